@@ -1,0 +1,90 @@
+#pragma once
+
+// The host's data services: tables in a working directory, maintained case-insensitive
+// indexes, query-by-example texts answered in a private directory, and the form's data model.
+//
+// Table references: a bare name ("Load1"), a name with its extension ("Load1.DB"), or a name
+// in the private directory (":PRIV:Answer"). Every name is validated before any file is
+// touched; a bad name is a HostError naming it.
+
+#include "host/data/Table.h"
+#include "host/data/Value.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ddl {
+
+class DataModel;
+
+class DataServices {
+public:
+    // `workingDirectory` holds the tables; it is created when missing. `privateDirectory`
+    // holds the query answer (alias ":PRIV:"); its lifetime is the caller's.
+    DataServices(std::filesystem::path workingDirectory, std::filesystem::path privateDirectory);
+    ~DataServices();
+    DataServices(const DataServices&) = delete;
+    DataServices& operator=(const DataServices&) = delete;
+
+    const std::filesystem::path& workingDirectory() const;
+    const std::filesystem::path& privateDirectory() const;
+
+    // True when the table exists (a bad name is still a HostError).
+    bool IsTable(std::string_view tableRef);
+
+    // CREATE … WITH … KEY … ENDCREATE: a new, empty table. An existing table of that name is
+    // a HostError and is left as it was.
+    Table createTable(std::string_view tableRef, std::vector<FieldSpec> fields, std::string_view keyField);
+
+    // INDEX … MAINTAINED CASEINSENSITIVE ON field TO indexName ENDINDEX.
+    void createIndex(std::string_view tableRef, std::string_view field, std::string_view indexName);
+
+    // Runs a query-by-example text; the answer replaces the table Answer of the private
+    // directory. A malformed text is a HostError naming the line, and the previous answer
+    // stays as it was.
+    void executeQBEString(std::string_view queryText);
+
+    // The values of one field of a table, in key order, as `String` gives them. Serves the
+    // bracketed data sources "[Load1.Field 1]" and "[:PRIV:Answer.Field 1]".
+    std::vector<std::string> fieldValues(std::string_view tableRef, std::string_view field);
+
+    // All records of a table in key order, values as `String` gives them, and its field
+    // names: for the script driver's `table` command.
+    struct Dump {
+        std::vector<std::string> fields;
+        std::vector<std::vector<std::string>> records;
+    };
+    Dump dump(std::string_view tableRef);
+
+    DataModel& dataModel();
+
+    // Internal: the storage engine behind tables and cursors.
+    class Impl;
+    Impl& impl();
+
+private:
+    std::unique_ptr<Impl> m_impl;
+};
+
+// Builds a new table aside and publishes it whole: until `publish`, the table is invisible to
+// IsTable and to every other process, and when the build is dropped unpublished (an error, a
+// kill) nothing of it remains. When another process published the same table first, `publish`
+// keeps theirs and drops this one.
+class TableBuild {
+public:
+    TableBuild(DataServices& data, std::string_view tableRef);
+    ~TableBuild();
+    TableBuild(const TableBuild&) = delete;
+    TableBuild& operator=(const TableBuild&) = delete;
+
+    void publish();
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+} // namespace ddl

@@ -1,0 +1,123 @@
+#pragma once
+
+// The form: its object tree, the methods attached to its objects, the host services that
+// methods call (status line, information boxes, redraw hold, objects created at run time, the
+// data services), and the user's input (clicks, focus moves, keys) routed through events.
+//
+// Sections: building and lookup; methods; services for methods; user input; state for views.
+
+#include "host/form/Event.h"
+#include "host/form/Object.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace ddl {
+
+class DataServices;
+class FormView;
+
+enum class Key { Backspace, Delete, Left, Right, Home, End, Up, Down, Enter, Escape, AltDown, Tab, BackTab };
+enum class ObjectTool { FieldTool };
+enum class Hold { No, Yes };
+
+class Form : public UIObject {
+public:
+    Form(std::string name, DataServices& data);
+    ~Form() override;
+
+    // ---- Building and lookup -----------------------------------------------------------
+
+    // Adds a child built from the design (or at run time) to `container`; returns it.
+    UIObject& add(UIObject& container, std::unique_ptr<UIObject> child);
+
+    // Finds an object by name, case ignored; a name no object carries, or one of another kind,
+    // is a HostError naming it.
+    UIObject& object(std::string_view name) const;
+    UIObject* find(std::string_view name) const; // nullptr when absent
+    Field& field(std::string_view name) const;
+    List& list(std::string_view name) const;
+    Button& button(std::string_view name) const;
+    Page& page(std::string_view name) const;
+    Text& text(std::string_view name) const;
+    std::vector<Page*> pages() const;
+
+    // ---- Methods -----------------------------------------------------------------------
+
+    void onOpen(Method method);
+    void onPushButton(std::string_view button, Method method);
+    void onKeyChar(std::string_view field, KeyMethod method);
+    void onArrive(std::string_view field, MoveMethod method);
+    void onDepart(std::string_view field, MoveMethod method);
+    void onCanDepart(std::string_view field, MoveMethod method);
+
+    // Runs the form's open method (not a pre-filter pass) and shows the first page.
+    void open();
+
+    // ---- Services for methods ----------------------------------------------------------
+
+    DataServices& data() const { return m_data; }
+    // Shorthands for the data services that methods call by these names.
+    bool IsTable(std::string_view tableRef) const;
+    void executeQBEString(std::string_view queryText) const;
+    void dmAddTable(std::string_view tableRef) const;
+    void dmRemoveTable(std::string_view tableRef) const;
+
+    // message: the status line; "" clears it.
+    void message(std::string_view text);
+    const std::string& status() const { return m_status; }
+    // msgInfo: a modal information box.
+    void msgInfo(std::string_view title, std::string_view text);
+    // delayScreenUpdates: Yes holds redraws, No releases them.
+    void delayScreenUpdates(Hold hold);
+    bool redrawsHeld() const { return m_hold; }
+    // create(FieldTool, x, y, w, h, page): a new hidden field with a default name.
+    Field& create(ObjectTool tool, int x, int y, int width, int height, Page& container);
+
+    // ---- User input --------------------------------------------------------------------
+    // Like a user, these reach only objects of the shown page; a name that is not there is a
+    // HostError. A failing method is reported as a box titled "Error" and the form goes on.
+
+    void click(std::string_view button);       // press a button
+    void clickInto(std::string_view field);     // focus moves there (a refusal keeps it)
+    void tab();
+    void backTab();
+    // Moves focus to `target` (nullptr: no field): canDepart, depart, arrive. False when refused.
+    bool moveFocus(Field* target);
+    void typeChar(std::string_view character); // one character: keyChar, then the default
+    void key(Key key);
+    void dropDown(std::string_view field);      // click the field's arrow
+    void pick(std::int64_t item);               // click item N of the open list
+
+    // ---- State for views ---------------------------------------------------------------
+
+    Page& shownPage() const;
+    Field* focusedField() const { return m_focus; }
+    List* openList() const { return m_openList; }
+    void setView(FormView* view) { m_view = view; }
+    FormView* view() const { return m_view; }
+
+    // Internal hooks for objects: see Form.cpp.
+    struct Impl;
+    Impl& impl() const { return *m_impl; }
+
+private:
+    friend class Page;
+    friend class Field;
+    friend class List;
+    DataServices& m_data;
+    std::unique_ptr<Impl> m_impl;
+    std::string m_status;
+    bool m_hold = false;
+    Field* m_focus = nullptr;
+    List* m_openList = nullptr;
+    FormView* m_view = nullptr;
+};
+
+// Runs `body` as a host operation from the user's side: a HostError becomes a box titled
+// "Error" whose text names the operation and the reason, and the form goes on.
+void reportHostErrors(Form& form, const std::function<void()>& body);
+
+} // namespace ddl

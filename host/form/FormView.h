@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace ddl {
+
+class UIObject;
+class Field;
+class List;
+class Page;
+
+// What the form tells whoever shows it: the desktop window, or the script driver. Every
+// callback has an empty default, so a view overrides only what it shows.
+class FormView {
+public:
+    virtual ~FormView() = default;
+
+    // An information box (msgInfo, or a host error titled "Error"). Modal: the call returns
+    // when the user has dismissed it.
+    virtual void msgInfo(const std::string& title, const std::string& text) { (void)title, (void)text; }
+
+    // Something drawn changed. Not called while delayScreenUpdates holds redraws; releasing the
+    // hold calls it once.
+    virtual void redraw() {}
+    virtual void statusChanged(const std::string& text) { (void)text; }
+    virtual void pageShown(Page& page) { (void)page; }
+    virtual void listOpened(List& list) { (void)list; }
+    virtual void listClosed(List& list) { (void)list; }
+    virtual void focusChanged(Field* field) { (void)field; }
+
+    // For tracing.
+    virtual void refused(Field& field) { (void)field; }
+    virtual void eventRun(UIObject& object, std::string_view event) { (void)object, (void)event; }
+    virtual void actionCarriedOut(Field& field, std::string_view action) { (void)field, (void)action; }
+    virtual void objectCreated(UIObject& object) { (void)object; }
+    virtual void objectDeleted(const std::string& name) { (void)name; }
+};
+
+} // namespace ddl

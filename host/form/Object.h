@@ -1,0 +1,246 @@
+#pragma once
+
+// The form's object tree: every object the stored design lists, owned by its container.
+//
+// Sections: geometry and style values; UIObject (the common base); the kinds Text, Box,
+// Button, EditRegion, Page; the drop-down List; the Field.
+
+#include "host/data/DataModel.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ddl {
+
+class Form;
+class Page;
+class List;
+class Field;
+class TCursor;
+
+// ---- Geometry and style ----------------------------------------------------------------
+
+// Position in the container and size, in twips (1440 to the inch, 15 to a pixel at 96 dpi).
+struct Rect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const Rect&) const = default;
+};
+
+struct Color {
+    std::uint8_t red = 0;
+    std::uint8_t green = 0;
+    std::uint8_t blue = 0;
+    bool operator==(const Color&) const = default;
+};
+
+enum class ObjectKind { Form, Page, Text, Box, Field, List, Button, EditRegion };
+// The host's class name: "Form", "Page", "Text", "Box", "Field", "List", "Button", "EditRegion".
+std::string_view kindName(ObjectKind kind);
+
+enum class StyleRole { None, Title, Heading, Caption, Note, Label, PageLabel };
+std::string_view styleRoleName(StyleRole role); // "title", "heading", … "pageLabel"; "" for None
+
+// How a style role is drawn. Sizes in twips (20 to the point).
+struct TextStyle {
+    std::string font;     // "Times New Roman", "Arial"
+    int size = 0;         // twips
+    bool bold = false;
+    bool italic = false;
+    Color color;
+    std::optional<Color> fill;
+};
+const TextStyle& textStyle(StyleRole role);
+// The style in which a drop-down field shows its value: "Arial" 12 pt regular.
+const TextStyle& fieldValueStyle();
+
+// ---- UIObject --------------------------------------------------------------------------
+
+class UIObject {
+public:
+    virtual ~UIObject();
+    UIObject(const UIObject&) = delete;
+    UIObject& operator=(const UIObject&) = delete;
+
+    ObjectKind kind() const { return m_kind; }
+    const std::string& name() const { return m_name; }
+    UIObject* parent() const { return m_parent; }
+    // Children in stacking order: a later child is drawn over an earlier one.
+    const std::vector<std::unique_ptr<UIObject>>& children() const { return m_children; }
+
+    const Rect& rect() const { return m_rect; }
+    void setRect(const Rect& rect);
+    // Position on the page: the sum of the offsets along the containment chain.
+    Rect pageRect() const;
+
+    bool visible() const { return m_visible; }
+    void setVisible(bool visible);
+
+    Form& form() const;
+    // The page this object stands on; nullptr for the form and the pages themselves.
+    Page* page() const;
+
+    // Fill colour of a Box or EditRegion, or of a Text whose style has one.
+    std::optional<Color> fill() const { return m_fill; }
+    void setFill(std::optional<Color> fill) { m_fill = fill; }
+
+protected:
+    UIObject(ObjectKind kind, std::string name);
+
+private:
+    friend class Form;
+    ObjectKind m_kind;
+    std::string m_name;
+    UIObject* m_parent = nullptr;
+    Form* m_form = nullptr;
+    std::vector<std::unique_ptr<UIObject>> m_children;
+    Rect m_rect;
+    bool m_visible = true;
+    std::optional<Color> m_fill;
+};
+
+// ---- Simple kinds ----------------------------------------------------------------------
+
+class Text : public UIObject {
+public:
+    explicit Text(std::string name) : UIObject(ObjectKind::Text, std::move(name)) {}
+    const std::string& text() const { return m_text; }
+    void setText(std::string text) { m_text = std::move(text); }
+    StyleRole style() const { return m_style; }
+    void setStyle(StyleRole style) { m_style = style; }
+
+private:
+    std::string m_text;
+    StyleRole m_style = StyleRole::None;
+};
+
+class Box : public UIObject {
+public:
+    explicit Box(std::string name) : UIObject(ObjectKind::Box, std::move(name)) {}
+};
+
+class EditRegion : public UIObject {
+public:
+    explicit EditRegion(std::string name) : UIObject(ObjectKind::EditRegion, std::move(name)) {}
+};
+
+class Button : public UIObject {
+public:
+    explicit Button(std::string name) : UIObject(ObjectKind::Button, std::move(name)) {}
+    // The text of the label Text that the button holds ("" when it holds none).
+    std::string label() const;
+};
+
+class Page : public UIObject {
+public:
+    explicit Page(std::string name) : UIObject(ObjectKind::Page, std::move(name)) {}
+    // The text of the page's title (its first Text in the title style).
+    std::string title() const;
+    // Shows this page. The focused field is departed first (canDepart, then depart); a
+    // refusal keeps the page that is shown and returns false. No field has focus afterwards.
+    bool moveTo();
+};
+
+// ---- List ------------------------------------------------------------------------------
+
+// The drop-down list of a field. Items are numbered from 1; `selection` is the current item.
+class List : public UIObject {
+public:
+    explicit List(std::string name) : UIObject(ObjectKind::List, std::move(name)) {}
+
+    // list.count: the number of items. Setting 0 empties the list, count + 1 adds an empty
+    // last item, a larger number adds empty items, a smaller one drops the tail. A negative
+    // count is a HostError.
+    std::int64_t count() const { return static_cast<std::int64_t>(m_items.size()); }
+    void setCount(std::int64_t count);
+
+    // list.selection: 1-based; 0 only when the list is empty. It may be set to 1..count, or to
+    // count + 1, after which setting `value` appends an item; any other number is a HostError.
+    // A list that gains its first item has selection 1.
+    std::int64_t selection() const { return m_selection; }
+    void setSelection(std::int64_t selection);
+
+    // list.value: the current item's text ("" when empty or one past the last).
+    std::string value() const;
+    void setValue(std::string text);
+
+    const std::vector<std::string>& items() const { return m_items; }
+    // Replaces every item (the design's stored items, a data source).
+    void setItems(std::vector<std::string> items);
+
+    // dataSource: "[Table.Field]" the table's field in key order; "[:PRIV:Answer.Field]" the
+    // private answer in its order; "Table.Field" the field's table as the form's data model now
+    // presents it. The items become the values, one per record, duplicates kept, and stay.
+    const std::string& dataSource() const { return m_dataSource; }
+    void setDataSource(std::string source);
+
+    // Whether the list is dropped down; the Field opens and closes it.
+    bool isOpen() const { return m_open; }
+    Field& field() const; // the field that holds the list
+
+private:
+    friend class Field;
+    friend class Form;
+    std::vector<std::string> m_items;
+    std::int64_t m_selection = 0;
+    std::string m_dataSource;
+    bool m_open = false;
+};
+
+// ---- Field -----------------------------------------------------------------------------
+
+enum class FieldAction { EditDropDownList, DataRefresh };
+
+// A field: a drop-down field (it holds a List) or a labeled field (it holds a label Text and
+// an EditRegion, and no List). Every field starts blank.
+class Field : public UIObject, public DataBound {
+public:
+    explicit Field(std::string name) : UIObject(ObjectKind::Field, std::move(name)) {}
+
+    const std::string& value() const { return m_value; }
+    // Sets the value. Inside a keyChar method, when the new text begins with the text the
+    // field held (host comparison), the caret stays after the old text and the added rest is
+    // selected, as inline completion does; otherwise the caret goes to the end.
+    void setValue(std::string value);
+
+    // The drop-down list, or nullptr for a labeled field.
+    List* list() const;
+    // The list; a HostError naming the field when it has none.
+    List& dropDownList() const;
+
+    // Caret and selected text, in characters from 0. The selection runs from the anchor to
+    // the caret.
+    std::int64_t caret() const { return m_caret; }
+    std::int64_t selectionAnchor() const { return m_anchor; }
+    void setCaret(std::int64_t caret, std::int64_t anchor);
+    bool hasFocus() const;
+
+    // action(EditDropDownList) opens the list (it stays open until an item is chosen, Escape,
+    // or focus leaves the field; focus does not move). action(DataRefresh) redraws the value.
+    void action(FieldAction action);
+    // Queued and carried out after the running method.
+    void postAction(FieldAction action);
+
+    // fieldName: binds the field to a data-model table field ("Load1.DB.Field 2").
+    const std::string& fieldName() const override { return m_fieldName; }
+    void setFieldName(std::string binding);
+    // The field's records follow the cursor's order and filter.
+    void reSync(const TCursor& cursor);
+    // Removes the field (and everything in it) from its container. The object is destroyed.
+    void deleteObject();
+
+private:
+    friend class Form;
+    std::string m_value;
+    std::int64_t m_caret = 0;
+    std::int64_t m_anchor = 0;
+    std::string m_fieldName;
+};
+
+} // namespace ddl

@@ -1,0 +1,46 @@
+#pragma once
+
+// The host's text rules, in one place: every character count, case mapping, comparison and
+// number-to-text conversion of the host and of the form goes through these functions.
+//
+// Text is UTF-8 throughout. Counting and cutting work on characters (code points), never bytes.
+
+#include "host/text/Money.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace ddl {
+
+// Number of characters.
+std::int64_t size(std::string_view text);
+// Characters from `start` (1-based) for `length`, clipped at the end. A start below 1 counts
+// from 1; a length of 0 or less gives "".
+std::string substr(std::string_view text, std::int64_t start, std::int64_t length);
+// Unicode upper-casing.
+std::string upper(std::string_view text);
+// True for "" and for a text of blanks only.
+bool isBlank(std::string_view text);
+
+// The host's comparison: letter case ignored, accents respected ("carrot" = "Carrot",
+// "cafe" <> "café"). Returns <0, 0 or >0. The same function orders every case-insensitive
+// index and every sorted query answer.
+int compareText(std::string_view a, std::string_view b);
+inline bool textEqual(std::string_view a, std::string_view b) { return compareText(a, b) == 0; }
+// True when `text` begins with `prefix` under the host's comparison.
+bool textStartsWith(std::string_view text, std::string_view prefix);
+// Version of the collator behind compareText, stored with every index so that an ICU upgrade
+// triggers a reindex.
+std::string collatorVersion();
+
+// The host's `String` built-in.
+std::string String(std::int64_t number);  // plain decimal digits: "6"
+std::string String(double number);        // shortest text that reads back the same: "328.5"
+std::string String(Money amount);         // two decimals, no symbol or grouping: "874.00"
+inline std::string String(int number) { return String(static_cast<std::int64_t>(number)); }
+
+// The host's `SmallInt` built-in: a value outside -32768..32767 is a HostError.
+std::int16_t SmallInt(std::int64_t number);
+
+} // namespace ddl

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <filesystem>
+
+namespace ddl::test {
+
+// A fresh temporary directory for one test, removed with everything in it afterwards.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+} // namespace ddl::test
