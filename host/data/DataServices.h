@@ -20,6 +20,15 @@ namespace ddl {
 
 class DataModel;
 
+// A field named with its table: "Load1.Field 1", "Load1.DB.Field 2", ":PRIV:Answer.Field 1".
+struct FieldReference {
+    std::string table;
+    std::string field;
+};
+// Splits such a text into table and field (the ".DB" extension stays with the table); a text
+// without both parts is a HostError naming it.
+FieldReference splitFieldReference(std::string_view text);
+
 class DataServices {
 public:
     // `workingDirectory` holds the tables; it is created when missing. `privateDirectory`
