@@ -23,7 +23,9 @@ using Json = nlohmann::json;
 
 // ---- Error wording ---------------------------------------------------------------------
 
-[[noreturn]] void fail(const std::string& reason) { throw HostError("loadDesign", reason); }
+[[noreturn]] void fail(const std::string& reason) {
+    throw HostError("loadDesign", reason);
+}
 
 // How an error names the object at fault: by its name when it has one, else by its place in
 // the list, so that a designer can find it either way.
@@ -60,7 +62,8 @@ int intOf(const Json& value, const char* property, const ObjectRef& ref, int min
     if (!value.is_number_integer())
         ref.fail(property, "must be a whole number");
     // Read through the widest signed type so that a huge unsigned number is caught, not wrapped.
-    if (value.is_number_unsigned() && value.get<std::uint64_t>() > std::uint64_t(std::numeric_limits<int>::max()))
+    if (value.is_number_unsigned() &&
+        value.get<std::uint64_t>() > std::uint64_t(std::numeric_limits<int>::max()))
         ref.fail(property, "is out of range");
     const auto number = value.get<std::int64_t>();
     if (number < minimum || number > std::numeric_limits<int>::max())
@@ -135,14 +138,22 @@ StyleRole styleOf(const std::string& name, const ObjectRef& ref) {
 
 std::unique_ptr<UIObject> makeObject(ObjectKind kind, std::string name) {
     switch (kind) {
-    case ObjectKind::Page: return std::make_unique<Page>(std::move(name));
-    case ObjectKind::Text: return std::make_unique<Text>(std::move(name));
-    case ObjectKind::Box: return std::make_unique<Box>(std::move(name));
-    case ObjectKind::Field: return std::make_unique<Field>(std::move(name));
-    case ObjectKind::List: return std::make_unique<List>(std::move(name));
-    case ObjectKind::Button: return std::make_unique<Button>(std::move(name));
-    case ObjectKind::EditRegion: return std::make_unique<EditRegion>(std::move(name));
-    case ObjectKind::Form: break;
+    case ObjectKind::Page:
+        return std::make_unique<Page>(std::move(name));
+    case ObjectKind::Text:
+        return std::make_unique<Text>(std::move(name));
+    case ObjectKind::Box:
+        return std::make_unique<Box>(std::move(name));
+    case ObjectKind::Field:
+        return std::make_unique<Field>(std::move(name));
+    case ObjectKind::List:
+        return std::make_unique<List>(std::move(name));
+    case ObjectKind::Button:
+        return std::make_unique<Button>(std::move(name));
+    case ObjectKind::EditRegion:
+        return std::make_unique<EditRegion>(std::move(name));
+    case ObjectKind::Form:
+        break;
     }
     return nullptr; // not reached: the kind table holds no Form
 }
@@ -169,7 +180,8 @@ void loadObject(Form& form, const std::string& formName, const Json& entry, std:
 
     const std::string kindText = stringOf(required(entry, "kind", ref), "kind", ref);
     const auto& table = kinds();
-    const auto kindEntry = std::find_if(table.begin(), table.end(), [&](const KindEntry& k) { return k.name == kindText; });
+    const auto kindEntry =
+        std::find_if(table.begin(), table.end(), [&](const KindEntry& k) { return k.name == kindText; });
     if (kindEntry == table.end())
         ref.fail("kind", "names an unknown kind \"" + kindText + "\"");
 
@@ -225,7 +237,8 @@ void loadObject(Form& form, const std::string& formName, const Json& entry, std:
         if (auto items = entry.find("items"); items != entry.end())
             static_cast<List&>(*object).setItems(itemsOf(*items, ref));
         break;
-    default: break;
+    default:
+        break;
     }
 
     std::optional<bool> dropDown;
