@@ -1,0 +1,173 @@
+// dropdownlist: opens the form DropDownList in its window, or runs a script against it without
+// one (see README, "Usage" and "Script driver").
+
+#include "app/ScriptDriver.h"
+#include "app/Session.h"
+#include "host/form/Form.h"
+#include "host/text/HostError.h"
+
+#if defined(DDL_WITH_UI) && __has_include("ui/Window.h")
+#include "ui/Window.h"
+#define DDL_HAS_WINDOW 1
+#endif
+#if defined(DDL_WITH_UI) && __has_include("ui/Screenshot.h")
+#include "ui/Screenshot.h"
+#define DDL_HAS_SCREENSHOT 1
+#endif
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace {
+
+// Exit statuses: 0 done; 1 the program could not start (data directory, script file, window);
+// 2 a usage error, or a script with at least one error line.
+constexpr int exitCannotStart = 1;
+constexpr int exitUsage = 2;
+
+constexpr std::string_view usageText =
+    "Usage: dropdownlist [--data-dir DIR] [--script FILE [--trace]]\n"
+    "\n"
+    "Opens the form DropDownList in a window, or with --script runs a script against it\n"
+    "without one and prints one JSON object a line.\n"
+    "\n"
+    "  --data-dir DIR  where the table Load1 lives (default: $XDG_DATA_HOME/dropdownlist,\n"
+    "                  or ~/.local/share/dropdownlist)\n"
+    "  --script FILE   run the commands of FILE (\"-\": standard input) and exit;\n"
+    "                  the status is 2 when a line could not be run, else 0\n"
+    "  --trace         with --script, also print status-line changes, event methods run,\n"
+    "                  posted actions, and objects created or deleted\n"
+    "  --help          show this text and exit\n";
+
+struct Arguments {
+    std::optional<std::string> dataDirectory;
+    std::optional<std::string> script;
+    bool trace = false;
+    bool help = false;
+};
+
+class UsageError : public std::exception {
+public:
+    explicit UsageError(std::string message) : m_message(std::move(message)) {}
+    const char* what() const noexcept override { return m_message.c_str(); }
+
+private:
+    std::string m_message;
+};
+
+Arguments parseArguments(int argc, char** argv)
+{
+    Arguments arguments;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view option = argv[i];
+        std::optional<std::string> inlineValue;
+        if (option.starts_with("--") && option.find('=') != std::string_view::npos) {
+            inlineValue = std::string(option.substr(option.find('=') + 1));
+            option = option.substr(0, option.find('='));
+        }
+        auto value = [&]() -> std::string {
+            if (inlineValue)
+                return *inlineValue;
+            if (i + 1 >= argc)
+                throw UsageError(std::string(option) + " needs a value");
+            return argv[++i];
+        };
+        auto once = [&](std::optional<std::string>& slot) {
+            if (slot)
+                throw UsageError(std::string(option) + " is given twice");
+            slot = value();
+            if (slot->empty())
+                throw UsageError(std::string(option) + " needs a non-empty value");
+        };
+        if (option == "--data-dir") {
+            once(arguments.dataDirectory);
+        } else if (option == "--script") {
+            once(arguments.script);
+        } else if (option == "--trace" && !inlineValue) {
+            arguments.trace = true;
+        } else if ((option == "--help" || option == "-h") && !inlineValue) {
+            arguments.help = true;
+        } else {
+            throw UsageError("unknown option " + std::string(argv[i]));
+        }
+    }
+    if (arguments.trace && !arguments.script)
+        throw UsageError("--trace goes with --script");
+    return arguments;
+}
+
+int runScript(ddl::Session& session, const std::string& file, bool trace)
+{
+    std::ifstream scriptFile;
+    if (file != "-") {
+        scriptFile.open(file);
+        if (!scriptFile) {
+            std::cerr << "dropdownlist: cannot read the script " << file << ": "
+                      << std::strerror(errno) << '\n';
+            return exitCannotStart;
+        }
+    }
+    std::istream& script = file == "-" ? std::cin : scriptFile;
+
+    ddl::ScriptDriver::Options options;
+    options.trace = trace ? ddl::ScriptDriver::Trace::On : ddl::ScriptDriver::Trace::Off;
+#ifdef DDL_HAS_SCREENSHOT
+    options.screenshot = [](ddl::Form& form, const std::string& png, std::string& error) {
+        return ddl::renderScreenshot(form, png, error);
+    };
+#endif
+    ddl::ScriptDriver driver(session, std::cout, std::move(options));
+    return driver.run(script);
+}
+
+int runWindowed(ddl::Session& session, int argc, char** argv)
+{
+#ifdef DDL_HAS_WINDOW
+    session.open();
+    return ddl::runWindow(session.form(), argc, argv);
+#else
+    (void)session, (void)argc, (void)argv;
+    std::cerr << "dropdownlist: this build has no window; run a script with --script FILE\n";
+    return exitCannotStart;
+#endif
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Arguments arguments;
+    try {
+        arguments = parseArguments(argc, argv);
+    } catch (const UsageError& error) {
+        std::cerr << "dropdownlist: " << error.what() << "\n\n" << usageText;
+        return exitUsage;
+    }
+    if (arguments.help) {
+        std::cout << usageText;
+        return 0;
+    }
+
+    try {
+        const std::filesystem::path dataDirectory = arguments.dataDirectory
+            ? std::filesystem::path(*arguments.dataDirectory)
+            : ddl::Session::defaultDataDirectory();
+        ddl::Session session(dataDirectory);
+        if (arguments.script)
+            return runScript(session, *arguments.script, arguments.trace);
+        return runWindowed(session, argc, argv);
+    } catch (const ddl::HostError& error) {
+        std::cerr << "dropdownlist: " << error.what() << '\n';
+        return exitCannotStart;
+    } catch (const std::exception& error) {
+        std::cerr << "dropdownlist: " << error.what() << '\n';
+        return exitCannotStart;
+    }
+}

@@ -1,0 +1,223 @@
+// The program itself: its options, its exit statuses, and the data directory it works in. Each
+// test runs the built `dropdownlist` as a child process in a fresh temporary directory.
+
+#include "app/Session.h"
+#include "host/text/HostError.h"
+#include "tests/app/ScriptRun.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <sys/wait.h>
+
+namespace ddl::test {
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string quoted(const std::string& text)
+{
+    std::string result = "'";
+    for (char c : text)
+        result += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return result + "'";
+}
+
+std::string readFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class ProgramTest : public ::testing::Test {
+protected:
+    // Runs the program with `arguments`, `input` on its standard input, in the temporary
+    // directory; `environment` is put before it (as in "env -u HOME").
+    Outcome launch(const std::vector<std::string>& arguments, const std::string& input = "",
+                   const std::string& environment = "")
+    {
+        const char* binaryDir = std::getenv("DDL_BINARY_DIR");
+        if (!binaryDir)
+            throw std::runtime_error("DDL_BINARY_DIR is not set; run the tests through ctest");
+        const std::filesystem::path program = std::filesystem::path(binaryDir) / "app" / "dropdownlist";
+        std::ofstream(m_dir.path() / "stdin") << input;
+
+        std::string command = "cd " + quoted(m_dir.path().string()) + " && " + environment + " " +
+                              quoted(program.string());
+        for (const std::string& argument : arguments)
+            command += " " + quoted(argument);
+        command += " <stdin >stdout 2>stderr";
+        const int raw = std::system(command.c_str());
+        Outcome outcome;
+        outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        outcome.out = readFile(m_dir.path() / "stdout");
+        outcome.err = readFile(m_dir.path() / "stderr");
+        return outcome;
+    }
+
+    std::string data() const { return (m_dir.path() / "data").string(); }
+
+    TempDir m_dir;
+};
+
+TEST_F(ProgramTest, HelpPrintsTheUsage)
+{
+    const Outcome outcome = launch({"--help"});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_NE(outcome.out.find("Usage: dropdownlist [--data-dir DIR] [--script FILE [--trace]]"), std::string::npos);
+    EXPECT_EQ(outcome.err, "");
+}
+
+TEST_F(ProgramTest, BadOptionsPrintTheUsageAndExitWithTwo)
+{
+    struct Row {
+        std::vector<std::string> arguments;
+        std::string_view mentions;
+    };
+    const std::array rows{
+        Row{{"--frobnicate"}, "unknown option --frobnicate"},
+        Row{{"--script"}, "--script needs a value"},
+        Row{{"--data-dir", "a", "--data-dir", "b", "--script", "-"}, "--data-dir is given twice"},
+        Row{{"--trace"}, "--trace goes with --script"},
+        Row{{"--script", "-", "extra"}, "unknown option extra"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.mentions));
+        const Outcome outcome = launch(row.arguments);
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_NE(outcome.err.find(row.mentions), std::string::npos) << outcome.err;
+        EXPECT_NE(outcome.err.find("Usage:"), std::string::npos);
+    }
+}
+
+TEST_F(ProgramTest, ScriptFromStandardInputPrintsLinesAndTheStatusTellsOfErrors)
+{
+    const Outcome outcome = launch({"--data-dir", data(), "--script", "-"}, "page\nfrobnicate\nstatus\n");
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(parseLines(outcome.out), jsonLines({
+        R"({"page": "Page1_Loading", "title": "Drop-Down Lists: Loading"})",
+        R"({"error": "unknown command \"frobnicate\"", "line": 2})",
+        R"({"status": ""})",
+    }));
+}
+
+TEST_F(ProgramTest, ScriptFromAFileWithTraceExitsWithZero)
+{
+    std::ofstream(m_dir.path() / "tour.script") << "// the first page button\npress #BUTTON94\npage\n";
+    const Outcome outcome = launch({"--script=tour.script", "--trace", "--data-dir=" + data()});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    const std::vector<nlohmann::json> lines = parseLines(outcome.out);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], nlohmann::json::parse(R"({"event": {"object": "#BUTTON94", "event": "pushButton"}})"));
+    EXPECT_EQ(lines.back(), nlohmann::json::parse(R"({"page": "Page2_Uses", "title": "Drop-Down Lists: Using"})"));
+}
+
+TEST_F(ProgramTest, TheDataDirectoryKeepsTheTableForTheNextRun)
+{
+    // The first run creates Load1 in the chosen directory; the second finds it there and
+    // only clears the status line while opening.
+    const std::string opening = "status\n";
+    const Outcome first = launch({"--data-dir", data(), "--script", "-", "--trace"}, opening);
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_NE(first.out.find("Creating source table"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::is_empty(data()));
+
+    const Outcome second = launch({"--data-dir", data(), "--script", "-", "--trace"}, opening);
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(second.out.find("Creating source table"), std::string::npos);
+    EXPECT_NE(second.out.find(R"({"status":""})"), std::string::npos);
+}
+
+TEST_F(ProgramTest, ADataDirectoryThatCannotBeUsedStopsTheStart)
+{
+    std::ofstream(m_dir.path() / "plain-file") << "not a directory";
+    const Outcome outcome = launch({"--data-dir", (m_dir.path() / "plain-file").string(), "--script", "-"},
+                                   "table Load1\n");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_NE(outcome.err.find("plain-file"), std::string::npos) << outcome.err;
+}
+
+TEST_F(ProgramTest, AScriptThatCannotBeReadStopsTheStart)
+{
+    const Outcome outcome = launch({"--data-dir", data(), "--script", "missing.script"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.err.find("missing.script"), std::string::npos) << outcome.err;
+}
+
+TEST_F(ProgramTest, WithoutHomeOrDataDirectoryTheProgramSaysWhatToDo)
+{
+    const Outcome outcome = launch({"--script", "-"}, "page\n", "env -u HOME -u XDG_DATA_HOME");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_NE(outcome.err.find("--data-dir"), std::string::npos) << outcome.err;
+}
+
+// ---- The default data directory --------------------------------------------------------
+
+// Sets or unsets one environment variable for the life of the object.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, std::optional<std::string> value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        set(value);
+    }
+    ~ScopedEnvironment() { set(m_old); }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    void set(const std::optional<std::string>& value)
+    {
+        if (value)
+            setenv(m_name, value->c_str(), 1);
+        else
+            unsetenv(m_name);
+    }
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+TEST(DefaultDataDirectory, FollowsXdgDataHomeThenHome)
+{
+    struct Row {
+        std::optional<std::string> xdgDataHome;
+        std::optional<std::string> home;
+        std::optional<std::string> expected; // nullopt: a HostError
+    };
+    const std::array rows{
+        Row{"/srv/xdg", "/home/ann", "/srv/xdg/dropdownlist"},
+        Row{std::nullopt, "/home/ann", "/home/ann/.local/share/dropdownlist"},
+        Row{"", "/home/ann", "/home/ann/.local/share/dropdownlist"},
+        Row{"relative/xdg", "/home/ann", "/home/ann/.local/share/dropdownlist"}, // not absolute: ignored
+        Row{"/srv/xdg", std::nullopt, "/srv/xdg/dropdownlist"},
+        Row{std::nullopt, std::nullopt, std::nullopt},
+        Row{std::nullopt, "", std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.xdgDataHome.value_or("(unset)") + " " + row.home.value_or("(unset)"));
+        ScopedEnvironment xdg("XDG_DATA_HOME", row.xdgDataHome);
+        ScopedEnvironment home("HOME", row.home);
+        if (row.expected)
+            EXPECT_EQ(Session::defaultDataDirectory(), std::filesystem::path(*row.expected));
+        else
+            EXPECT_THROW(Session::defaultDataDirectory(), HostError);
+    }
+}
+
+} // namespace
+} // namespace ddl::test

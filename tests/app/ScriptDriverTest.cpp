@@ -1,0 +1,303 @@
+// The script driver run in this process: each test opens the form on a fresh data directory,
+// runs a short script and compares the printed lines with the expected JSON.
+
+#include "tests/app/ScriptRun.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string_view>
+
+namespace ddl::test {
+namespace {
+
+using nlohmann::json;
+
+class ScriptDriverTest : public ::testing::Test {
+protected:
+    ScriptResult run(const std::string& script, ScriptDriver::Options options = {})
+    {
+        return runScript(m_dir.path() / "data", script, std::move(options));
+    }
+    ScriptResult trace(const std::string& script)
+    {
+        ScriptDriver::Options options;
+        options.trace = ScriptDriver::Trace::On;
+        return run(script, std::move(options));
+    }
+
+    TempDir m_dir;
+};
+
+// Every key of `expected` is in `actual` with that value; other keys may be there too.
+void expectSubset(const json& actual, const json& expected)
+{
+    for (const auto& [key, value] : expected.items())
+        EXPECT_EQ(actual.value(key, json()), value) << "key " << key << " of " << actual.dump();
+}
+
+TEST_F(ScriptDriverTest, PageButtonsMakeTheRoundTripAndEachPageShowsItsTitle)
+{
+    const ScriptResult result = run("page\n"
+                                    "press #BUTTON94\n"
+                                    "page\n"
+                                    "press #BUTTON38\n"
+                                    "page\n"
+                                    "press #BUTTON86\n"
+                                    "page\n"
+                                    "press #button99\n" // names are found without regard to case
+                                    "page\n");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.lines, jsonLines({
+                                R"({"page": "Page1_Loading", "title": "Drop-Down Lists: Loading"})",
+                                R"({"page": "Page2_Uses", "title": "Drop-Down Lists: Using"})",
+                                R"({"page": "Page3_ValChecks", "title": "Drop-Down Lists: ValChecks"})",
+                                R"({"page": "Page2_Uses", "title": "Drop-Down Lists: Using"})",
+                                R"({"page": "Page1_Loading", "title": "Drop-Down Lists: Loading"})",
+                            }));
+}
+
+TEST_F(ScriptDriverTest, ShowDescribesEachKindOfObject)
+{
+    const ScriptResult result = run("show loadDropDownField1\n"
+                                    "show loadDropDownList1\n"
+                                    "show #BUTTON5\n"
+                                    "show #TEXT3\n"
+                                    "show checkTestValue13\n" // on a page that is not shown
+                                    "show example1\n");
+    ASSERT_EQ(result.status, 0);
+    EXPECT_EQ(result.lines, jsonLines({
+        R"({"name": "loadDropDownField1", "kind": "Field", "x": 210, "y": 420, "w": 2100, "h": 420,
+            "visible": true, "value": "", "focus": false, "list": "loadDropDownList1"})",
+        R"({"name": "loadDropDownList1", "kind": "List", "x": 1770, "y": 15, "w": 255, "h": 330,
+            "visible": true, "count": 10, "selection": 1, "open": false,
+            "items": ["1: West, 874", "2: West, 329", "3: West, 17", "4: West, 4", "5: West, 22",
+                      "6: West, 8", "7: East, 100", "8: East, 12", "9: East, 450", "10: Mid, 450"]})",
+        R"({"name": "#BUTTON5", "kind": "Button", "x": 2535, "y": 405, "w": 2250, "h": 345,
+            "visible": true, "text": "Load from table"})",
+        R"({"name": "#TEXT3", "kind": "Text", "x": 420, "y": 60, "w": 10305, "h": 780,
+            "visible": true, "text": "Drop-Down Lists: Loading"})",
+        R"({"name": "checkTestValue13", "kind": "Field", "x": 2460, "y": 60, "w": 2700, "h": 430,
+            "visible": true, "value": "", "focus": false, "list": null})",
+        R"({"name": "Example1", "kind": "Box", "x": 495, "y": 1170, "w": 4905, "h": 945,
+            "visible": true})",
+    }));
+}
+
+TEST_F(ScriptDriverTest, PressFillsAndOpensTheListAsShown)
+{
+    const ScriptResult result = run("press #BUTTON5\n"
+                                    "show loadDropDownList1\n");
+    ASSERT_EQ(result.status, 0);
+    ASSERT_EQ(result.lines.size(), 1u);
+    expectSubset(result.lines[0], json::parse(R"({
+        "items": ["1: West, 874.00", "2: West, 328.50", "3: West, 17.01", "4: West, 4.00",
+                  "5: West, 22.40", "6: West, 8.00", "7: East, 100.10", "8: East, 12.22",
+                  "9: East, 450.00", "10: Mid, 450.00"],
+        "count": 10, "selection": 10, "open": true})"));
+}
+
+TEST_F(ScriptDriverTest, DropdownAndPickChooseAnItem)
+{
+    const ScriptResult result = run("dropdown loadDropDownField2\n"
+                                    "show loadDropDownList2\n"
+                                    "pick 3\n"
+                                    "show loadDropDownField2\n"
+                                    "show loadDropDownList2\n");
+    ASSERT_EQ(result.status, 0);
+    ASSERT_EQ(result.lines.size(), 3u);
+    expectSubset(result.lines[0], json::parse(R"({"open": true})"));
+    expectSubset(result.lines[1], json::parse(R"({"value": "3: West", "focus": true})"));
+    expectSubset(result.lines[2], json::parse(R"({"selection": 3, "open": false})"));
+}
+
+TEST_F(ScriptDriverTest, TypeSendsEveryCharacterOfTheRestOfTheLine)
+{
+    // Blanks after "type " belong to the text, and a character outside ASCII is one key.
+    const ScriptResult result = run("press #BUTTON94\n"
+                                    "press #BUTTON38\n"
+                                    "focus checkTestValue13\n"
+                                    "type  Café ö \n"
+                                    "show checkTestValue13\n"
+                                    "key Backspace\n"
+                                    "key home\n"
+                                    "type X\n"
+                                    "show checkTestValue13\n");
+    ASSERT_EQ(result.status, 0) << result.lines.front().dump();
+    ASSERT_EQ(result.lines.size(), 2u);
+    expectSubset(result.lines[0], json::parse(R"({"value": " Café ö ", "focus": true})"));
+    expectSubset(result.lines[1], json::parse(R"({"value": "X Café ö"})"));
+}
+
+TEST_F(ScriptDriverTest, InformationBoxesAndRefusedMovesArePrintedAsTheyHappen)
+{
+    const ScriptResult result = run("press #BUTTON94\n"
+                                    "press #BUTTON38\n"
+                                    "focus checkTestValue13\n"
+                                    "type Carrot\n"
+                                    "press #BUTTON54\n"
+                                    "focus checkDropDownField12\n"
+                                    "type Kiwi\n"
+                                    "tab\n"
+                                    "show checkDropDownField12\n"
+                                    "show checkDropDownList12\n");
+    ASSERT_EQ(result.status, 0);
+    ASSERT_EQ(result.lines.size(), 5u);
+    EXPECT_EQ(result.lines[0], json::parse(R"({"dialog": {"title": "Yes", "text": "Carrot is in the list"}})"));
+    EXPECT_EQ(result.lines[1], json::parse(R"({"dialog": {"title": "Cannot depart", "text": "Kiwi not on the list"}})"));
+    EXPECT_EQ(result.lines[2], json::parse(R"({"refused": "checkDropDownField12"})"));
+    expectSubset(result.lines[3], json::parse(R"({"value": "Kiwi", "focus": true})"));
+    expectSubset(result.lines[4], json::parse(R"({"open": true})"));
+}
+
+TEST_F(ScriptDriverTest, LinesThatCannotRunPrintErrorsAndTheRunGoesOn)
+{
+    struct Row {
+        int line;
+        std::string_view mentions; // a word the error text must name
+    };
+    constexpr std::array rows{
+        Row{3, "frobnicate"},    // unknown command
+        Row{4, "noSuchButton"},  // no such object
+        Row{5, "focus"},         // type with no focused field
+        Row{6, "0"},             // not an item number
+        Row{7, "open"},          // pick with no open list
+        Row{8, "#BUTTON54"},     // a button of a page that is not shown
+        Row{9, "nothingHere"},   // show of no object
+        Row{10, "Sideways"},     // unknown key
+        Row{11, "../x"},         // a table name that is not allowed
+        Row{13, "tab"},          // an argument where none belongs
+        Row{14, "screenshot"},   // no window in this run
+    };
+    const ScriptResult result = run("// a comment, then a blank line\n"
+                                    "\n"
+                                    "frobnicate\n"
+                                    "press noSuchButton\n"
+                                    "type x\n"
+                                    "pick 0\n"
+                                    "pick 1\n"
+                                    "press #BUTTON54\n"
+                                    "show nothingHere\n"
+                                    "key Sideways\n"
+                                    "table ../x\n"
+                                    "page\n"
+                                    "tab now\n"
+                                    "screenshot page.png\n");
+    EXPECT_EQ(result.status, 2);
+    ASSERT_EQ(result.lines.size(), rows.size() + 1);
+    for (std::size_t i = 0, row = 0; i < result.lines.size(); ++i) {
+        const json& line = result.lines[i];
+        if (line.contains("page")) {
+            EXPECT_EQ(line, json::parse(R"({"page": "Page1_Loading", "title": "Drop-Down Lists: Loading"})"));
+            continue;
+        }
+        SCOPED_TRACE(line.dump());
+        ASSERT_LT(row, rows.size());
+        EXPECT_EQ(line.value("line", 0), rows[row].line);
+        EXPECT_NE(line.value("error", std::string()).find(rows[row].mentions), std::string::npos);
+        ++row;
+    }
+}
+
+TEST_F(ScriptDriverTest, TraceShowsMessagesEventsCreatedAndDeletedObjects)
+{
+    const ScriptResult result = trace("press LoadDropDownFromDataModel\n");
+    ASSERT_EQ(result.status, 0);
+    // The form's own opening on a fresh directory comes first.
+    ASSERT_GE(result.lines.size(), 3u);
+    EXPECT_EQ(result.lines[0], json::parse(R"({"event": {"object": "DropDownList", "event": "open"}})"));
+    EXPECT_EQ(result.lines[1], json::parse(R"({"message": "Creating source table"})"));
+    EXPECT_EQ(result.lines[2], json::parse(R"({"message": ""})"));
+
+    const std::vector<json> press(result.lines.begin() + 3, result.lines.end());
+    ASSERT_EQ(press.size(), 9u);
+    ASSERT_TRUE(press[3].contains("create")) << press[3].dump();
+    const json created = press[3]["create"];
+    EXPECT_EQ(press, jsonLines({
+        R"({"event": {"object": "LoadDropDownFromDataModel", "event": "pushButton"}})",
+        R"({"message": "Adding a table to the data model"})",
+        R"({"message": "Adding a field (invisible) to the form"})",
+        ("{\"create\": " + created.dump() + "}").c_str(),
+        R"({"message": "Opening a TCursor and setting a filter on it"})",
+        R"({"message": "Apply the filtered TCursor to the field on the form"})",
+        R"({"message": "Filling the drop down list from the field's table"})",
+        ("{\"delete\": " + created.dump() + "}").c_str(),
+        R"({"message": ""})",
+    }));
+}
+
+TEST_F(ScriptDriverTest, TraceShowsPostedRefreshWhenCarriedOut)
+{
+    const ScriptResult result = trace("press #BUTTON94\n"
+                                      "focus useDropDownField9\n"
+                                      "type U\n"
+                                      "show useDropDownField9\n");
+    ASSERT_EQ(result.status, 0);
+    // After the opening's three lines: the page button's press, then the typed key.
+    ASSERT_EQ(result.lines.size(), 3u + 4u);
+    EXPECT_EQ(result.lines[3], json::parse(R"({"event": {"object": "#BUTTON94", "event": "pushButton"}})"));
+    EXPECT_EQ(result.lines[4], json::parse(R"({"event": {"object": "useDropDownField9", "event": "keyChar"}})"));
+    EXPECT_EQ(result.lines[5], json::parse(R"({"post": {"object": "useDropDownField9", "action": "DataRefresh"}})"));
+    expectSubset(result.lines[6], json::parse(R"({"value": "Unagi"})"));
+}
+
+TEST_F(ScriptDriverTest, WithoutTraceOnlyAnswersAreprinted)
+{
+    const ScriptResult result = run("press LoadDropDownFromDataModel\n"
+                                    "status\n");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.lines, jsonLines({R"({"status": ""})"}));
+}
+
+TEST_F(ScriptDriverTest, TableShowsTheSeedRecordsOfAFreshOpening)
+{
+    const ScriptResult result = run("table Load1\n");
+    ASSERT_EQ(result.status, 0);
+    EXPECT_EQ(result.lines, jsonLines({R"({"table": "Load1", "fields": ["Key", "Field 1", "Field 2"],
+        "records": [["00001", "West", "874.00"], ["00002", "West", "328.50"],
+                    ["00003", "West", "17.01"], ["00004", "West", "4.00"],
+                    ["00005", "West", "22.40"], ["00006", "West", "8.00"],
+                    ["00007", "East", "100.10"], ["00008", "East", "12.22"],
+                    ["00009", "East", "450.00"], ["00010", "Mid", "450.00"]]})"}));
+}
+
+TEST_F(ScriptDriverTest, ScreenshotHandsTheFileToTheRenderer)
+{
+    std::vector<std::string> files;
+    ScriptDriver::Options options;
+    options.screenshot = [&files](Form& form, const std::string& file, std::string& error) {
+        files.push_back(file + " of " + form.shownPage().name());
+        error = "disk full";
+        return files.size() == 1;
+    };
+    const ScriptResult result = run("screenshot first.png\n"
+                                    "screenshot second.png\n", std::move(options));
+    EXPECT_EQ(files, (std::vector<std::string>{"first.png of Page1_Loading", "second.png of Page1_Loading"}));
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.lines, jsonLines({R"({"error": "screenshot: disk full", "line": 2})"}));
+}
+
+TEST_F(ScriptDriverTest, LinesEndingInCarriageReturnRunAsTheirText)
+{
+    const ScriptResult result = run("page\r\n"
+                                    "status\r\n");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.lines, jsonLines({R"({"page": "Page1_Loading", "title": "Drop-Down Lists: Loading"})",
+                                  R"({"status": ""})"}));
+}
+
+TEST_F(ScriptDriverTest, BrokenUtf8InTypeIsAnErrorLine)
+{
+    const ScriptResult result = run("press #BUTTON94\n"
+                                    "press #BUTTON38\n"
+                                    "focus checkTestValue13\n"
+                                    "type a\xC3\n"
+                                    "show checkTestValue13\n");
+    EXPECT_EQ(result.status, 2);
+    ASSERT_EQ(result.lines.size(), 2u);
+    EXPECT_EQ(result.lines[0].value("line", 0), 4);
+    expectSubset(result.lines[1], json::parse(R"({"value": ""})")); // nothing typed from that line
+}
+
+} // namespace
+} // namespace ddl::test
