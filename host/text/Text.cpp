@@ -1,0 +1,316 @@
+// The host's text rules.
+//
+// Sections: characters (size, substr, upper, isBlank); the comparison (collator set-up, the
+// printable-ASCII shortcut, compareText, textStartsWith); String and SmallInt.
+
+#include "host/text/Text.h"
+
+#include "host/text/Collation.h"
+#include "host/text/HostError.h"
+
+#include <unicode/uchar.h>
+#include <unicode/locid.h>
+#include <unicode/ucol.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <numeric>
+#include <system_error>
+#include <vector>
+
+namespace ddl {
+
+// ---- Characters ---------------------------------------------------------------------------
+
+namespace {
+
+bool isPrintableAscii(unsigned char c) { return c >= 0x20 && c <= 0x7E; }
+
+bool allPrintableAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return isPrintableAscii(static_cast<unsigned char>(c)); });
+}
+
+// Byte offset just past `count` characters from `offset`. An ill-formed byte counts as one
+// character, as ICU reads it (U+FFFD).
+std::size_t advance(std::string_view text, std::size_t offset, std::int64_t count) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    auto i = static_cast<int32_t>(offset);
+    while (count > 0 && i < length) {
+        UChar32 c;
+        U8_NEXT(bytes, i, length, c);
+        (void)c;
+        --count;
+    }
+    return static_cast<std::size_t>(i);
+}
+
+} // namespace
+
+std::int64_t size(std::string_view text) {
+    if (allPrintableAscii(text))
+        return static_cast<std::int64_t>(text.size());
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    std::int64_t count = 0;
+    for (int32_t i = 0; i < length; ++count) {
+        UChar32 c;
+        U8_NEXT(bytes, i, length, c);
+        (void)c;
+    }
+    return count;
+}
+
+std::string substr(std::string_view text, std::int64_t start, std::int64_t length) {
+    if (length <= 0)
+        return {};
+    if (start < 1) {
+        // Characters before the first are not there: a start of 0 with length 3 gives two.
+        length -= 1 - start;
+        start = 1;
+        if (length <= 0)
+            return {};
+    }
+    const std::size_t from = advance(text, 0, start - 1);
+    const std::size_t to = advance(text, from, length);
+    return std::string(text.substr(from, to - from));
+}
+
+std::string upper(std::string_view text) {
+    if (allPrintableAscii(text)) {
+        std::string result(text);
+        for (char& c : result)
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 'a' + 'A');
+        return result;
+    }
+    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    unicode.toUpper(icu::Locale::getRoot());
+    std::string result;
+    unicode.toUTF8String(result);
+    return result;
+}
+
+bool isBlank(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    for (int32_t i = 0; i < length;) {
+        UChar32 c;
+        U8_NEXT(bytes, i, length, c);
+        if (c < 0 || !u_isUWhiteSpace(c))
+            return false;
+    }
+    return true;
+}
+
+// ---- The comparison -----------------------------------------------------------------------
+
+namespace {
+
+// The process's collation locale, read as the C library would read LC_COLLATE: LC_ALL first,
+// then LC_COLLATE, then LANG. The codeset and modifier ("de_DE.UTF-8@euro") mean nothing to
+// ICU and are dropped; C and POSIX mean the root collation.
+std::string collationLocaleFromEnvironment() {
+    for (const char* variable : {"LC_ALL", "LC_COLLATE", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (!value || !*value)
+            continue;
+        std::string name = value;
+        name.resize(std::min(name.find_first_of(".@"), name.size()));
+        if (name.empty() || name == "C" || name == "POSIX")
+            return "";
+        return name;
+    }
+    return "";
+}
+
+struct Collator {
+    UCollator* collator = nullptr;
+    std::string locale;
+    std::string version;
+    bool asciiShortcut = false;
+    // For printable ASCII: the character's place in the collator's order, equal for
+    // characters that compare equal ('a' and 'A').
+    std::array<std::uint8_t, 128> weight{};
+
+    Collator() {
+        UErrorCode status = U_ZERO_ERROR;
+        const std::string requested = collationLocaleFromEnvironment();
+        collator = ucol_open(requested.c_str(), &status);
+        if (U_FAILURE(status) || !collator) {
+            status = U_ZERO_ERROR;
+            collator = ucol_open("", &status);
+        }
+        if (U_FAILURE(status) || !collator)
+            std::abort(); // ICU without its root collation data cannot compare anything.
+        ucol_setStrength(collator, UCOL_SECONDARY);
+
+        status = U_ZERO_ERROR;
+        const char* actual = ucol_getLocaleByType(collator, ULOC_ACTUAL_LOCALE, &status);
+        locale = (U_SUCCESS(status) && actual && *actual) ? actual : "root";
+
+        UVersionInfo info;
+        ucol_getVersion(collator, info);
+        char text[U_MAX_VERSION_STRING_LENGTH];
+        u_versionToString(info, text);
+        version = "icu-collation " + std::string(text) + " " + locale + " secondary";
+
+        int32_t rulesLength = 0;
+        ucol_getRules(collator, &rulesLength);
+        status = U_ZERO_ERROR;
+        const bool nonIgnorable =
+            ucol_getAttribute(collator, UCOL_ALTERNATE_HANDLING, &status) == UCOL_NON_IGNORABLE;
+        const bool numericOff =
+            ucol_getAttribute(collator, UCOL_NUMERIC_COLLATION, &status) == UCOL_OFF;
+        if (rulesLength == 0 && nonIgnorable && numericOff && U_SUCCESS(status))
+            asciiShortcut = buildWeights();
+    }
+
+    ~Collator() { ucol_close(collator); }
+    Collator(const Collator&) = delete;
+    Collator& operator=(const Collator&) = delete;
+
+    int compare(std::string_view a, std::string_view b) const {
+        UErrorCode status = U_ZERO_ERROR;
+        const UCollationResult result =
+            ucol_strcollUTF8(collator, a.data(), static_cast<int32_t>(a.size()), b.data(),
+                             static_cast<int32_t>(b.size()), &status);
+        if (U_FAILURE(status))
+            return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
+        return result == UCOL_LESS ? -1 : (result == UCOL_EQUAL ? 0 : 1);
+    }
+
+    // Orders the printable ASCII characters with the collator itself and numbers them. The
+    // shortcut is taken only when every character is non-ignorable (it sorts after "") and
+    // equal characters are exactly the two cases of a letter.
+    bool buildWeights() {
+        std::vector<char> characters(0x7F - 0x20);
+        std::iota(characters.begin(), characters.end(), char(0x20));
+        static const std::string all = [] {
+            std::string text;
+            for (int c = 0; c < 0x80; ++c)
+                text += static_cast<char>(c);
+            return text;
+        }();
+        auto single = [](char c) { return std::string_view(all).substr(static_cast<unsigned char>(c), 1); };
+        for (char c : characters)
+            if (compare(single(c), "") <= 0)
+                return false;
+        std::stable_sort(characters.begin(), characters.end(),
+                         [&](char x, char y) { return compare(single(x), single(y)) < 0; });
+        std::uint8_t next = 0;
+        for (std::size_t i = 0; i < characters.size(); ++i) {
+            const unsigned char c = static_cast<unsigned char>(characters[i]);
+            if (i > 0 && compare(single(characters[i - 1]), single(characters[i])) == 0) {
+                const unsigned char previous = static_cast<unsigned char>(characters[i - 1]);
+                if ((previous | 0x20) != (c | 0x20) || !std::isalpha(c))
+                    return false;
+                weight[c] = weight[previous];
+            } else {
+                weight[c] = ++next;
+            }
+        }
+        return true;
+    }
+};
+
+const Collator& hostCollator() {
+    static const Collator collator; // thread-safe initialisation
+    return collator;
+}
+
+} // namespace
+
+namespace collation {
+
+int compareWithCollator(std::string_view a, std::string_view b) {
+    return hostCollator().compare(a, b);
+}
+
+bool asciiShortcut() { return hostCollator().asciiShortcut; }
+
+std::string locale() { return hostCollator().locale; }
+
+} // namespace collation
+
+int compareText(std::string_view a, std::string_view b) {
+    const Collator& collator = hostCollator();
+    if (collator.asciiShortcut && allPrintableAscii(a) && allPrintableAscii(b)) {
+        const std::size_t common = std::min(a.size(), b.size());
+        for (std::size_t i = 0; i < common; ++i) {
+            const std::uint8_t x = collator.weight[static_cast<unsigned char>(a[i])];
+            const std::uint8_t y = collator.weight[static_cast<unsigned char>(b[i])];
+            if (x != y)
+                return x < y ? -1 : 1;
+        }
+        return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+    }
+    return collator.compare(a, b);
+}
+
+bool textStartsWith(std::string_view text, std::string_view prefix) {
+    if (prefix.empty())
+        return true;
+    const Collator& collator = hostCollator();
+    if (collator.asciiShortcut && allPrintableAscii(prefix)) {
+        if (text.size() < prefix.size()) {
+            if (allPrintableAscii(text))
+                return false; // shorter, and no printable ASCII character is ignorable
+        } else if (allPrintableAscii(text.substr(0, prefix.size()))) {
+            for (std::size_t i = 0; i < prefix.size(); ++i)
+                if (collator.weight[static_cast<unsigned char>(text[i])] !=
+                    collator.weight[static_cast<unsigned char>(prefix[i])])
+                    return false;
+            return true;
+        }
+    }
+    return collator.compare(substr(text, 1, size(prefix)), prefix) == 0;
+}
+
+std::string collatorVersion() { return hostCollator().version; }
+
+// ---- String and SmallInt -------------------------------------------------------------------
+
+std::string String(std::int64_t number) { return std::to_string(number); }
+
+std::string String(double number) {
+    if (number == 0.0)
+        return "0"; // also for -0.0
+    char buffer[64];
+    const double magnitude = std::fabs(number);
+    // Plain digits for the everyday range ("100000", "0.001"), exponent form beyond it.
+    const bool fixed = std::isfinite(number) && magnitude >= 1e-5 && magnitude < 1e15;
+    const auto result = fixed ? std::to_chars(buffer, buffer + sizeof buffer, number,
+                                              std::chars_format::fixed)
+                              : std::to_chars(buffer, buffer + sizeof buffer, number);
+    return std::string(buffer, result.ptr);
+}
+
+std::string String(Money amount) {
+    const std::int64_t hundredths = amount.hundredths();
+    // In unsigned arithmetic so that the most negative amount has a magnitude too.
+    const std::uint64_t magnitude = hundredths < 0 ? 0 - static_cast<std::uint64_t>(hundredths)
+                                                   : static_cast<std::uint64_t>(hundredths);
+    std::string text = hundredths < 0 ? "-" : "";
+    text += std::to_string(magnitude / 100);
+    text += '.';
+    text += static_cast<char>('0' + magnitude % 100 / 10);
+    text += static_cast<char>('0' + magnitude % 10);
+    return text;
+}
+
+std::int16_t SmallInt(std::int64_t number) {
+    if (number < -32768 || number > 32767)
+        throw HostError("SmallInt", std::to_string(number) + " is outside -32768..32767");
+    return static_cast<std::int16_t>(number);
+}
+
+} // namespace ddl

@@ -15,6 +15,9 @@ namespace ddl {
 
 // Number of characters.
 std::int64_t size(std::string_view text);
+// Taken over std::size, which argument-dependent lookup would otherwise pick for a std::string
+// and which counts bytes.
+inline std::int64_t size(const std::string& text) { return size(std::string_view(text)); }
 // Characters from `start` (1-based) for `length`, clipped at the end. A start below 1 counts
 // from 1; a length of 0 or less gives "".
 std::string substr(std::string_view text, std::int64_t start, std::int64_t length);

@@ -1,0 +1,144 @@
+#include "host/text/Collation.h"
+#include "host/text/HostError.h"
+#include "host/text/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cctype>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace ddl {
+namespace {
+
+int sign(int value) { return (value > 0) - (value < 0); }
+
+TEST(Characters, SizeAndSubstrCountCharactersNotBytes) {
+    struct Row {
+        std::string text;
+        std::int64_t start, length;
+        std::int64_t size;
+        std::string part;
+    };
+    const std::array rows = {
+        Row{"West", 1, 2, 4, "We"},
+        Row{"West", 3, 10, 4, "st"},         // clipped at the end
+        Row{"West", 5, 1, 4, ""},            // past the end
+        Row{"West", 0, 2, 4, "W"},           // a start before the first character
+        Row{"West", 2, 0, 4, ""},
+        Row{"caf\xC3\xA9", 4, 1, 4, "\xC3\xA9"}, // "café": é is one character of two bytes
+        Row{"\xE6\x97\xA5\xE6\x9C\xAC", 2, 1, 2, "\xE6\x9C\xAC"},
+        Row{"", 1, 3, 0, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(size(row.text), row.size);
+        EXPECT_EQ(substr(row.text, row.start, row.length), row.part);
+    }
+}
+
+TEST(Characters, UpperIsUnicodeAndIsBlankMeansOnlyBlanks) {
+    EXPECT_EQ(upper("East mid"), "EAST MID");
+    EXPECT_EQ(upper("caf\xC3\xA9"), "CAF\xC3\x89");
+    EXPECT_EQ(upper("stra\xC3\x9F" "e"), "STRASSE");
+    EXPECT_TRUE(isBlank(""));
+    EXPECT_TRUE(isBlank("   "));
+    EXPECT_FALSE(isBlank(" x "));
+    EXPECT_FALSE(isBlank("0"));
+}
+
+TEST(Comparison, IgnoresCaseAndRespectsAccents) {
+    EXPECT_TRUE(textEqual("carrot", "Carrot"));
+    EXPECT_FALSE(textEqual("cafe", "caf\xC3\xA9"));
+    EXPECT_LT(compareText("apple", "Banana"), 0);
+    EXPECT_GT(compareText("West", "east"), 0);
+    EXPECT_LT(compareText("Mad", "mAdd"), 0);
+    EXPECT_TRUE(textStartsWith("Carrot", "car"));
+    EXPECT_TRUE(textStartsWith("caf\xC3\xA9 noir", "CAF\xC3\x89"));
+    EXPECT_FALSE(textStartsWith("cafe", "caf\xC3\xA9"));
+    EXPECT_FALSE(textStartsWith("ca", "car"));
+    EXPECT_TRUE(textStartsWith("anything", ""));
+    EXPECT_FALSE(collatorVersion().empty());
+}
+
+// compareText answers printable ASCII texts from a weight table when the collator is the
+// untailored one; every answer must be the collator's own.
+TEST(Comparison, AsciiShortcutAgreesWithTheCollatorOnEveryCharacterPair) {
+    // Under the root collation, equality of printable ASCII is equality without letter case:
+    // the claim the shortcut rests on. Tailored locales may differ and go to the collator.
+    const bool root = collation::locale() == "root";
+    if (root) {
+        EXPECT_TRUE(collation::asciiShortcut());
+    }
+    for (int x = 0x20; x <= 0x7E; ++x) {
+        for (int y = 0x20; y <= 0x7E; ++y) {
+            const std::string a(1, static_cast<char>(x)), b(1, static_cast<char>(y));
+            ASSERT_EQ(sign(compareText(a, b)), sign(collation::compareWithCollator(a, b)))
+                << "'" << a << "' against '" << b << "'";
+            ASSERT_EQ(textEqual(a, b), compareText(a, b) == 0);
+            if (root) {
+                ASSERT_EQ(textEqual(a, b), x == y || (std::isalpha(x) && (x | 0x20) == (y | 0x20)))
+                    << "'" << a << "' against '" << b << "'";
+            }
+        }
+    }
+}
+
+TEST(Comparison, AsciiShortcutAgreesWithTheCollatorOnTexts) {
+    // Letters of both cases, digits, blanks and punctuation that collators like to treat
+    // specially, plus two non-ASCII characters that must take the collator's path.
+    const std::vector<std::string> alphabet = {"a", "A", "b", "E", "e", "z", "0", "9", " ", "-",
+                                               "_", ".", "'", "#", "~", "\xC3\xA9", "\xC3\x9F"};
+    std::mt19937 random(12345);
+    auto text = [&] {
+        std::string result;
+        const int length = static_cast<int>(random() % 6);
+        for (int i = 0; i < length; ++i)
+            result += alphabet[random() % alphabet.size()];
+        return result;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const std::string a = text(), b = text();
+        const int expected = sign(collation::compareWithCollator(a, b));
+        ASSERT_EQ(sign(compareText(a, b)), expected) << "'" << a << "' against '" << b << "'";
+        ASSERT_EQ(textEqual(a, b), expected == 0) << "'" << a << "' against '" << b << "'";
+        ASSERT_EQ(textStartsWith(a, b),
+                  collation::compareWithCollator(substr(a, 1, size(b)), b) == 0)
+            << "'" << a << "' starts with '" << b << "'";
+    }
+}
+
+TEST(StringBuiltIn, GivesPlainDigitsShortestDoublesAndTwoDecimalMoney) {
+    EXPECT_EQ(String(6), "6");
+    EXPECT_EQ(String(std::int64_t{-2147483648LL}), "-2147483648");
+    const std::array<std::pair<double, const char*>, 8> doubles = {{
+        {328.5, "328.5"}, {17.01, "17.01"}, {22.40, "22.4"}, {100.1, "100.1"},
+        {100000.0, "100000"}, {0.1 + 0.2, "0.30000000000000004"}, {-0.0, "0"}, {1e20, "1e+20"},
+    }};
+    for (const auto& [number, text] : doubles)
+        EXPECT_EQ(String(number), text);
+    EXPECT_EQ(String(Money::fromInteger(874)), "874.00");
+    EXPECT_EQ(String(Money::fromDouble(328.5)), "328.50");
+    EXPECT_EQ(String(Money::fromDouble(22.40)), "22.40");
+    EXPECT_EQ(String(Money::fromHundredths(-50)), "-0.50");
+    EXPECT_EQ(String(Money::fromHundredths(5)), "0.05");
+}
+
+TEST(SmallIntBuiltIn, RefusesValuesOutsideSixteenBits) {
+    EXPECT_EQ(SmallInt(32767), 32767);
+    EXPECT_EQ(SmallInt(-32768), -32768);
+    for (std::int64_t outside : {32768LL, -32769LL, 70000LL}) {
+        try {
+            SmallInt(outside);
+            ADD_FAILURE() << outside << " was accepted";
+        } catch (const HostError& error) {
+            EXPECT_EQ(error.operation(), "SmallInt");
+            EXPECT_NE(error.reason().find(std::to_string(outside)), std::string::npos);
+        }
+    }
+}
+
+} // namespace
+} // namespace ddl
