@@ -1,0 +1,318 @@
+// The object tree: geometry, styles, and the list and field operations that methods call.
+//
+// Sections: kind and style names; UIObject; Button and Page; List; Field.
+
+#include "host/form/Object.h"
+
+#include "host/data/DataServices.h"
+#include "host/form/Form.h"
+#include "host/form/FormImpl.h"
+#include "host/form/FormView.h"
+#include "host/text/HostError.h"
+#include "host/text/Text.h"
+
+#include <algorithm>
+#include <array>
+
+namespace ddl {
+
+// ---- Kind and style names --------------------------------------------------------------
+
+std::string_view kindName(ObjectKind kind) {
+    switch (kind) {
+    case ObjectKind::Form: return "Form";
+    case ObjectKind::Page: return "Page";
+    case ObjectKind::Text: return "Text";
+    case ObjectKind::Box: return "Box";
+    case ObjectKind::Field: return "Field";
+    case ObjectKind::List: return "List";
+    case ObjectKind::Button: return "Button";
+    case ObjectKind::EditRegion: return "EditRegion";
+    }
+    return "";
+}
+
+std::string_view styleRoleName(StyleRole role) {
+    switch (role) {
+    case StyleRole::None: return "";
+    case StyleRole::Title: return "title";
+    case StyleRole::Heading: return "heading";
+    case StyleRole::Caption: return "caption";
+    case StyleRole::Note: return "note";
+    case StyleRole::Label: return "label";
+    case StyleRole::PageLabel: return "pageLabel";
+    }
+    return "";
+}
+
+namespace {
+
+constexpr Color black{0, 0, 0};
+constexpr Color cyan{0, 255, 255};
+constexpr Color purple{128, 0, 128};
+constexpr int twipsPerPoint = 20;
+
+TextStyle style(const char* font, int points, bool bold, bool italic, Color color,
+                std::optional<Color> fill = std::nullopt) {
+    return TextStyle{font, points * twipsPerPoint, bold, italic, color, fill};
+}
+
+} // namespace
+
+const TextStyle& textStyle(StyleRole role) {
+    // Indexed by StyleRole; a Text without a role is drawn like a label.
+    static const std::array<TextStyle, 7> styles{
+        style("Arial", 10, false, false, black),                   // None
+        style("Times New Roman", 28, true, false, black),          // Title
+        style("Times New Roman", 16, true, false, cyan, purple),   // Heading
+        style("Arial", 10, true, false, black),                    // Caption
+        style("Arial", 10, false, true, black),                    // Note
+        style("Arial", 10, false, false, black),                   // Label
+        style("Times New Roman", 10, true, true, black),           // PageLabel
+    };
+    return styles.at(static_cast<std::size_t>(role));
+}
+
+const TextStyle& fieldValueStyle() {
+    static const TextStyle value = style("Arial", 12, false, false, black);
+    return value;
+}
+
+// ---- UIObject --------------------------------------------------------------------------
+
+UIObject::UIObject(ObjectKind kind, std::string name) : m_kind(kind), m_name(std::move(name)) {}
+
+UIObject::~UIObject() = default;
+
+void UIObject::setRect(const Rect& rect) {
+    m_rect = rect;
+    if (m_form)
+        m_form->impl().requestRedraw();
+}
+
+Rect UIObject::pageRect() const {
+    Rect onPage = m_rect;
+    for (const UIObject* up = m_parent; up && up->m_kind != ObjectKind::Page && up->m_kind != ObjectKind::Form;
+         up = up->m_parent) {
+        onPage.x += up->m_rect.x;
+        onPage.y += up->m_rect.y;
+    }
+    return onPage;
+}
+
+void UIObject::setVisible(bool visible) {
+    m_visible = visible;
+    if (m_form)
+        m_form->impl().requestRedraw();
+}
+
+Form& UIObject::form() const {
+    if (!m_form)
+        throw HostError("form", m_name + " is not on a form");
+    return *m_form;
+}
+
+Page* UIObject::page() const {
+    if (m_kind == ObjectKind::Form || m_kind == ObjectKind::Page)
+        return nullptr;
+    for (UIObject* up = m_parent; up; up = up->m_parent)
+        if (up->m_kind == ObjectKind::Page)
+            return static_cast<Page*>(up);
+    return nullptr;
+}
+
+// ---- Button and Page -------------------------------------------------------------------
+
+std::string Button::label() const {
+    for (const auto& child : children())
+        if (child->kind() == ObjectKind::Text)
+            return static_cast<const Text&>(*child).text();
+    return "";
+}
+
+std::string Page::title() const {
+    for (const auto& child : children())
+        if (child->kind() == ObjectKind::Text && static_cast<const Text&>(*child).style() == StyleRole::Title)
+            return static_cast<const Text&>(*child).text();
+    return "";
+}
+
+bool Page::moveTo() {
+    Form::Impl& impl = form().impl();
+    return impl.operation([&] {
+        if (!impl.departFocus())
+            return false;
+        impl.showPage(*this);
+        return true;
+    });
+}
+
+// ---- List ------------------------------------------------------------------------------
+
+namespace {
+
+// The form an object stands on, or nullptr while it is not on one yet.
+Form* formOf(const UIObject& object) {
+    const UIObject* top = &object;
+    while (top->parent())
+        top = top->parent();
+    return top->kind() == ObjectKind::Form ? static_cast<Form*>(const_cast<UIObject*>(top)) : nullptr;
+}
+
+void listChanged(const List& list) {
+    if (Form* owner = formOf(list))
+        owner->impl().requestRedraw();
+}
+
+} // namespace
+
+void List::setCount(std::int64_t count) {
+    if (count < 0)
+        throw HostError("list.count", name() + ": a count of " + std::to_string(count) + " is below 0");
+    const std::int64_t before = this->count();
+    m_items.resize(static_cast<std::size_t>(count));
+    if (count == 0)
+        m_selection = 0;
+    else if (before == 0 || m_selection == 0)
+        m_selection = 1;
+    else if (count < before && m_selection > count)
+        m_selection = count; // the dropped tail took the current item
+    listChanged(*this);
+}
+
+void List::setSelection(std::int64_t selection) {
+    const std::int64_t last = count();
+    // 0 stands for "no item" on an empty list; writing back what was read must work.
+    const bool noItem = selection == 0 && last == 0;
+    if (!noItem && (selection < 1 || selection > last + 1))
+        throw HostError("list.selection", name() + " has " + std::to_string(last) + " items; " +
+                                              std::to_string(selection) + " is out of range");
+    m_selection = selection;
+    listChanged(*this);
+}
+
+std::string List::value() const {
+    if (m_selection >= 1 && m_selection <= count())
+        return m_items[static_cast<std::size_t>(m_selection - 1)];
+    return "";
+}
+
+void List::setValue(std::string text) {
+    if (m_selection >= 1 && m_selection <= count()) {
+        m_items[static_cast<std::size_t>(m_selection - 1)] = std::move(text);
+    } else {
+        // One past the last (or no item on an empty list): the value becomes a new last item.
+        m_items.push_back(std::move(text));
+        m_selection = count();
+    }
+    listChanged(*this);
+}
+
+void List::setItems(std::vector<std::string> items) {
+    m_items = std::move(items);
+    m_selection = m_items.empty() ? 0 : 1;
+    listChanged(*this);
+}
+
+void List::setDataSource(std::string source) {
+    DataServices& data = form().data();
+    std::vector<std::string> items;
+    if (!source.empty() && source.front() == '[') {
+        if (source.size() < 2 || source.back() != ']')
+            throw HostError("dataSource", name() + ": \"" + source + "\" lacks its closing bracket");
+        const FieldReference ref = splitFieldReference(std::string_view(source).substr(1, source.size() - 2));
+        items = data.fieldValues(ref.table, ref.field);
+    } else {
+        const FieldReference ref = splitFieldReference(source);
+        items = data.dataModel().presentedValues(ref.table, ref.field);
+    }
+    // The items are a copy: later changes to the source do not reach the list.
+    setItems(std::move(items));
+    m_dataSource = std::move(source);
+}
+
+Field& List::field() const {
+    if (!parent() || parent()->kind() != ObjectKind::Field)
+        throw HostError("list", name() + " is not in a field");
+    return static_cast<Field&>(*parent());
+}
+
+// ---- Field -----------------------------------------------------------------------------
+
+void Field::setValue(std::string value) {
+    const std::int64_t length = characterCount(value);
+    std::int64_t caret = length;
+    std::int64_t anchor = length;
+    Form* owner = formOf(*this);
+    if (owner && owner->impl().keyCharField == this && textStartsWith(value, m_value)) {
+        // Inline completion: the typed part stays, the added rest is selected, so the next
+        // key replaces it and Backspace removes it.
+        caret = std::min(characterCount(m_value), length);
+    }
+    if (owner) {
+        owner->impl().setText(*this, std::move(value), caret, anchor);
+    } else {
+        m_value = std::move(value);
+        m_caret = caret;
+        m_anchor = anchor;
+    }
+}
+
+List* Field::list() const {
+    for (const auto& child : children())
+        if (child->kind() == ObjectKind::List)
+            return static_cast<List*>(child.get());
+    return nullptr;
+}
+
+List& Field::dropDownList() const {
+    if (List* own = list())
+        return *own;
+    throw HostError("list", name() + " has no drop-down list");
+}
+
+void Field::setCaret(std::int64_t caret, std::int64_t anchor) {
+    const std::int64_t length = characterCount(m_value);
+    if (caret < 0 || caret > length || anchor < 0 || anchor > length)
+        throw HostError("caret", name() + " holds " + std::to_string(length) + " characters; " +
+                                     std::to_string(caret) + ".." + std::to_string(anchor) + " is out of range");
+    m_caret = caret;
+    m_anchor = anchor;
+    if (Form* owner = formOf(*this))
+        owner->impl().requestRedraw();
+}
+
+bool Field::hasFocus() const {
+    const Form* owner = formOf(*this);
+    return owner && owner->focusedField() == this;
+}
+
+void Field::action(FieldAction action) {
+    Form::Impl& impl = form().impl();
+    switch (action) {
+    case FieldAction::EditDropDownList: impl.openList(dropDownList()); break;
+    case FieldAction::DataRefresh: impl.requestRedraw(); break;
+    }
+}
+
+void Field::postAction(FieldAction action) {
+    form().impl().post(*this, action);
+}
+
+void Field::setFieldName(std::string binding) {
+    if (!binding.empty())
+        form().data().dataModel().checkBinding(binding);
+    m_fieldName = std::move(binding);
+}
+
+void Field::reSync(const TCursor& cursor) {
+    if (m_fieldName.empty())
+        throw HostError("reSync", name() + " is not bound to a table field");
+    form().data().dataModel().reSync(*this, cursor);
+}
+
+void Field::deleteObject() {
+    form().impl().deleteField(*this);
+}
+
+} // namespace ddl
