@@ -1,0 +1,191 @@
+// Examples 9 and 10 typed into on a 10,000-item list, each key through the form as a user
+// types it, beside two baselines in the same run: the same key into a field of the same page
+// that carries no keyChar method (the host's default handling alone), and for Example 9 a bare
+// loop that finds the same item in a plain vector of the same texts.
+//
+// Sections: the list and the session; Example 9; Example 10; the baselines.
+
+#include "app/Session.h"
+#include "host/form/Form.h"
+#include "host/form/FormView.h"
+#include "host/form/Object.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr int itemCount = 10'000;
+
+// ---- The list and the session ----------------------------------------------------------
+
+// Ascending items spread over the alphabet, "Aitem 00000" to "Zitem 09999", so that every
+// letter begins a run of some 385 items, as the stored lists' items share beginnings.
+std::vector<std::string> generatedItems() {
+    std::vector<std::string> items;
+    items.reserve(itemCount);
+    for (int n = 0; n < itemCount; ++n) {
+        std::string digits = std::to_string(n);
+        digits.insert(0, 5 - digits.size(), '0');
+        items.push_back(std::string(1, static_cast<char>('A' + n * 26 / itemCount)) + "item " + digits);
+    }
+    return items;
+}
+
+const std::filesystem::path& benchDirectory() {
+    static const std::filesystem::path dir = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "ddl-bench-using-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot make a temporary directory");
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(benchDirectory(), ignored);
+        });
+        return std::filesystem::path(pattern);
+    }();
+    return dir;
+}
+
+// A key that failed is not to be timed as a fast one.
+class ErrorWatch : public ddl::FormView {
+public:
+    void msgInfo(const std::string& title, const std::string& text) override {
+        if (title == "Error")
+            lastError = text;
+    }
+    std::string lastError;
+};
+
+// The form on page 2 with the 10,000 items in the lists of Examples 7, 9 and 10.
+class UsingPage {
+public:
+    UsingPage() : m_session(benchDirectory()) {
+        m_session.open();
+        form().click("#BUTTON94");
+        for (const char* list : {"useDropDownList7", "useDropDownList9", "useDropDownList10"})
+            form().list(list).setItems(generatedItems());
+        form().setView(&m_watch);
+    }
+    ~UsingPage() { form().setView(nullptr); }
+    UsingPage(const UsingPage&) = delete;
+    UsingPage& operator=(const UsingPage&) = delete;
+
+    ddl::Form& form() { return m_session.form(); }
+
+    // Types `keys` one character at a time into the field that has focus.
+    void type(std::string_view keys) {
+        for (char key : keys)
+            form().typeChar(std::string(1, key));
+    }
+
+    bool failed(benchmark::State& state) {
+        if (m_watch.lastError.empty())
+            return false;
+        state.SkipWithError(m_watch.lastError.c_str());
+        return true;
+    }
+
+private:
+    ddl::Session m_session;
+    ErrorWatch m_watch;
+};
+
+// ---- Example 9 -------------------------------------------------------------------------
+
+// "C" again and again: each key steps on to the next of the ~385 items that begin with C, and
+// once per round it runs to the end of the list and wraps to the top.
+void BM_BrowserPicks_NextItem(benchmark::State& state) {
+    UsingPage page;
+    page.form().clickInto("useDropDownField9");
+    for (auto _ : state)
+        page.type("C");
+    if (page.failed(state))
+        return;
+    benchmark::DoNotOptimize(page.form().field("useDropDownField9").value());
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_BrowserPicks_NextItem);
+
+// A key that begins no item: the longest search, all 10,000 items tried.
+void BM_BrowserPicks_NoMatch(benchmark::State& state) {
+    UsingPage page;
+    page.form().clickInto("useDropDownField9");
+    for (auto _ : state)
+        page.type("9");
+    if (page.failed(state))
+        return;
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_BrowserPicks_NoMatch);
+
+// ---- Example 10 ------------------------------------------------------------------------
+
+// "citem 0077" and one digit more, typed key by key from an empty field: ten items share the
+// beginning until the last key, which completes. Timed per key.
+constexpr std::string_view completedWord = "citem 00775";
+
+void BM_AutoUnique_TypeWord(benchmark::State& state) {
+    UsingPage page;
+    ddl::Field& field = page.form().field("useDropDownField10");
+    page.form().clickInto("useDropDownField10");
+    for (auto _ : state) {
+        field.setValue("");
+        page.type(completedWord);
+    }
+    if (page.failed(state))
+        return;
+    if (field.value() != "Citem 00775") {
+        state.SkipWithError(("not completed: " + field.value()).c_str());
+        return;
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(completedWord.size()));
+}
+BENCHMARK(BM_AutoUnique_TypeWord);
+
+// ---- Baselines -------------------------------------------------------------------------
+
+// The same keys into useDropDownField7, whose list holds the same items and which has no
+// keyChar method: what a key costs with the host's default handling alone.
+void BM_Baseline_DefaultKeyHandling(benchmark::State& state) {
+    UsingPage page;
+    ddl::Field& field = page.form().field("useDropDownField7");
+    page.form().clickInto("useDropDownField7");
+    for (auto _ : state) {
+        field.setValue("");
+        page.type(completedWord);
+    }
+    if (page.failed(state))
+        return;
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(completedWord.size()));
+}
+BENCHMARK(BM_Baseline_DefaultKeyHandling);
+
+// Example 9's longest search without the host: a plain loop over a vector of the same texts,
+// testing the upper-cased first letter.
+void BM_Baseline_BareScan(benchmark::State& state) {
+    const std::vector<std::string> items = generatedItems();
+    for (auto _ : state) {
+        std::int64_t picked = 0;
+        for (std::size_t pointer = 0; pointer < items.size(); ++pointer) {
+            if (std::toupper(static_cast<unsigned char>(items[pointer][0])) == '9') {
+                picked = static_cast<std::int64_t>(pointer) + 1;
+                break;
+            }
+        }
+        benchmark::DoNotOptimize(picked);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Baseline_BareScan);
+
+} // namespace
+
+BENCHMARK_MAIN();
