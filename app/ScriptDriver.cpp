@@ -274,9 +274,9 @@ void ScriptDriver::runCommand(std::string_view command, std::string_view argumen
         }
     } else if (command == "key") {
         needArgument(command, argument, "a key name");
-        const Key key = keyNamed(argument);
-        focusedField(m_form, command);
-        m_form.key(key);
+        // Up, Down, Enter and Escape work on an open list even with no field focused; the
+        // form says when a key needs focus.
+        m_form.key(keyNamed(argument));
     } else if (command == "dropdown") {
         needArgument(command, argument, "a field name");
         m_form.dropDown(argument);

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
+#include <fstream>
 #include <string_view>
 
 namespace ddl::test {
@@ -297,6 +299,23 @@ TEST_F(ScriptDriverTest, BrokenUtf8InTypeIsAnErrorLine)
     ASSERT_EQ(result.lines.size(), 2u);
     EXPECT_EQ(result.lines[0].value("line", 0), 4);
     expectSubset(result.lines[1], json::parse(R"({"value": ""})")); // nothing typed from that line
+}
+
+// The example script of README, with its output beside it.
+TEST_F(ScriptDriverTest, TheTourScriptPrintsItsExpectedLines)
+{
+    const char* sourceDir = std::getenv("DDL_SOURCE_DIR");
+    ASSERT_NE(sourceDir, nullptr) << "run the tests through ctest";
+    const std::filesystem::path scripts = std::filesystem::path(sourceDir) / "tests" / "app" / "scripts";
+    auto read = [](const std::filesystem::path& path) {
+        std::ifstream in(path);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    const ScriptResult result = run(read(scripts / "tour.script"));
+    EXPECT_EQ(result.status, 2); // its last line presses a button of another page
+    EXPECT_EQ(result.lines, parseLines(read(scripts / "tour.expected")));
 }
 
 } // namespace
