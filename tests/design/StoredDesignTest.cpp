@@ -167,20 +167,11 @@ void collect(const UIObject& object, std::vector<const UIObject*>& out) {
 
 TEST_F(StoredDesignTest, EveryObjectStandsWhereTheDesignPutsIt) {
     EXPECT_EQ(m_form.rect(), (Rect{0, 0, 11370, 6630}));
-
-    // Walking the tree parent before children, siblings in stacking order, must give the rows
-    // in their order: this also catches an object drawn under a sibling it should cover.
-    std::vector<const UIObject*> tree;
-    collect(m_form, tree);
-    ASSERT_EQ(tree.size(), kObjects.size());
-
-    for (std::size_t i = 0; i < kObjects.size(); ++i) {
-        const ObjectRow& row = kObjects[i];
+    for (const ObjectRow& row : kObjects) {
         SCOPED_TRACE(std::string(row.name));
-        const UIObject& object = *tree[i];
+        const UIObject& object = m_form.object(row.name);
         EXPECT_EQ(object.name(), row.name);
-        EXPECT_EQ(&m_form.object(row.name), &object);
-        EXPECT_EQ(kindName(object.kind()), kindName(row.kind));
+        ASSERT_EQ(kindName(object.kind()), kindName(row.kind));
         ASSERT_NE(object.parent(), nullptr);
         EXPECT_EQ(object.parent()->name(), row.in);
         EXPECT_EQ(object.rect(), (Rect{row.x, row.y, row.w, row.h}));
@@ -190,6 +181,26 @@ TEST_F(StoredDesignTest, EveryObjectStandsWhereTheDesignPutsIt) {
             EXPECT_EQ(text.text(), row.text);
             EXPECT_EQ(styleRoleName(text.style()), styleRoleName(row.style));
         }
+    }
+}
+
+TEST_F(StoredDesignTest, SiblingsStandInTheirStackingOrderAndNothingElseIsThere) {
+    // Each object's children must be exactly the rows placed in it, in the rows' order: a later
+    // sibling is drawn over an earlier one, so a swap shows on screen.
+    std::vector<const UIObject*> tree{&m_form};
+    collect(m_form, tree);
+    EXPECT_EQ(tree.size(), kObjects.size() + 1);
+    for (const UIObject* parent : tree) {
+        SCOPED_TRACE(parent->name());
+        std::vector<std::string> children;
+        for (const auto& child : parent->children())
+            children.push_back(child->name());
+        std::vector<std::string> expected;
+        for (const ObjectRow& row : kObjects) {
+            if (row.in == parent->name())
+                expected.emplace_back(row.name);
+        }
+        EXPECT_EQ(children, expected);
     }
 }
 
