@@ -1,0 +1,259 @@
+#include "ui/FormWidget.h"
+
+#include "host/form/Form.h"
+#include "host/text/HostError.h"
+#include "ui/ListPopup.h"
+#include "ui/PagePainter.h"
+
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <exception>
+
+// Sections: life; syncing with the host; FormView; drawing; input.
+
+namespace ddl {
+
+// ---- Life ------------------------------------------------------------------------------
+
+FormWidget::FormWidget(Form& form, QWidget* parent)
+    : QWidget(parent), m_form(form), m_previousView(form.view()), m_popup(new ListPopup(this)) {
+    view::installFontSubstitutions();
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFixedSize(sizeHint());
+    connect(m_popup, &ListPopup::itemClicked, this,
+            [this](std::int64_t item) { forward([this, item] { m_form.pick(item); }); });
+    m_form.setView(this);
+    syncNow();
+}
+
+FormWidget::~FormWidget() {
+    if (m_form.view() == this)
+        m_form.setView(m_previousView);
+}
+
+QSize FormWidget::sizeHint() const { return view::viewSize(m_form); }
+
+// ---- Syncing with the host -------------------------------------------------------------
+
+void FormWidget::syncNow() {
+    m_syncPending = false;
+    // While the host holds redraws the screen keeps the last frame; releasing the hold
+    // calls redraw(), which brings everything up to date at once.
+    if (m_form.redrawsHeld())
+        return;
+    const List* open = m_form.openList();
+    const bool shown = open && open->visible() && !m_form.pages().empty() && open->page() == &m_form.shownPage();
+    if (shown) {
+        m_popup->present(open, view::viewSize(m_form));
+        m_popup->show();
+        m_popup->raise();
+    } else {
+        m_popup->hide();
+        m_popup->present(nullptr, view::viewSize(m_form));
+    }
+    m_frameDirty = true;
+    update();
+}
+
+// Changes come in bursts while a method runs (one per item written, say); one sync after
+// the burst is enough.
+void FormWidget::requestSync() {
+    m_frameDirty = true;
+    if (m_syncPending)
+        return;
+    m_syncPending = true;
+    QMetaObject::invokeMethod(this, &FormWidget::syncNow, Qt::QueuedConnection);
+}
+
+// ---- FormView --------------------------------------------------------------------------
+
+void FormWidget::msgInfo(const std::string& title, const std::string& text) {
+    // The box stops the method until the user closes it; show what the method has done so far
+    // behind it.
+    syncNow();
+    QMessageBox box(QMessageBox::Information, view::toQString(title), view::toQString(text), QMessageBox::Ok, this);
+    box.exec();
+}
+
+void FormWidget::redraw() { requestSync(); }
+void FormWidget::statusChanged(const std::string&) { requestSync(); }
+void FormWidget::pageShown(Page&) { requestSync(); }
+void FormWidget::listOpened(List&) { requestSync(); }
+void FormWidget::listClosed(List&) { requestSync(); }
+void FormWidget::focusChanged(Field*) { requestSync(); }
+void FormWidget::objectCreated(UIObject&) { requestSync(); }
+
+void FormWidget::objectDeleted(const std::string&) {
+    // The popup may show a list that is gone; let go of it before anything paints.
+    if (m_popup->list() && m_popup->list() != m_form.openList()) {
+        m_popup->hide();
+        m_popup->present(nullptr, view::viewSize(m_form));
+    }
+    requestSync();
+}
+
+// ---- Drawing ---------------------------------------------------------------------------
+
+void FormWidget::renderFrame(qreal ratio) {
+    const QSize size = view::viewSize(m_form);
+    QImage frame(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    frame.setDevicePixelRatio(ratio);
+    frame.fill(Qt::white);
+    QPainter painter(&frame);
+    view::paintView(painter, m_form);
+    painter.end();
+    m_frame = std::move(frame);
+}
+
+void FormWidget::paintEvent(QPaintEvent*) {
+    const qreal ratio = devicePixelRatioF();
+    const bool stale = m_frameDirty || m_frame.devicePixelRatio() != ratio;
+    if (m_frame.isNull() || (stale && !m_form.redrawsHeld())) {
+        renderFrame(ratio);
+        m_frameDirty = false;
+    }
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+    painter.drawImage(QPoint(0, 0), m_frame);
+    ++m_framesDrawn;
+}
+
+// ---- Input -----------------------------------------------------------------------------
+
+void FormWidget::forward(const std::function<void()>& input) {
+    try {
+        reportHostErrors(m_form, input);
+    } catch (const std::exception& error) {
+        // reportHostErrors shows the host's own errors; anything else still must not escape
+        // into Qt's event loop.
+        msgInfo("Error", error.what());
+    }
+    syncNow();
+}
+
+void FormWidget::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || m_form.pages().empty())
+        return;
+    const QPoint point = event->position().toPoint();
+    if (!QRect(QPoint(0, 0), view::pageSize(m_form)).contains(point))
+        return;
+    for (UIObject* object = view::objectAt(m_form.shownPage(), point); object; object = object->parent()) {
+        switch (object->kind()) {
+        case ObjectKind::Button: {
+            const std::string name = object->name();
+            forward([this, &name] { m_form.click(name); });
+            return;
+        }
+        case ObjectKind::List: {
+            const std::string name = static_cast<List*>(object)->field().name();
+            forward([this, &name] { m_form.dropDown(name); });
+            return;
+        }
+        case ObjectKind::Field: {
+            auto* field = static_cast<Field*>(object);
+            const std::string name = field->name();
+            const bool hadFocus = m_form.focusedField() == field;
+            forward([this, &name] { m_form.clickInto(name); });
+            // A click inside the text of the field that already has focus places the caret;
+            // a click that brings focus leaves the caret where arriving put it.
+            if (hadFocus && m_form.focusedField() == field) {
+                const std::int64_t caret = view::caretAt(*field, point.x(), this);
+                forward([field, caret] { field->setCaret(caret, caret); });
+            }
+            return;
+        }
+        default:
+            break;
+        }
+    }
+    // A click on the bare page or a panel closes an open list, as Escape does.
+    if (m_form.openList())
+        forward([this] { m_form.key(Key::Escape); });
+}
+
+void FormWidget::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
+
+bool FormWidget::focusNextPrevChild(bool) {
+    // Tab and Shift+Tab move focus between the form's fields, which the host decides; they
+    // arrive in keyPressEvent.
+    return false;
+}
+
+void FormWidget::keyPressEvent(QKeyEvent* event) {
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    auto send = [this](Key key) { forward([this, key] { m_form.key(key); }); };
+    switch (event->key()) {
+    case Qt::Key_Tab:
+        if (modifiers & Qt::ShiftModifier)
+            forward([this] { m_form.backTab(); });
+        else
+            forward([this] { m_form.tab(); });
+        return;
+    case Qt::Key_Backtab:
+        forward([this] { m_form.backTab(); });
+        return;
+    default:
+        break;
+    }
+    // Keys other than Tab go to the focused field; with none they have nowhere to go.
+    if (!m_form.focusedField()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Down:
+        send((modifiers & Qt::AltModifier) ? Key::AltDown : Key::Down);
+        return;
+    case Qt::Key_Up:
+        send(Key::Up);
+        return;
+    case Qt::Key_Left:
+        send(Key::Left);
+        return;
+    case Qt::Key_Right:
+        send(Key::Right);
+        return;
+    case Qt::Key_Home:
+        send(Key::Home);
+        return;
+    case Qt::Key_End:
+        send(Key::End);
+        return;
+    case Qt::Key_Backspace:
+        send(Key::Backspace);
+        return;
+    case Qt::Key_Delete:
+        send(Key::Delete);
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        send(Key::Enter);
+        return;
+    case Qt::Key_Escape:
+        send(Key::Escape);
+        return;
+    default:
+        break;
+    }
+    if (modifiers & (Qt::ControlModifier | Qt::MetaModifier)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    // Each printable character is one keyChar event, in the order typed.
+    bool typed = false;
+    for (const char32_t code : event->text().toUcs4()) {
+        if (!QChar::isPrint(code))
+            continue;
+        const std::string character = QString::fromUcs4(&code, 1).toStdString();
+        forward([this, &character] { m_form.typeChar(character); });
+        typed = true;
+    }
+    if (!typed)
+        QWidget::keyPressEvent(event);
+}
+
+} // namespace ddl

@@ -1,0 +1,52 @@
+#include "ui/ListModel.h"
+
+#include "host/form/Object.h"
+#include "ui/PagePainter.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace ddl {
+
+ListModel::ListModel(QObject* parent) : QAbstractListModel(parent) {}
+
+void ListModel::setList(const List* list) {
+    beginResetModel();
+    m_list = list;
+    m_rows = liveCount();
+    endResetModel();
+}
+
+void ListModel::refresh() {
+    const int rows = liveCount();
+    if (rows != m_rows) {
+        beginResetModel();
+        m_rows = rows;
+        endResetModel();
+    } else if (rows > 0) {
+        emit dataChanged(index(0), index(rows - 1), {Qt::DisplayRole});
+    }
+}
+
+int ListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_rows; }
+
+QVariant ListModel::data(const QModelIndex& index, int role) const {
+    if (!m_list || !index.isValid() || role != Qt::DisplayRole)
+        return {};
+    // Between a change and the next refresh the list may be shorter than the rows the view
+    // knows of; those rows read as empty.
+    const auto& items = m_list->items();
+    const auto row = static_cast<std::size_t>(index.row());
+    if (row >= items.size())
+        return QString();
+    return view::toQString(items[row]);
+}
+
+int ListModel::liveCount() const {
+    if (!m_list)
+        return 0;
+    // A Qt model counts rows in int; a longer list shows its first 2^31 - 1 items.
+    return static_cast<int>(std::min<std::int64_t>(m_list->count(), std::numeric_limits<int>::max()));
+}
+
+} // namespace ddl

@@ -1,0 +1,109 @@
+#include "ui/ListPopup.h"
+
+#include "host/form/Object.h"
+#include "ui/ListModel.h"
+#include "ui/PagePainter.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace ddl {
+
+ListPopup::ListPopup(QWidget* parent) : QListView(parent), m_model(new ListModel(this)) {
+    setModel(m_model);
+    // Every row has the height of the first: the view then lays out a million rows without
+    // asking for each one.
+    setUniformItemSizes(true);
+    setFocusPolicy(Qt::NoFocus);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setTextElideMode(Qt::ElideRight);
+    setFrameStyle(QFrame::Box | QFrame::Plain);
+    setLineWidth(1);
+    setAutoFillBackground(true);
+    setFont(view::fontFor(fieldValueStyle(), this));
+    // The current item looks the same whether or not the window is active, and like the
+    // selected text of a field.
+    QPalette colours = palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        colours.setColor(group, QPalette::Highlight, view::highlightColor);
+        colours.setColor(group, QPalette::HighlightedText, view::highlightTextColor);
+        colours.setColor(group, QPalette::Base, view::listBaseColor);
+    }
+    setPalette(colours);
+    // Clicks on items belong to the host; the view must not move its selection by itself.
+    viewport()->installEventFilter(this);
+    hide();
+}
+
+const List* ListPopup::list() const { return m_model->list(); }
+
+void ListPopup::present(const List* list, QSize viewSize) {
+    if (list != m_model->list())
+        m_model->setList(list);
+    else
+        m_model->refresh();
+    if (!list)
+        return;
+    setGeometry(placeFor(*list, viewSize));
+    followSelection(*list);
+}
+
+void ListPopup::followSelection(const List& list) {
+    const std::int64_t selection = list.selection();
+    if (selection >= 1 && selection <= m_model->rowCount()) {
+        const QModelIndex current = m_model->index(static_cast<int>(selection - 1));
+        selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect);
+        scrollTo(current, QAbstractItemView::EnsureVisible);
+    } else {
+        selectionModel()->clearSelection();
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
+    }
+}
+
+QRect ListPopup::placeFor(const List& list, QSize viewSize) const {
+    const QRect field = view::pixelRect(list.field().pageRect());
+    const int rowHeight = std::max(1, m_model->rowCount() > 0 ? sizeHintForRow(0) : fontMetrics().height() + 2);
+    const int chrome = 2 * frameWidth();
+    const int wanted = std::clamp(m_model->rowCount(), 1, maxRows);
+    const int below = (viewSize.height() - (field.bottom() + 1) - chrome) / rowHeight;
+    const int above = (field.top() - chrome) / rowHeight;
+    int rows = std::min(wanted, std::max(below, 1));
+    int top = field.bottom() + 1;
+    if (below < std::min(wanted, 3) && above > below) {
+        rows = std::min(wanted, above);
+        top = field.top() - rows * rowHeight - chrome;
+    }
+    const int width = std::max(field.width(), 60);
+    const int left = std::clamp(field.left(), 0, std::max(0, viewSize.width() - width));
+    return QRect(left, top, width, rows * rowHeight + chrome);
+}
+
+bool ListPopup::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != viewport())
+        return QListView::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            const QModelIndex index = indexAt(mouse->position().toPoint());
+            if (index.isValid())
+                emit itemClicked(std::int64_t(index.row()) + 1);
+        }
+        return true;
+    }
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+        return true;
+    default:
+        return QListView::eventFilter(watched, event);
+    }
+}
+
+} // namespace ddl

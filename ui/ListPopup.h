@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QListView>
+
+#include <cstdint>
+
+namespace ddl {
+
+class Form;
+class List;
+class ListModel;
+
+// The open drop-down list, shown below its field. It only shows: the current item is the
+// list's selection, and a click on an item is handed to the host (Form::pick) through
+// itemClicked. It never takes the keyboard focus, so Up, Down, Enter and Escape reach the
+// form's window and go to the host from there.
+class ListPopup : public QListView {
+    Q_OBJECT
+public:
+    explicit ListPopup(QWidget* parent = nullptr);
+
+    // Shows `list` with its current item in view, placed inside a view of `viewSize`
+    // pixels: below the field, as wide as the field, up to `maxRows` rows high; above the
+    // field when too few rows fit below. nullptr empties the popup.
+    void present(const List* list, QSize viewSize);
+    const List* list() const;
+    ListModel& listModel() const { return *m_model; }
+    static constexpr int maxRows = 8;
+
+signals:
+    // The user clicked item `item` (from 1).
+    void itemClicked(std::int64_t item);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QRect placeFor(const List& list, QSize viewSize) const;
+    void followSelection(const List& list);
+
+    ListModel* m_model;
+};
+
+} // namespace ddl

@@ -1,0 +1,403 @@
+#include "ui/PagePainter.h"
+
+#include "host/form/Form.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPolygonF>
+#include <QTextOption>
+
+#include <algorithm>
+#include <cmath>
+
+// Sections: units; fonts; outlines and fills; one painter per kind; the view; hit testing.
+
+namespace ddl::view {
+
+namespace {
+
+// The colours the design leaves to the host: around and behind the objects, the buttons'
+// face, the drop-down arrows, the status line and the selected text.
+const QColor pageBackground(255, 255, 255);
+const QColor faceColor(224, 224, 224);
+const QColor faceLight(255, 255, 255);
+const QColor faceShadow(128, 128, 128);
+const QColor outlineColor(0, 0, 0);
+const QColor fieldOutlineColor(64, 64, 64);
+const QColor caretColor(0, 0, 0);
+
+// Inner padding of a field's text, in pixels.
+constexpr int textPadding = 3;
+
+} // namespace
+
+// ---- Units -----------------------------------------------------------------------------
+
+QRect pixelRect(const Rect& twips) {
+    const auto px = [](int t) { return static_cast<int>(std::lround(t / double(twipsPerPixel))); };
+    const int left = px(twips.x);
+    const int top = px(twips.y);
+    return QRect(QPoint(left, top), QPoint(px(twips.x + twips.width) - 1, px(twips.y + twips.height) - 1));
+}
+
+QSize pageSize(const Form& form) {
+    Rect size = form.rect();
+    if (size.width <= 0 || size.height <= 0) {
+        // A form without a stored size takes the size of its pages.
+        for (const Page* page : form.pages())
+            if (page->rect().width > 0 && page->rect().height > 0) {
+                size = page->rect();
+                break;
+            }
+    }
+    const QRect r = pixelRect(Rect{0, 0, size.width, size.height});
+    return r.size();
+}
+
+QSize viewSize(const Form& form) {
+    const QSize page = pageSize(form);
+    return QSize(page.width(), page.height() + statusLineHeight);
+}
+
+QRect statusLineRect(const Form& form) {
+    const QSize page = pageSize(form);
+    return QRect(0, page.height(), page.width(), statusLineHeight);
+}
+
+QColor toQColor(const Color& color) { return QColor(color.red, color.green, color.blue); }
+
+QString toQString(const std::string& text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+
+namespace {
+
+// The QString position of the `characters`-th code point of `text`.
+qsizetype utf16Index(const QString& text, std::int64_t characters) {
+    qsizetype index = 0;
+    for (std::int64_t n = 0; n < characters && index < text.size(); ++n)
+        index += (text.at(index).isHighSurrogate() && index + 1 < text.size()) ? 2 : 1;
+    return index;
+}
+
+} // namespace
+
+// ---- Fonts -----------------------------------------------------------------------------
+
+void installFontSubstitutions() {
+    static const std::pair<const char*, const char*> stand_ins[] = {
+        {"Times New Roman", "Liberation Serif"},
+        {"Arial", "Liberation Sans"},
+    };
+    for (const auto& [design, standIn] : stand_ins)
+        if (!QFontDatabase::hasFamily(design) && QFont::substitute(design) == design)
+            QFont::insertSubstitution(design, standIn);
+}
+
+QFont fontFor(const TextStyle& style, const QPaintDevice* device) {
+    QFont font(toQString(style.font));
+    const double points = style.size / 20.0;
+    const int dpi = device && device->logicalDpiY() > 0 ? device->logicalDpiY() : 96;
+    font.setPointSizeF(points * 96.0 / dpi);
+    font.setBold(style.bold);
+    font.setItalic(style.italic);
+    font.setKerning(true);
+    return font;
+}
+
+namespace {
+
+// ---- Outlines and fills ----------------------------------------------------------------
+
+// A one-pixel outline drawn inside `r`, as four filled strips so that it stays exactly one
+// pixel at any device pixel ratio.
+void frame(QPainter& p, const QRect& r, const QColor& color) {
+    if (r.width() <= 0 || r.height() <= 0)
+        return;
+    p.fillRect(QRect(r.left(), r.top(), r.width(), 1), color);
+    p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), color);
+    p.fillRect(QRect(r.left(), r.top(), 1, r.height()), color);
+    p.fillRect(QRect(r.right(), r.top(), 1, r.height()), color);
+}
+
+// A raised face: outline, a light inner edge at the top and left, a shadow at the bottom and
+// right. Buttons and drop-down arrows share it.
+// A pressed face swaps the two edges.
+enum class Face { Raised, Pressed };
+void buttonFace(QPainter& p, const QRect& r, Face face = Face::Raised) {
+    p.fillRect(r, faceColor);
+    frame(p, r, outlineColor);
+    const QRect inner = r.adjusted(1, 1, -1, -1);
+    if (inner.width() <= 1 || inner.height() <= 1)
+        return;
+    const QColor& topLeft = face == Face::Raised ? faceLight : faceShadow;
+    const QColor& bottomRight = face == Face::Raised ? faceShadow : faceLight;
+    p.fillRect(QRect(inner.left(), inner.top(), inner.width(), 1), topLeft);
+    p.fillRect(QRect(inner.left(), inner.top(), 1, inner.height()), topLeft);
+    p.fillRect(QRect(inner.left(), inner.bottom(), inner.width(), 1), bottomRight);
+    p.fillRect(QRect(inner.right(), inner.top(), 1, inner.height()), bottomRight);
+}
+
+// ---- One painter per kind --------------------------------------------------------------
+
+// The field whose text an object shows: a drop-down field itself, or the labeled field that
+// holds an edit region.
+const Field* textOwner(const UIObject& object) {
+    if (object.kind() == ObjectKind::Field && static_cast<const Field&>(object).list())
+        return &static_cast<const Field&>(object);
+    if (object.kind() == ObjectKind::EditRegion && object.parent() && object.parent()->kind() == ObjectKind::Field)
+        return static_cast<const Field*>(object.parent());
+    return nullptr;
+}
+
+// The area in which a field's text stands: inside its outline, left of its arrow.
+QRect textArea(const UIObject& shower, const Field& field) {
+    QRect area = pixelRect(shower.pageRect()).adjusted(1, 1, -1, -1);
+    if (const List* list = field.list(); list && list->visible()) {
+        const QRect arrow = pixelRect(list->pageRect());
+        if (arrow.left() > area.left())
+            area.setRight(std::min(area.right(), arrow.left() - 1));
+    }
+    return area;
+}
+
+const TextStyle& valueStyle(const Field& field) {
+    // Labeled fields show their text in the label style: their edit regions are 240 twips
+    // high, too low for the 12 pt of a drop-down field.
+    return field.list() ? fieldValueStyle() : textStyle(StyleRole::Label);
+}
+
+// Horizontal scroll of a field's text that keeps the caret in view.
+qreal textScroll(const QFontMetricsF& metrics, const QString& text, qsizetype caret, const QRect& area) {
+    const qreal caretX = metrics.horizontalAdvance(text.left(caret));
+    const qreal room = area.width() - 2 * textPadding;
+    return caretX > room ? caretX - room : 0.0;
+}
+
+void paintFieldText(QPainter& p, const UIObject& shower, const Field& field) {
+    const QRect area = textArea(shower, field);
+    if (area.width() <= 0 || area.height() <= 0)
+        return;
+    const TextStyle& style = valueStyle(field);
+    p.setFont(fontFor(style, p.device()));
+    const QFontMetricsF metrics(p.font(), p.device());
+    const QString text = toQString(field.value());
+    const bool focused = field.hasFocus();
+    const qsizetype caret = utf16Index(text, focused ? field.caret() : 0);
+    const qsizetype anchor = utf16Index(text, focused ? field.selectionAnchor() : 0);
+    const qreal scroll = focused ? textScroll(metrics, text, caret, area) : 0.0;
+    const qreal left = area.left() + textPadding - scroll;
+    const qreal baseline = area.top() + (area.height() - metrics.height()) / 2.0 + metrics.ascent();
+
+    p.save();
+    p.setClipRect(area);
+    const qsizetype from = std::min(caret, anchor);
+    const qsizetype to = std::max(caret, anchor);
+    const QColor ink = toQColor(style.color);
+    if (from < to) {
+        const qreal x0 = left + metrics.horizontalAdvance(text.left(from));
+        const qreal x1 = left + metrics.horizontalAdvance(text.left(to));
+        const QRectF band(x0, area.top() + 1, x1 - x0, area.height() - 2);
+        p.setPen(ink);
+        p.drawText(QPointF(left, baseline), text.left(from));
+        p.fillRect(band, highlightColor);
+        p.setPen(highlightTextColor);
+        p.drawText(QPointF(x0, baseline), text.mid(from, to - from));
+        p.setPen(ink);
+        p.drawText(QPointF(x1, baseline), text.mid(to));
+    } else {
+        p.setPen(ink);
+        p.drawText(QPointF(left, baseline), text);
+    }
+    if (focused) {
+        const qreal x = std::round(left + metrics.horizontalAdvance(text.left(caret)));
+        const qreal top = area.top() + (area.height() - metrics.height()) / 2.0;
+        p.fillRect(QRectF(x, top, 1, metrics.height()), caretColor);
+    }
+    p.restore();
+}
+
+void paintText(QPainter& p, const Text& text) {
+    const QRect r = pixelRect(text.pageRect());
+    const TextStyle& style = textStyle(text.style());
+    if (const auto fill = text.fill() ? text.fill() : style.fill)
+        p.fillRect(r, toQColor(*fill));
+    if (text.text().empty())
+        return;
+    p.setFont(fontFor(style, p.device()));
+    p.setPen(toQColor(style.color));
+    // A button's label stands centred in its button and wraps inside it. Other texts start
+    // at their top-left corner; they wrap only where their rectangle is high enough for more
+    // than one line, and a one-line text that runs a little past its rectangle is drawn
+    // whole rather than broken or cut (the design's widths were measured with other fonts).
+    const bool buttonLabel = text.parent() && text.parent()->kind() == ObjectKind::Button;
+    const QFontMetricsF metrics(p.font(), p.device());
+    int flags = Qt::TextDontClip;
+    QRect bounds = r;
+    if (buttonLabel) {
+        flags |= Qt::AlignCenter | Qt::TextWordWrap;
+        bounds = pixelRect(text.parent()->pageRect()).adjusted(2, 1, -2, -1);
+    } else {
+        flags |= Qt::AlignLeft | Qt::AlignTop;
+        if (r.height() >= 2 * metrics.lineSpacing() - 1)
+            flags |= Qt::TextWordWrap;
+    }
+    p.drawText(bounds, flags, toQString(text.text()));
+}
+
+void paintBox(QPainter& p, const UIObject& box) {
+    const QRect r = pixelRect(box.pageRect());
+    if (const auto fill = box.fill())
+        p.fillRect(r, toQColor(*fill));
+    frame(p, r, outlineColor);
+}
+
+void paintEditRegion(QPainter& p, const UIObject& region) {
+    const QRect r = pixelRect(region.pageRect());
+    if (const auto fill = region.fill())
+        p.fillRect(r, toQColor(*fill));
+    if (const Field* owner = textOwner(region))
+        paintFieldText(p, region, *owner);
+}
+
+void paintField(QPainter& p, const Field& field) {
+    const QRect r = pixelRect(field.pageRect());
+    if (const auto fill = field.fill())
+        p.fillRect(r, toQColor(*fill));
+    if (field.list()) {
+        frame(p, r, fieldOutlineColor);
+        paintFieldText(p, field, field);
+    } else {
+        frame(p, r, outlineColor);
+    }
+}
+
+void paintArrow(QPainter& p, const List& list) {
+    const QRect r = pixelRect(list.pageRect());
+    // An open list's arrow stands pressed.
+    buttonFace(p, r, list.isOpen() ? Face::Pressed : Face::Raised);
+    const QPointF centre = QRectF(r).center() + (list.isOpen() ? QPointF(1, 1) : QPointF(0, 0));
+    const qreal half = std::max(2.0, std::min(r.width(), r.height()) / 4.0);
+    const QPolygonF triangle({QPointF(centre.x() - half, centre.y() - half / 2),
+                              QPointF(centre.x() + half, centre.y() - half / 2),
+                              QPointF(centre.x(), centre.y() + half / 2 + 1)});
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(Qt::NoPen);
+    p.setBrush(outlineColor);
+    p.drawPolygon(triangle);
+    p.restore();
+}
+
+void paintObject(QPainter& p, const UIObject& object) {
+    if (!object.visible())
+        return;
+    switch (object.kind()) {
+    case ObjectKind::Text:
+        paintText(p, static_cast<const Text&>(object));
+        break;
+    case ObjectKind::Box:
+        paintBox(p, object);
+        break;
+    case ObjectKind::Button:
+        buttonFace(p, pixelRect(object.pageRect()));
+        break;
+    case ObjectKind::EditRegion:
+        paintEditRegion(p, object);
+        break;
+    case ObjectKind::Field:
+        paintField(p, static_cast<const Field&>(object));
+        break;
+    case ObjectKind::List:
+        paintArrow(p, static_cast<const List&>(object));
+        break;
+    case ObjectKind::Form:
+    case ObjectKind::Page:
+        break;
+    }
+    for (const auto& child : object.children())
+        paintObject(p, *child);
+}
+
+void paintStatusLine(QPainter& p, const Form& form) {
+    const QRect r = statusLineRect(form);
+    p.fillRect(r, faceColor);
+    p.fillRect(QRect(r.left(), r.top(), r.width(), 1), faceShadow);
+    const QRect well = r.adjusted(2, 3, -2, -2);
+    frame(p, well, faceShadow);
+    TextStyle style = textStyle(StyleRole::Label);
+    style.bold = false;
+    style.italic = false;
+    p.setFont(fontFor(style, p.device()));
+    p.setPen(outlineColor);
+    p.drawText(well.adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, toQString(form.status()));
+}
+
+} // namespace
+
+// ---- The view --------------------------------------------------------------------------
+
+void paintView(QPainter& p, const Form& form) {
+    const QRect page(QPoint(0, 0), pageSize(form));
+    p.save();
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    p.fillRect(page, pageBackground);
+    p.setClipRect(page);
+    if (form.pages().empty() == false)
+        paintObject(p, form.shownPage());
+    p.restore();
+    paintStatusLine(p, form);
+}
+
+// ---- Hit testing -----------------------------------------------------------------------
+
+namespace {
+
+UIObject* deepestAt(const UIObject& object, QPoint point) {
+    const auto& children = object.children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        const UIObject& child = **it;
+        if (!child.visible())
+            continue;
+        // Children stand inside their containers; a child that sticks out is found only where
+        // it overlaps its container, as it is drawn.
+        if (pixelRect(child.pageRect()).contains(point)) {
+            UIObject* inner = deepestAt(child, point);
+            return inner ? inner : const_cast<UIObject*>(&child);
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+UIObject* objectAt(const Page& page, QPoint point) { return deepestAt(page, point); }
+
+std::int64_t caretAt(const Field& field, int x, const QPaintDevice* device) {
+    const UIObject* shower = &field;
+    if (!field.list())
+        for (const auto& child : field.children())
+            if (child->kind() == ObjectKind::EditRegion)
+                shower = child.get();
+    const QRect area = textArea(*shower, field);
+    const QFontMetricsF metrics(fontFor(valueStyle(field), device), device);
+    const QString text = toQString(field.value());
+    const qsizetype caret = utf16Index(text, field.caret());
+    const qreal left = area.left() + textPadding - textScroll(metrics, text, caret, area);
+    // The nearest gap between characters, counted in code points as the host counts them.
+    std::int64_t characters = 0;
+    qsizetype index = 0;
+    qreal previous = left;
+    while (index < text.size()) {
+        const qsizetype next = index + ((text.at(index).isHighSurrogate() && index + 1 < text.size()) ? 2 : 1);
+        const qreal edge = left + metrics.horizontalAdvance(text.left(next));
+        if (x < (previous + edge) / 2.0)
+            return characters;
+        previous = edge;
+        index = next;
+        ++characters;
+    }
+    return characters;
+}
+
+} // namespace ddl::view

@@ -1,0 +1,46 @@
+#include "ui/Screenshot.h"
+
+#include "host/form/Form.h"
+#include "ui/Application.h"
+#include "ui/ListPopup.h"
+#include "ui/PagePainter.h"
+
+#include <QImage>
+#include <QImageWriter>
+#include <QPainter>
+
+namespace ddl {
+
+bool renderScreenshot(Form& form, const std::string& file, std::string& error) {
+    if (file.empty()) {
+        error = "the screenshot needs a file name";
+        return false;
+    }
+    if (!ensureApplication(error))
+        return false;
+
+    const QSize size = view::viewSize(form);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(1.0);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    view::paintView(painter, form);
+
+    const List* open = form.openList();
+    if (open && open->visible() && !form.pages().empty() && open->page() == &form.shownPage()) {
+        // The same popup as in the window, drawn where the window would show it.
+        ListPopup popup;
+        popup.present(open, size);
+        popup.render(&painter, popup.geometry().topLeft());
+    }
+    painter.end();
+
+    QImageWriter writer(view::toQString(file), "png");
+    if (!writer.write(image)) {
+        error = "cannot write the screenshot " + file + ": " + writer.errorString().toStdString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace ddl
