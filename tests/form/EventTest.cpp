@@ -1,0 +1,201 @@
+// Events and services: default handling run now, suppressed or after the method; posted
+// actions; the hold on redraws; boxes; one method at a time; the form's open.
+
+#include "tests/form/FormFixture.h"
+
+#include <array>
+
+namespace ddl::test {
+namespace {
+
+using ::testing::ElementsAre;
+
+TEST(EventRecordTest, TheDefaultRunsOnceAtMost) {
+    struct Row {
+        const char* name;
+        std::function<void(Event&)> method;
+        int runs;
+    };
+    const std::array<Row, 5> rows{{
+        {"neither: after the method", [](Event&) {}, 1},
+        {"doDefault: once, now", [](Event& e) { e.doDefault(); }, 1},
+        {"doDefault twice: still once", [](Event& e) { e.doDefault(); e.doDefault(); }, 1},
+        {"disableDefault: never", [](Event& e) { e.disableDefault(); }, 0},
+        {"doDefault, then disableDefault: the run stands", [](Event& e) { e.doDefault(); e.disableDefault(); }, 1},
+    }};
+    Box self("self");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        int runs = 0;
+        Event event(EventKind::PushButton, self, [&] { ++runs; });
+        row.method(event);
+        event.finish();
+        EXPECT_EQ(runs, row.runs);
+    }
+    EXPECT_EQ(eventName(EventKind::CanDepart), "canDepart");
+    EXPECT_EQ(eventName(EventKind::KeyChar), "keyChar");
+}
+
+TEST_F(FormTest, TheMethodSeesTheTypedCharacterOnlyAfterDoDefault) {
+    struct Row {
+        const char* name;
+        bool callDoDefault;
+        bool callDisable;
+        const char* seenBefore;
+        const char* seenAfter;
+        const char* valueAfter;
+    };
+    const std::array<Row, 3> rows{{
+        {"neither", false, false, "", "", "a"},
+        {"doDefault", true, false, "", "a", "a"},
+        {"disableDefault", false, true, "", "", ""},
+    }};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string before = "?";
+        std::string after = "?";
+        form.onKeyChar("colourField", [&](Form&, KeyEvent& eventInfo) {
+            before = eventInfo.self<Field>().value();
+            if (row.callDoDefault)
+                eventInfo.doDefault();
+            if (row.callDisable)
+                eventInfo.disableDefault();
+            after = eventInfo.self<Field>().value();
+        });
+        colour->setValue("");
+        form.clickInto("colourField");
+        form.typeChar("a");
+        EXPECT_EQ(before, row.seenBefore);
+        EXPECT_EQ(after, row.seenAfter);
+        EXPECT_EQ(colour->value(), row.valueAfter);
+    }
+}
+
+TEST_F(FormTest, PostedActionsAreCarriedOutAfterTheMethod) {
+    form.onPushButton("pressButton", [](Form& f, Event&) {
+        f.field("fruitField").postAction(FieldAction::DataRefresh);
+        f.message("after posting");
+    });
+    form.click("pressButton");
+    EXPECT_THAT(view.only("action"), ElementsAre("action fruitField DataRefresh"));
+    const auto& log = view.log;
+    const auto posted = std::find(log.begin(), log.end(), "action fruitField DataRefresh");
+    const auto message = std::find(log.begin(), log.end(), "status after posting");
+    EXPECT_LT(message, posted) << "the action waits for the method to end";
+    EXPECT_EQ(log.back(), "redraw") << "and the field is redrawn with its value";
+
+    view.log.clear();
+    fruit->postAction(FieldAction::DataRefresh);
+    EXPECT_THAT(view.only("action"), ElementsAre("action fruitField DataRefresh")) << "outside a method: at once";
+}
+
+TEST_F(FormTest, RedrawsAreCoalescedAndHeld) {
+    // Outside any method every change shows at once, unless redraws are held.
+    fruit->setValue("one");
+    EXPECT_EQ(view.count("redraw"), 1);
+    form.delayScreenUpdates(Hold::Yes);
+    EXPECT_TRUE(form.redrawsHeld());
+    fruit->setValue("two");
+    fruitList().setSelection(3);
+    fruitList().setValue("three");
+    EXPECT_EQ(view.count("redraw"), 1);
+    form.delayScreenUpdates(Hold::No);
+    EXPECT_EQ(view.count("redraw"), 2) << "releasing the hold redraws once";
+    form.delayScreenUpdates(Hold::No);
+    EXPECT_EQ(view.count("redraw"), 2) << "releasing no hold redraws nothing";
+
+    // A method's changes show in one redraw when it ends.
+    view.log.clear();
+    form.onPushButton("pressButton", [](Form& f, Event&) {
+        List& list = f.list("fruitList");
+        for (int i = 0; i < 1000; ++i) {
+            list.setSelection(list.count() + 1);
+            list.setValue("item");
+        }
+    });
+    form.click("pressButton");
+    EXPECT_EQ(view.count("redraw"), 1);
+}
+
+TEST_F(FormTest, ABoxShowsTheWindowAsItIsUnlessRedrawsAreHeld) {
+    form.onPushButton("pressButton", [](Form& f, Event&) {
+        f.field("fruitField").setValue("before the box");
+        f.msgInfo("Note", "shown");
+        f.delayScreenUpdates(Hold::Yes);
+        f.field("fruitField").setValue("under the hold");
+        f.msgInfo("Note", "held");
+        f.delayScreenUpdates(Hold::No);
+    });
+    form.click("pressButton");
+    EXPECT_THAT(view.only(""), ElementsAre("event pressButton.pushButton", "redraw", "box Note|shown",
+                                           "box Note|held", "redraw"));
+}
+
+TEST_F(FormTest, AHoldLeftByAFailingMethodEndsWithIt) {
+    form.onPushButton("pressButton", [](Form& f, Event&) {
+        f.delayScreenUpdates(Hold::Yes);
+        f.list("fruitList").setSelection(0);
+    });
+    form.click("pressButton");
+    EXPECT_FALSE(form.redrawsHeld());
+    EXPECT_THAT(view.only("box"), ElementsAre("box Error|list.selection: fruitList has 10 items; 0 is out of range"));
+}
+
+TEST_F(FormTest, InputDuringAMethodWaitsUntilItEnds) {
+    form.clickInto("colourField");
+    view.log.clear();
+    form.onKeyChar("colourField", [](Form&, KeyEvent&) {});
+    form.onPushButton("pressButton", [](Form& f, Event&) {
+        f.msgInfo("Wait", "a key comes in while this box is up");
+        f.message("method done");
+    });
+    view.duringBox = [&] {
+        form.typeChar("x");
+        form.key(Key::Left);
+        EXPECT_EQ(colour->value(), "") << "nothing of it runs while the method runs";
+    };
+    form.click("pressButton");
+    EXPECT_THAT(view.only("event"), ElementsAre("event pressButton.pushButton", "event colourField.keyChar"));
+    const auto& log = view.log;
+    EXPECT_LT(std::find(log.begin(), log.end(), "status method done"),
+              std::find(log.begin(), log.end(), "event colourField.keyChar"));
+    EXPECT_EQ(colour->value(), "x");
+    EXPECT_EQ(colour->caret(), 0) << "the waiting keys run in the order they came";
+}
+
+TEST_F(FormTest, QueuedInputThatFailsIsShownAsAnError) {
+    form.onPushButton("pressButton", [](Form& f, Event&) { f.msgInfo("Wait", "box"); });
+    view.duringBox = [&] { form.clickInto("noSuchField"); };
+    form.click("pressButton");
+    EXPECT_THAT(view.only("box"), ElementsAre("box Wait|box", "box Error|field: no object is named \"noSuchField\""));
+}
+
+TEST_F(FormTest, OpenRaisesTheFormsOpenAndShowsTheFirstPage) {
+    ASSERT_TRUE(page2->moveTo());
+    bool preFilter = true;
+    form.onOpen([&](Form& f, Event& eventInfo) {
+        preFilter = eventInfo.isPreFilter();
+        f.message("");
+        f.list("noSuchList");
+    });
+    view.log.clear();
+    form.open();
+    EXPECT_FALSE(preFilter);
+    EXPECT_THAT(view.only(""), ElementsAre("event TestForm.open", "status ", "box Error|list: no object is named \"noSuchList\"",
+                                           "page Page1", "redraw"));
+    EXPECT_EQ(&form.shownPage(), page1);
+}
+
+TEST(FormWithoutPagesTest, OpensQuietly) {
+    TempDir dir;
+    PrivateDirectory privateDir;
+    DataServices data{dir.path(), privateDir.path()};
+    Form form{"Empty", data};
+    form.open();
+    EXPECT_EQ(errorOf([&] { form.shownPage(); }), "shownPage: the form Empty has no pages");
+    form.tab();
+    EXPECT_EQ(form.focusedField(), nullptr);
+}
+
+} // namespace
+} // namespace ddl::test

@@ -1,0 +1,178 @@
+// Drop-down lists: count, selection and value at every edge, as the examples walk them.
+
+#include "tests/form/FormFixture.h"
+
+#include <array>
+
+namespace ddl::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+TEST_F(FormTest, WalkingPastTheLastItemAppends) {
+    List& list = fruitList();
+    list.setCount(0);
+    EXPECT_EQ(list.selection(), 0);
+    EXPECT_EQ(list.value(), "");
+    for (const char* item : {"1: West, 874", "2: East, 12", "3: North, 5"}) {
+        list.setSelection(list.count() + 1);
+        EXPECT_EQ(list.value(), "") << "one past the last has no text yet";
+        list.setValue(item);
+    }
+    EXPECT_THAT(list.items(), ElementsAre("1: West, 874", "2: East, 12", "3: North, 5"));
+    EXPECT_EQ(list.selection(), 3) << "the walk leaves the selection on the last item visited";
+
+    list.setSelection(2);
+    list.setValue("two");
+    EXPECT_THAT(list.items(), ElementsAre("1: West, 874", "two", "3: North, 5")) << "a current item is replaced";
+}
+
+TEST_F(FormTest, CountEdges) {
+    struct Row {
+        const char* name;
+        std::int64_t selectionBefore;
+        std::int64_t newCount;
+        std::int64_t countAfter;
+        std::int64_t selectionAfter;
+        const char* lastItem;
+    };
+    const std::array<Row, 6> rows{{
+        {"zero empties the list", 4, 0, 0, 0, nullptr},
+        {"count + 1 adds an empty last item", 4, 11, 11, 4, ""},
+        {"a larger count adds empty items", 4, 13, 13, 4, ""},
+        {"the same count changes nothing", 4, 10, 10, 4, "Unagi"},
+        {"a smaller count drops the tail", 4, 6, 6, 4, "Maguro"},
+        {"dropping the current item clamps the selection", 9, 5, 5, 5, "Cookie"},
+    }};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        List& list = fruitList();
+        list.setItems(foods);
+        list.setSelection(row.selectionBefore);
+        list.setCount(row.newCount);
+        EXPECT_EQ(list.count(), row.countAfter);
+        EXPECT_EQ(list.selection(), row.selectionAfter);
+        if (row.lastItem) {
+            EXPECT_EQ(list.items().back(), row.lastItem);
+        }
+        if (row.newCount > 0) {
+            EXPECT_EQ(list.items().front(), "Apple") << "the head stays";
+        }
+    }
+}
+
+TEST_F(FormTest, AListThatGainsItemsFromEmptyHasSelectionOne) {
+    List& list = fruitList();
+    list.setCount(0);
+    list.setCount(1);
+    EXPECT_EQ(list.selection(), 1);
+    EXPECT_EQ(list.value(), "");
+
+    list.setItems({});
+    EXPECT_EQ(list.selection(), 0);
+    list.setValue("first");
+    EXPECT_EQ(list.selection(), 1) << "setting the value of an empty list appends its first item";
+    EXPECT_THAT(list.items(), ElementsAre("first"));
+
+    list.setItems({"a", "b"});
+    EXPECT_EQ(list.selection(), 1);
+}
+
+TEST_F(FormTest, OutOfRangeIsAnErrorNamingTheListAndTheNumber) {
+    List& list = fruitList();
+    list.setSelection(3);
+    struct Row {
+        std::function<void()> change;
+        const char* expected;
+    };
+    const std::array<Row, 5> rows{{
+        {[&] { list.setSelection(0); }, "list.selection: fruitList has 10 items; 0 is out of range"},
+        {[&] { list.setSelection(12); }, "list.selection: fruitList has 10 items; 12 is out of range"},
+        {[&] { list.setSelection(-1); }, "list.selection: fruitList has 10 items; -1 is out of range"},
+        {[&] { list.setCount(-1); }, "list.count: fruitList: a count of -1 is below 0"},
+        {[&] { list.setCount(-100); }, "list.count: fruitList: a count of -100 is below 0"},
+    }};
+    for (const Row& row : rows)
+        EXPECT_EQ(errorOf(row.change), row.expected);
+    EXPECT_EQ(list.selection(), 3) << "a refused change leaves the list as it was";
+    EXPECT_EQ(list.count(), 10);
+
+    list.setSelection(11);
+    EXPECT_EQ(list.selection(), 11) << "one past the last is allowed";
+    list.setCount(0);
+    list.setSelection(0);
+    EXPECT_EQ(list.selection(), 0) << "an empty list takes back the 0 it gives";
+    EXPECT_EQ(errorOf([&] { list.setSelection(2); }), "list.selection: fruitList has 0 items; 2 is out of range");
+}
+
+TEST_F(FormTest, ErrorsInAMethodAreShownAndTheFormGoesOn) {
+    form.onPushButton("pressButton", [](Form& f, Event&) {
+        f.list("fruitList").setSelection(99);
+        f.message("not reached");
+    });
+    form.click("pressButton");
+    EXPECT_EQ(view.only("box"), std::vector<std::string>{"box Error|list.selection: fruitList has 10 items; 99 is out of range"});
+    EXPECT_EQ(form.status(), "");
+
+    form.onPushButton("pressButton", [](Form& f, Event&) { f.message("pressed"); });
+    form.click("pressButton");
+    EXPECT_EQ(form.status(), "pressed");
+}
+
+TEST_F(FormTest, ChoosingFromTheOpenList) {
+    form.dropDown("fruitField");
+    EXPECT_EQ(form.focusedField(), fruit) << "the arrow's click moves focus to the field first";
+    ASSERT_EQ(form.openList(), &fruitList());
+    EXPECT_TRUE(fruitList().isOpen());
+
+    form.pick(4);
+    EXPECT_EQ(fruit->value(), "Carrot");
+    EXPECT_EQ(fruitList().selection(), 4);
+    EXPECT_EQ(form.openList(), nullptr);
+    EXPECT_EQ(fruit->caret(), 6);
+
+    form.key(Key::AltDown);
+    form.key(Key::Down);
+    form.key(Key::Down);
+    form.key(Key::Up);
+    form.key(Key::Enter);
+    EXPECT_EQ(fruit->value(), "Cookie");
+    EXPECT_EQ(form.openList(), nullptr);
+
+    form.key(Key::AltDown);
+    for (int i = 0; i < 20; ++i)
+        form.key(Key::Down);
+    EXPECT_EQ(fruitList().selection(), 10) << "Down stops at the last item";
+    for (int i = 0; i < 20; ++i)
+        form.key(Key::Up);
+    EXPECT_EQ(fruitList().selection(), 1) << "Up stops at the first";
+    form.key(Key::Escape);
+    EXPECT_EQ(form.openList(), nullptr);
+    EXPECT_EQ(fruit->value(), "Cookie") << "Escape chooses nothing";
+
+    EXPECT_EQ(errorOf([&] { form.pick(1); }), "pick: no list is open");
+    form.dropDown("colourField");
+    EXPECT_EQ(errorOf([&] { form.pick(4); }), "pick: colourList has 3 items; 4 is out of range");
+    EXPECT_EQ(errorOf([&] { form.pick(0); }), "pick: colourList has 3 items; 0 is out of range");
+    EXPECT_EQ(form.openList(), &colour->dropDownList()) << "a bad pick leaves the list open";
+}
+
+TEST_F(FormTest, OneListIsOpenAtATime) {
+    fruit->action(FieldAction::EditDropDownList);
+    EXPECT_EQ(form.focusedField(), nullptr) << "opening a list does not move focus";
+    colour->action(FieldAction::EditDropDownList);
+    EXPECT_FALSE(fruitList().isOpen());
+    EXPECT_TRUE(colour->dropDownList().isOpen());
+    EXPECT_THAT(view.only("opened"), ElementsAre("opened fruitList", "opened colourList"));
+    EXPECT_THAT(view.only("closed"), ElementsAre("closed fruitList"));
+    EXPECT_THAT(errorOf([&] { labeled->action(FieldAction::EditDropDownList); }),
+                HasSubstr("labeledValue has no drop-down list"));
+
+    // Leaving the page closes a list that is dropped down on it.
+    ASSERT_TRUE(page2->moveTo());
+    EXPECT_EQ(form.openList(), nullptr);
+}
+
+} // namespace
+} // namespace ddl::test

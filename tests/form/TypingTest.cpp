@@ -1,0 +1,181 @@
+// Typing into fields: the default handling of a character and of the editing keys, the list's
+// selection following the text, and inline completion by a keyChar method.
+
+#include "tests/form/FormFixture.h"
+
+#include "host/text/Text.h"
+
+#include <array>
+
+namespace ddl::test {
+namespace {
+
+using ::testing::ElementsAre;
+
+// Completes the field's text to the current item when the item after it does not begin with
+// the text too, the way an inline-completing keyChar method does.
+void completeUniquely(Form&, KeyEvent& eventInfo) {
+    eventInfo.doDefault();
+    Field& self = eventInfo.self<Field>();
+    List& list = self.dropDownList();
+    if (self.value().empty() || !textStartsWith(list.value(), self.value()))
+        return;
+    const std::int64_t current = list.selection();
+    const bool nextAlsoMatches =
+        current < list.count() && textStartsWith(list.items()[static_cast<std::size_t>(current)], self.value());
+    if (!nextAlsoMatches) {
+        self.setValue(list.value());
+        self.postAction(FieldAction::DataRefresh);
+    }
+}
+
+struct FieldState {
+    std::string value;
+    std::int64_t caret;
+    std::int64_t anchor;
+    std::int64_t selection;
+};
+
+FieldState stateOf(const Field& field) {
+    return {field.value(), field.caret(), field.selectionAnchor(), field.list() ? field.list()->selection() : -1};
+}
+
+void expectState(const Field& field, const FieldState& expected, const char* why = "") {
+    SCOPED_TRACE(why);
+    const FieldState actual = stateOf(field);
+    EXPECT_EQ(actual.value, expected.value);
+    EXPECT_EQ(actual.caret, expected.caret);
+    EXPECT_EQ(actual.anchor, expected.anchor);
+    EXPECT_EQ(actual.selection, expected.selection);
+}
+
+TEST_F(FormTest, TypedTextMovesTheSelectionToTheFirstItemItBegins) {
+    form.clickInto("fruitField");
+    fruitList().setSelection(2);
+    struct Row {
+        char key;
+        const char* text;
+        std::int64_t selection;
+    };
+    // Letter case is ignored; a text that begins no item leaves the selection where it was.
+    const std::array<Row, 6> rows{{
+        {'m', "m", 6}, {'I', "mI", 7}, {'r', "mIr", 7}, {'x', "mIrx", 7}, {'\b', "mIr", 7}, {'\b', "mI", 7},
+    }};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        if (row.key == '\b')
+            form.key(Key::Backspace);
+        else
+            form.typeChar(std::string(1, row.key));
+        EXPECT_EQ(fruit->value(), row.text);
+        EXPECT_EQ(fruitList().selection(), row.selection);
+    }
+    form.key(Key::Backspace);
+    form.key(Key::Backspace);
+    EXPECT_EQ(fruit->value(), "");
+    EXPECT_EQ(fruitList().selection(), 6) << "an empty text leaves the selection where it was";
+    EXPECT_EQ(view.only("event"), std::vector<std::string>{}) << "without methods no event is reported";
+}
+
+TEST_F(FormTest, EditingKeysWorkOnCharacters) {
+    form.clickInto("labeledValue");
+    for (const char* character : {"c", "a", "f", "\xC3\xA9"}) // "café"
+        form.typeChar(character);
+    expectState(*labeled, {"caf\xC3\xA9", 4, 4, -1});
+    form.key(Key::Left);
+    expectState(*labeled, {"caf\xC3\xA9", 3, 3, -1});
+    form.key(Key::Delete);
+    expectState(*labeled, {"caf", 3, 3, -1});
+    form.key(Key::Delete);
+    expectState(*labeled, {"caf", 3, 3, -1}, "Delete at the end removes nothing");
+    form.key(Key::Home);
+    form.typeChar("\xC3\xA0"); // "à"
+    expectState(*labeled, {"\xC3\xA0" "caf", 1, 1, -1});
+    form.key(Key::Right);
+    form.key(Key::Backspace);
+    expectState(*labeled, {"\xC3\xA0" "af", 1, 1, -1});
+    form.key(Key::Home);
+    form.key(Key::Backspace);
+    expectState(*labeled, {"\xC3\xA0" "af", 0, 0, -1}, "Backspace at the start removes nothing");
+    form.key(Key::End);
+    expectState(*labeled, {"\xC3\xA0" "af", 3, 3, -1});
+
+    // Typed text replaces the selected text.
+    labeled->setCaret(1, 3);
+    form.typeChar("!");
+    expectState(*labeled, {"\xC3\xA0!", 2, 2, -1});
+}
+
+TEST_F(FormTest, TypingNeedsAFocusedFieldAndOneCharacter) {
+    EXPECT_EQ(errorOf([&] { form.typeChar("a"); }), "type: no field has focus");
+    EXPECT_EQ(errorOf([&] { form.key(Key::Backspace); }), "key: no field has focus");
+    form.clickInto("fruitField");
+    EXPECT_EQ(errorOf([&] { form.typeChar("ab"); }), "type: \"ab\" is not one character that can be typed");
+    EXPECT_EQ(errorOf([&] { form.typeChar(""); }), "type: \"\" is not one character that can be typed");
+    EXPECT_EQ(errorOf([&] { form.typeChar("\n"); }), "type: \"\n\" is not one character that can be typed");
+    EXPECT_EQ(errorOf([&] { form.typeChar("\xC3"); }), "type: \"\xC3\" is not one character that can be typed");
+    EXPECT_EQ(fruit->value(), "");
+}
+
+TEST_F(FormTest, InlineCompletionSelectsTheAddedRest) {
+    form.onKeyChar("fruitField", completeUniquely);
+    form.clickInto("fruitField");
+    type("mirugai");
+    expectState(*fruit, {"mirugai", 7, 7, 7}, "two items begin with it: no completion");
+
+    type(" ");
+    // Completed at the blank; the typed part stays, "maki" is selected.
+    expectState(*fruit, {"Mirugai maki", 8, 12, 8});
+    EXPECT_EQ(view.count("action fruitField DataRefresh"), 1);
+
+    type("m");
+    expectState(*fruit, {"Mirugai maki", 9, 12, 8}, "the key replaced the selected rest and completed again");
+
+    form.key(Key::Backspace);
+    expectState(*fruit, {"Mirugai m", 9, 9, 8}, "Backspace removes the completed rest");
+    form.key(Key::Backspace);
+    expectState(*fruit, {"Mirugai ", 8, 8, 8});
+}
+
+TEST_F(FormTest, CompletionToAnotherTextPutsTheCaretAtTheEnd) {
+    form.onKeyChar("fruitField", [](Form&, KeyEvent& eventInfo) {
+        eventInfo.doDefault();
+        eventInfo.self<Field>().setValue("Tzatziki");
+    });
+    form.clickInto("fruitField");
+    type("c");
+    expectState(*fruit, {"Tzatziki", 8, 8, 3});
+
+    // Outside a keyChar method, a new value never keeps a selection.
+    fruit->setValue("Tzatziki and more");
+    expectState(*fruit, {"Tzatziki and more", 17, 17, 3});
+
+    // Only the field whose keyChar method runs completes inline.
+    form.onKeyChar("fruitField", [](Form& f, KeyEvent& eventInfo) {
+        eventInfo.disableDefault();
+        f.field("colourField").setValue("Red");
+        f.field("colourField").setValue("Red and blue");
+    });
+    type("x");
+    expectState(*colour, {"Red and blue", 12, 12, 1});
+}
+
+TEST_F(FormTest, KeyCharSeesTheTypedCharacter) {
+    std::vector<std::string> seen;
+    form.onKeyChar("colourField", [&](Form&, KeyEvent& eventInfo) {
+        seen.push_back(eventInfo.vChar());
+        eventInfo.disableDefault();
+    });
+    form.clickInto("colourField");
+    form.typeChar("G");
+    form.typeChar("\xC3\xA9");
+    EXPECT_THAT(seen, ElementsAre("G", "\xC3\xA9"));
+    EXPECT_EQ(colour->value(), "") << "a disabled default enters nothing";
+    EXPECT_THAT(view.only("event"), ElementsAre("event colourField.keyChar", "event colourField.keyChar"));
+    form.key(Key::Left);
+    form.key(Key::Home);
+    EXPECT_EQ(view.count("event colourField.keyChar"), 2) << "editing keys raise no keyChar";
+}
+
+} // namespace
+} // namespace ddl::test
