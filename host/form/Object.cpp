@@ -170,7 +170,10 @@ void List::setCount(std::int64_t count) {
     if (count < 0)
         throw HostError("list.count", name() + ": a count of " + std::to_string(count) + " is below 0");
     const std::int64_t before = this->count();
-    m_items.resize(static_cast<std::size_t>(count));
+    if (count == 0)
+        std::vector<std::string>().swap(m_items); // an emptied list gives its memory back
+    else
+        m_items.resize(static_cast<std::size_t>(count));
     if (count == 0)
         m_selection = 0;
     else if (before == 0 || m_selection == 0)
