@@ -1,0 +1,272 @@
+// TCursor. Sections: opening; order and filter; reading; editing.
+
+#include "host/data/Cursor.h"
+
+#include "host/data/CursorState.h"
+#include "host/data/DataModel.h"
+#include "host/data/DataServicesImpl.h"
+#include "host/data/FaultInjection.h"
+#include "host/data/Failure.h"
+#include "host/text/Text.h"
+
+namespace ddl {
+
+namespace {
+
+TCursor::State& opened(const std::unique_ptr<TCursor::State>& state) {
+    if (!state->store)
+        fail("the cursor is not open on a table");
+    return *state;
+}
+
+} // namespace
+
+std::size_t TCursor::State::fieldIndex(std::string_view name) const {
+    for (const auto& [known, position] : lookups)
+        if (known == name)
+            return position;
+    const std::size_t position = store->field(name);
+    lookups.emplace_back(std::string(name), position);
+    return position;
+}
+
+sql::Statement TCursor::State::select(std::string_view suffix) const {
+    const IndexInfo* order = currentIndex();
+    std::string text = "SELECT " + store->columns() + " FROM records";
+    if (filter) {
+        const std::size_t field = order ? order->field : *store->keyField();
+        text += " WHERE " + sql::quote(store->fields()[field].name) + " BETWEEN ?1 AND ?2";
+    }
+    text += store->orderBy(order);
+    text += suffix;
+    sql::Statement statement(store->db(), text, store->display());
+    if (filter) {
+        bind(statement, 1, filter->lowStored);
+        bind(statement, 2, filter->highStored);
+    }
+    return statement;
+}
+
+TCursor::TCursor(DataServices& data) : m_state(std::make_unique<State>(data)) {}
+
+TCursor::~TCursor() = default; // an edit without endEdit is rolled back with the transaction
+
+TCursor::TCursor(TCursor&&) noexcept = default;
+TCursor& TCursor::operator=(TCursor&&) noexcept = default;
+
+const TCursor::State& TCursor::state() const { return *m_state; }
+
+// ---- Opening -----------------------------------------------------------------------------
+
+void TCursor::open(std::string_view tableRef) {
+    OperationScope scope("TCursor.open");
+    State& state = *m_state;
+    if (state.editing || state.scanning)
+        fail("the cursor on " + state.table.display() + " is busy (editing or scanning)");
+    TableName name = parseTableName(tableRef);
+    std::shared_ptr<TableStore> store = state.data.impl().store(name);
+    state.store = std::move(store);
+    state.table = std::move(name);
+    state.reference = std::string(tableRef);
+    state.index.clear();
+    state.filter.reset();
+    state.lookups.clear();
+    state.currentLoaded = false;
+    state.recNo = 1;
+}
+
+void TCursor::attach(const DataBound& field) {
+    OperationScope scope("TCursor.attach");
+    const std::string& binding = field.fieldName();
+    if (binding.empty())
+        fail("the field is not bound to a table");
+    m_state->data.dataModel().checkBinding(binding);
+    open(splitFieldReference(binding).table);
+}
+
+// ---- Order and filter --------------------------------------------------------------------
+
+void TCursor::switchIndex(std::string_view indexName) {
+    OperationScope scope("TCursor.switchIndex");
+    State& state = opened(m_state);
+    if (state.editing || state.scanning)
+        fail("the cursor on " + state.table.display() + " is busy (editing or scanning)");
+    state.index = indexName.empty() ? std::string() : state.store->index(indexName).name;
+    // A filter is on the field of the index it was set under.
+    state.filter.reset();
+    state.currentLoaded = false;
+    state.recNo = 1;
+}
+
+void TCursor::setFilter(const Value& low, const Value& high) {
+    OperationScope scope("TCursor.setFilter");
+    State& state = opened(m_state);
+    if (state.editing || state.scanning)
+        fail("the cursor on " + state.table.display() + " is busy (editing or scanning)");
+    const IndexInfo* index = state.currentIndex();
+    if (!index && !state.store->keyField())
+        fail(state.table.display() + " has neither a key nor a current index to filter on");
+    const FieldInfo& field = state.store->fields()[index ? index->field : *state.store->keyField()];
+    if (std::holds_alternative<std::monostate>(low) || std::holds_alternative<std::monostate>(high))
+        fail("a filter on " + inQuotes(field.name) + " needs both ends");
+    State::Filter filter{low, high, convert(low, field, Conversion::Compare), convert(high, field, Conversion::Compare)};
+    state.filter = std::move(filter);
+    state.currentLoaded = false;
+    state.recNo = 1;
+}
+
+// ---- Reading -----------------------------------------------------------------------------
+
+void TCursor::scan(const std::function<void()>& body) {
+    OperationScope scope("TCursor.scan");
+    State& state = opened(m_state);
+    if (state.editing || state.scanning)
+        fail("the cursor on " + state.table.display() + " is busy (editing or scanning)");
+    sql::Statement rows = state.select();
+    struct Guard {
+        State& state;
+        ~Guard() {
+            state.scanning = false;
+            state.scanRow = nullptr;
+            state.currentLoaded = false; // read again, by position, after the scan
+        }
+    } guard{state};
+    state.scanning = true;
+    state.scanRow = &rows;
+    std::int64_t number = 0;
+    while (rows.step()) {
+        state.recNo = ++number;
+        body();
+    }
+}
+
+std::int64_t TCursor::RecNo() const {
+    const State& state = *m_state;
+    if (!state.store)
+        return 0;
+    return state.recNo;
+}
+
+Value TCursor::field(std::string_view name) const {
+    OperationScope scope("field read");
+    State& state = opened(m_state);
+    const std::size_t index = state.fieldIndex(name);
+    if (state.scanRow)
+        return readColumn(*state.scanRow, static_cast<int>(index), state.store->fields()[index]);
+    if (!state.currentLoaded) {
+        state.current.clear();
+        sql::Statement row = state.select(" LIMIT 1 OFFSET " + std::to_string(std::max<std::int64_t>(state.recNo - 1, 0)));
+        if (row.step())
+            for (std::size_t i = 0; i < state.store->fields().size(); ++i)
+                state.current.push_back(readColumn(row, static_cast<int>(i), state.store->fields()[i]));
+        state.currentLoaded = true;
+    }
+    if (state.current.empty())
+        fail(state.table.display() + " has no current record to read " + inQuotes(name) + " from");
+    return state.current[index];
+}
+
+// ---- Editing -----------------------------------------------------------------------------
+// A batch (edit … endEdit) is one transaction: a failure anywhere in it stores none of its
+// records and leaves the stored ones as they were.
+
+namespace {
+
+struct EditFailure {
+    TCursor::State& state;
+    bool armed = true;
+    ~EditFailure() {
+        if (armed) {
+            state.insert = sql::Statement();
+            state.transaction.reset(); // rolls back
+            state.editing = false;
+            state.recordPending = false;
+        }
+    }
+};
+
+void storePending(TCursor::State& state) {
+    if (!state.recordPending)
+        return;
+    state.recordPending = false;
+    const auto key = state.store->keyField();
+    if (key && state.pending[*key].kind == SqlValue::Kind::Null)
+        fail(state.table.display() + ": a record needs a value in its key " + inQuotes(state.store->fields()[*key].name) +
+             "; none of this edit's records were stored");
+    if (faults::insertionFails())
+        fail(state.table.display() + ": the record could not be stored (injected failure); none of this edit's "
+                                     "records were stored");
+    state.insert.reset();
+    for (std::size_t i = 0; i < state.pending.size(); ++i)
+        bind(state.insert, static_cast<int>(i + 1), state.pending[i]);
+    const int code = state.insert.stepCode();
+    if (code == SQLITE_DONE)
+        return;
+    if ((code & 0xFF) == SQLITE_CONSTRAINT && key)
+        fail(state.table.display() + ": a record with the key " + inQuotes(state.pending[*key].text.empty()
+                                                                           ? std::to_string(state.pending[*key].integer)
+                                                                           : state.pending[*key].text) +
+             " is stored already and was kept; none of this edit's records were stored");
+    sql::raise(state.store->db(), code, state.table.display());
+}
+
+} // namespace
+
+void TCursor::edit() {
+    OperationScope scope("TCursor.edit");
+    State& state = opened(m_state);
+    if (state.editing)
+        return;
+    if (state.scanning)
+        fail("the cursor on " + state.table.display() + " is scanning");
+    state.store->requireWritable();
+    state.transaction = std::make_unique<sql::Transaction>(state.store->db(), state.table.display());
+    std::string marks;
+    for (std::size_t i = 0; i < state.store->fields().size(); ++i)
+        marks += (i ? ", ?" : "?") + std::to_string(i + 1);
+    state.insert = sql::Statement(state.store->db(),
+                                  "INSERT INTO records (" + state.store->columns() + ") VALUES (" + marks + ")",
+                                  state.table.display());
+    state.editing = true;
+}
+
+void TCursor::insertRecord() {
+    OperationScope scope("TCursor.insertRecord");
+    State& state = opened(m_state);
+    if (!state.editing)
+        fail("the cursor on " + state.table.display() + " is not editing: edit comes first");
+    EditFailure guard{state};
+    storePending(state);
+    state.pending.assign(state.store->fields().size(), SqlValue{});
+    state.recordPending = true;
+    guard.armed = false;
+}
+
+void TCursor::setField(std::string_view name, const Value& value) {
+    OperationScope scope("field assignment");
+    State& state = opened(m_state);
+    if (!state.editing || !state.recordPending)
+        fail(state.table.display() + ": no record to assign " + inQuotes(name) + " to: edit and insertRecord come first");
+    EditFailure guard{state};
+    const std::size_t index = state.fieldIndex(name);
+    state.pending[index] = convert(value, state.store->fields()[index], Conversion::Assign);
+    guard.armed = false;
+}
+
+void TCursor::endEdit() {
+    OperationScope scope("TCursor.endEdit");
+    State& state = opened(m_state);
+    if (!state.editing)
+        return;
+    EditFailure guard{state};
+    storePending(state);
+    state.insert = sql::Statement();
+    state.transaction->commit();
+    // Committed: the guard's clean-up only ends the edit now.
+    state.transaction.reset();
+    state.editing = false;
+    state.currentLoaded = false;
+    guard.armed = false;
+}
+
+} // namespace ddl

@@ -1,0 +1,33 @@
+#pragma once
+
+// How the data layer fails: every public operation opens an OperationScope with the name the
+// form calls it by, and anything below it that goes wrong calls fail() with the reason, which
+// throws a HostError naming that operation.
+
+#include "host/text/HostError.h"
+
+#include <string>
+#include <string_view>
+
+namespace ddl {
+
+class OperationScope {
+public:
+    // The outermost scope names the operation; inner ones (an operation built on another)
+    // leave it as the form called it.
+    explicit OperationScope(const char* operation);
+    ~OperationScope();
+    OperationScope(const OperationScope&) = delete;
+    OperationScope& operator=(const OperationScope&) = delete;
+
+private:
+    bool m_outermost;
+};
+
+[[noreturn]] void fail(std::string reason);
+
+// A text for a message: in double quotes, control characters shown as \xNN so that a NUL or a
+// line feed in a bad name stays visible.
+std::string inQuotes(std::string_view text);
+
+} // namespace ddl

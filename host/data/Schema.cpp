@@ -1,0 +1,202 @@
+#include "host/data/Schema.h"
+
+#include "host/data/Failure.h"
+#include "host/data/TableName.h"
+#include "host/text/Text.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace ddl {
+
+namespace {
+
+constexpr int maxAlphaLength = 255;
+
+std::string trimmed(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    const std::size_t last = text.find_last_not_of(" \t");
+    return std::string(text.substr(first, last - first + 1));
+}
+
+double parseNumber(const std::string& text, const FieldInfo& field) {
+    const std::string digits = trimmed(text);
+    double number = 0;
+    const char* begin = digits.data();
+    const char* end = begin + digits.size();
+    if (!digits.empty() && *begin == '+')
+        ++begin;
+    const auto result = std::from_chars(begin, end, number);
+    if (digits.empty() || result.ec != std::errc() || result.ptr != end || !std::isfinite(number))
+        fail(inQuotes(field.name) + " holds numbers: " + inQuotes(text) + " is not a number");
+    return number;
+}
+
+std::int64_t wholeNumber(const Value& value, const FieldInfo& field, std::int64_t low, std::int64_t high,
+                         const char* typeName) {
+    double number = 0;
+    std::int64_t whole = 0;
+    bool isWhole = false;
+    if (const auto* integer = std::get_if<std::int64_t>(&value)) {
+        whole = *integer;
+        isWhole = true;
+    } else if (const auto* money = std::get_if<Money>(&value)) {
+        isWhole = money->hundredths() % 100 == 0;
+        whole = money->hundredths() / 100;
+        number = money->toDouble();
+    } else {
+        number = std::holds_alternative<double>(value) ? std::get<double>(value)
+                                                       : parseNumber(std::get<std::string>(value), field);
+        isWhole = std::trunc(number) == number && std::fabs(number) < 9.2e18;
+        whole = isWhole ? static_cast<std::int64_t>(number) : 0;
+    }
+    if (!isWhole)
+        fail(inQuotes(field.name) + " holds whole numbers (" + typeName + "): " + String(value) + " is not one");
+    if (whole < low || whole > high)
+        fail(inQuotes(field.name) + " holds " + typeName + " values " + std::to_string(low) + ".." +
+             std::to_string(high) + ": " + String(value) + " is outside");
+    return whole;
+}
+
+} // namespace
+
+FieldInfo makeFieldInfo(const FieldSpec& spec) {
+    checkFieldName(spec.name);
+    FieldInfo field{spec.name, spec.type};
+    const std::string_view code = spec.type;
+    if (code == "$") {
+        field.kind = FieldKind::Money;
+    } else if (code == "N" || code == "n") {
+        field.kind = FieldKind::Number;
+    } else if (code == "S" || code == "s") {
+        field.kind = FieldKind::SmallInt;
+    } else if (code == "I" || code == "i") {
+        field.kind = FieldKind::LongInt;
+    } else if (code.size() >= 2 && code.size() <= 4 && (code[0] == 'A' || code[0] == 'a')) {
+        int length = 0;
+        const auto result = std::from_chars(code.data() + 1, code.data() + code.size(), length);
+        if (result.ec != std::errc() || result.ptr != code.data() + code.size() || code[1] == '0' ||
+            length < 1 || length > maxAlphaLength)
+            fail(inQuotes(spec.name) + ": " + inQuotes(code) + " is not a type code (\"A1\"..\"A255\", \"$\", \"N\", \"S\", \"I\")");
+        field.kind = FieldKind::Alpha;
+        field.length = length;
+    } else {
+        fail(inQuotes(spec.name) + ": " + inQuotes(code) + " is not a type code (\"A1\"..\"A255\", \"$\", \"N\", \"S\", \"I\")");
+    }
+    return field;
+}
+
+std::string columnDefinition(const FieldInfo& field) {
+    std::string definition = sql::quote(field.name);
+    switch (field.kind) {
+    case FieldKind::Alpha:
+        return definition + " TEXT COLLATE HOST";
+    case FieldKind::Number:
+        return definition + " REAL";
+    case FieldKind::Money:
+    case FieldKind::SmallInt:
+    case FieldKind::LongInt:
+        return definition + " INTEGER";
+    }
+    return definition;
+}
+
+SqlValue convert(const Value& value, const FieldInfo& field, Conversion conversion) {
+    SqlValue result;
+    if (std::holds_alternative<std::monostate>(value))
+        return result;
+    switch (field.kind) {
+    case FieldKind::Alpha: {
+        result.kind = SqlValue::Kind::Text;
+        result.text = String(value);
+        if (conversion == Conversion::Assign) {
+            const std::int64_t length = size(result.text);
+            if (length > field.length)
+                fail(inQuotes(field.name) + " holds at most " + std::to_string(field.length) + " characters: " +
+                     inQuotes(result.text) + " has " + std::to_string(length));
+        }
+        return result;
+    }
+    case FieldKind::Money: {
+        Money money;
+        if (const auto* amount = std::get_if<Money>(&value))
+            money = *amount;
+        else if (const auto* integer = std::get_if<std::int64_t>(&value))
+            money = Money::fromInteger(*integer);
+        else if (const auto* real = std::get_if<double>(&value))
+            money = Money::fromDouble(*real);
+        else
+            money = Money::fromDouble(parseNumber(std::get<std::string>(value), field));
+        result.kind = SqlValue::Kind::Integer;
+        result.integer = money.hundredths();
+        return result;
+    }
+    case FieldKind::Number: {
+        result.kind = SqlValue::Kind::Real;
+        if (const auto* amount = std::get_if<Money>(&value))
+            result.real = amount->toDouble();
+        else if (const auto* integer = std::get_if<std::int64_t>(&value))
+            result.real = static_cast<double>(*integer);
+        else if (const auto* real = std::get_if<double>(&value))
+            result.real = *real;
+        else
+            result.real = parseNumber(std::get<std::string>(value), field);
+        return result;
+    }
+    case FieldKind::SmallInt:
+        result.kind = SqlValue::Kind::Integer;
+        result.integer = wholeNumber(value, field, -32768, 32767, "SmallInt");
+        return result;
+    case FieldKind::LongInt:
+        result.kind = SqlValue::Kind::Integer;
+        result.integer = wholeNumber(value, field, std::numeric_limits<std::int32_t>::min(),
+                                     std::numeric_limits<std::int32_t>::max(), "LongInt");
+        return result;
+    }
+    return result;
+}
+
+void bind(sql::Statement& statement, int index, const SqlValue& value) {
+    switch (value.kind) {
+    case SqlValue::Kind::Null:
+        statement.bindNull(index);
+        break;
+    case SqlValue::Kind::Text:
+        statement.bindText(index, value.text);
+        break;
+    case SqlValue::Kind::Integer:
+        statement.bindInteger(index, value.integer);
+        break;
+    case SqlValue::Kind::Real:
+        statement.bindReal(index, value.real);
+        break;
+    }
+}
+
+Value readColumn(const sql::Statement& statement, int column, const FieldInfo& field) {
+    switch (statement.columnType(column)) {
+    case SQLITE_NULL:
+        return std::monostate{};
+    case SQLITE_INTEGER:
+        if (field.kind == FieldKind::Money)
+            return Money::fromHundredths(statement.columnInteger(column));
+        if (field.kind == FieldKind::Number)
+            return static_cast<double>(statement.columnInteger(column));
+        if (field.kind == FieldKind::Alpha)
+            return std::string(statement.columnText(column));
+        return statement.columnInteger(column);
+    case SQLITE_FLOAT:
+        if (field.kind == FieldKind::Money)
+            return Money::fromDouble(statement.columnReal(column));
+        if (field.kind == FieldKind::Alpha)
+            return std::string(statement.columnText(column));
+        return statement.columnReal(column);
+    default:
+        return std::string(statement.columnText(column));
+    }
+}
+
+} // namespace ddl

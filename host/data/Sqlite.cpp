@@ -1,0 +1,183 @@
+#include "host/data/Sqlite.h"
+
+#include "host/data/Failure.h"
+#include "host/text/Text.h"
+
+namespace ddl::sql {
+
+namespace {
+
+// How long a write waits for another process's lock before it reports the table as busy.
+constexpr int busyTimeoutMilliseconds = 10000;
+
+std::string explain(sqlite3* db, int code) {
+    switch (code & 0xFF) {
+    case SQLITE_READONLY:
+        return "the table file is read-only";
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return "the table is locked by another program";
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return "the table file is damaged or is not a table";
+    case SQLITE_FULL:
+        return "the disk is full";
+    case SQLITE_CANTOPEN:
+        return "the table file cannot be opened";
+    case SQLITE_IOERR:
+        return std::string("the table file cannot be read or written (") +
+               (db ? sqlite3_errmsg(db) : sqlite3_errstr(code)) + ")";
+    default:
+        return db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+    }
+}
+
+int compareHost(void*, int lengthA, const void* a, int lengthB, const void* b) {
+    return compareText(std::string_view(static_cast<const char*>(a), static_cast<std::size_t>(lengthA)),
+                       std::string_view(static_cast<const char*>(b), static_cast<std::size_t>(lengthB)));
+}
+
+} // namespace
+
+std::string quote(std::string_view identifier) {
+    std::string result = "\"";
+    for (char c : identifier) {
+        if (c == '"')
+            result += '"';
+        result += c;
+    }
+    return result + "\"";
+}
+
+void raise(sqlite3* db, int code, std::string_view table) {
+    fail(std::string(table) + ": " + explain(db, code));
+}
+
+void registerHostCollation(sqlite3* db) {
+    sqlite3_create_collation_v2(db, "HOST", SQLITE_UTF8, nullptr, compareHost, nullptr);
+}
+
+Database::Database(const std::filesystem::path& file, Access access, std::string_view table) {
+    int flags = SQLITE_OPEN_NOMUTEX;
+    switch (access) {
+    case Access::ReadOnly:
+        flags |= SQLITE_OPEN_READONLY;
+        break;
+    case Access::ReadWrite:
+        flags |= SQLITE_OPEN_READWRITE;
+        break;
+    case Access::Create:
+        flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+        break;
+    }
+    const int code = sqlite3_open_v2(file.c_str(), &m_db, flags, nullptr);
+    if (code != SQLITE_OK) {
+        const std::string reason = explain(m_db, code);
+        close();
+        fail(std::string(table) + ": " + reason);
+    }
+    sqlite3_extended_result_codes(m_db, 1);
+    sqlite3_busy_timeout(m_db, busyTimeoutMilliseconds);
+    registerHostCollation(m_db);
+}
+
+Database& Database::operator=(Database&& other) noexcept {
+    if (this != &other) {
+        close();
+        m_db = other.m_db;
+        other.m_db = nullptr;
+    }
+    return *this;
+}
+
+void Database::exec(const std::string& sql, std::string_view table) {
+    const int code = sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr);
+    if (code != SQLITE_OK)
+        raise(m_db, code, table);
+}
+
+void Database::close() noexcept {
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+Statement::Statement(sqlite3* db, std::string_view sql, std::string_view table)
+    : m_db(db), m_table(table) {
+    const int code = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &m_stmt, nullptr);
+    if (code != SQLITE_OK)
+        raise(db, code, table);
+}
+
+Statement::Statement(Statement&& other) noexcept
+    : m_stmt(other.m_stmt), m_db(other.m_db), m_table(std::move(other.m_table)) {
+    other.m_stmt = nullptr;
+}
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+    if (this != &other) {
+        sqlite3_finalize(m_stmt);
+        m_stmt = other.m_stmt;
+        m_db = other.m_db;
+        m_table = std::move(other.m_table);
+        other.m_stmt = nullptr;
+    }
+    return *this;
+}
+
+bool Statement::step() {
+    const int code = sqlite3_step(m_stmt);
+    if (code == SQLITE_ROW)
+        return true;
+    if (code == SQLITE_DONE)
+        return false;
+    sqlite3_reset(m_stmt);
+    raise(m_db, code, m_table);
+}
+
+int Statement::stepCode() {
+    const int code = sqlite3_step(m_stmt);
+    if (code != SQLITE_ROW && code != SQLITE_DONE)
+        sqlite3_reset(m_stmt);
+    return code;
+}
+
+void Statement::reset() {
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+}
+
+void Statement::check(int code) {
+    if (code != SQLITE_OK)
+        raise(m_db, code, m_table);
+}
+
+void Statement::bindNull(int index) { check(sqlite3_bind_null(m_stmt, index)); }
+void Statement::bindText(int index, std::string_view text) {
+    check(sqlite3_bind_text64(m_stmt, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+}
+void Statement::bindInteger(int index, std::int64_t value) { check(sqlite3_bind_int64(m_stmt, index, value)); }
+void Statement::bindReal(int index, double value) { check(sqlite3_bind_double(m_stmt, index, value)); }
+
+Transaction::Transaction(sqlite3* db, std::string_view table) : m_db(db), m_table(table) {
+    const int code = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (code != SQLITE_OK) {
+        m_open = false;
+        raise(db, code, table);
+    }
+}
+
+Transaction::~Transaction() {
+    if (m_open)
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void Transaction::commit() {
+    const int code = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+    if (code != SQLITE_OK)
+        raise(m_db, code, m_table); // still open: the destructor rolls back
+    m_open = false;
+}
+
+} // namespace ddl::sql
