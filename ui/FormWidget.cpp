@@ -239,7 +239,7 @@ void FormWidget::keyPressEvent(QKeyEvent* event) {
     default:
         break;
     }
-    if (modifiers & (Qt::ControlModifier | Qt::MetaModifier)) {
+    if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
         QWidget::keyPressEvent(event);
         return;
     }

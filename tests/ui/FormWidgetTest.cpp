@@ -1,0 +1,194 @@
+// The window as a user drives it: mouse clicks and keys go through the host, and the view
+// shows what the host did.
+
+#include "tests/ui/UiTestSupport.h"
+
+#include "host/form/Form.h"
+#include "ui/ListModel.h"
+#include "ui/ListPopup.h"
+#include "ui/PagePainter.h"
+
+#include <QTest>
+
+#include <array>
+
+namespace ddl::test {
+namespace {
+
+using WindowInput = WindowTest;
+
+std::string rowText(const ListPopup& popup, int row) {
+    return popup.model()->data(popup.model()->index(row, 0)).toString().toStdString();
+}
+
+TEST_F(WindowInput, ClickOnLoadFromTableFillsAndOpensTheList) {
+    List& list = form().list("loadDropDownList1");
+    list.setItems({"stale"});
+    ASSERT_FALSE(widget().listPopup().isVisible());
+
+    clickOn("#TEXT6"); // the label "Load from table", inside its button
+
+    const ListPopup& popup = widget().listPopup();
+    ASSERT_TRUE(popup.isVisible());
+    EXPECT_EQ(popup.list(), &list);
+    ASSERT_EQ(popup.model()->rowCount(), 10);
+    // The popup shows the items the host wrote (the amounts' digits are the host's String).
+    for (int row = 0; row < 10; ++row)
+        EXPECT_EQ(rowText(popup, row), list.items()[static_cast<std::size_t>(row)]) << "row " << row;
+    EXPECT_EQ(rowText(popup, 0).rfind("1: West, ", 0), 0u) << rowText(popup, 0);
+    EXPECT_EQ(rowText(popup, 9).rfind("10: Mid, ", 0), 0u) << rowText(popup, 9);
+    // The list drops down below its field and shows the list's current item.
+    const QRect field = rectOf("loadDropDownField1");
+    EXPECT_EQ(popup.geometry().top(), field.bottom() + 1);
+    EXPECT_EQ(popup.geometry().left(), field.left());
+    EXPECT_EQ(popup.currentIndex().row(), list.selection() - 1);
+}
+
+TEST_F(WindowInput, TypingIntoExample10CompletesAndShowsTheRestSelected) {
+    clickOn("#TEXT95"); // "Page 2"
+    ASSERT_EQ(form().shownPage().name(), "Page2_Uses");
+    clickOn("useDropDownField10");
+    Field& field = form().field("useDropDownField10");
+    ASSERT_EQ(form().focusedField(), &field);
+
+    QTest::keyClicks(&widget(), "mirugai m");
+
+    EXPECT_EQ(field.value(), "Mirugai maki");
+    EXPECT_EQ(form().status(), "8:Mirugai maki");
+    EXPECT_EQ(std::min(field.caret(), field.selectionAnchor()), 9);
+    EXPECT_EQ(std::max(field.caret(), field.selectionAnchor()), 12);
+    // The completed rest is drawn selected inside the field, the status line shows the item.
+    const QImage image = shown();
+    EXPECT_GT(countColour(image, rectOf("useDropDownField10"), view::highlightColor.rgb()), 20);
+    EXPECT_GT(countDark(image, view::statusLineRect(form()).adjusted(4, 4, -4, -4)), 20);
+}
+
+TEST_F(WindowInput, LeavingExample12WithKiwiShowsCannotDepartAndKeepsFocus) {
+    clickOn("#TEXT95"); // "Page 2" on page 1
+    clickOn("#TEXT107"); // "Page 3" on page 2
+    ASSERT_EQ(form().shownPage().name(), "Page3_ValChecks");
+    clickOn("checkDropDownField12");
+    QTest::keyClicks(&widget(), "Kiwi");
+    Field& field = form().field("checkDropDownField12");
+    ASSERT_EQ(field.value(), "Kiwi");
+
+    clickOn("checkDropDownField11");
+
+    ASSERT_EQ(m_boxes->boxes().size(), 1u);
+    EXPECT_EQ(m_boxes->boxes()[0].title, "Cannot depart");
+    EXPECT_EQ(m_boxes->boxes()[0].text, "Kiwi not on the list");
+    EXPECT_EQ(form().focusedField(), &field);
+    EXPECT_EQ(field.value(), "Kiwi");
+    EXPECT_TRUE(widget().listPopup().isVisible());
+    EXPECT_EQ(widget().listPopup().list(), &form().list("checkDropDownList12"));
+}
+
+TEST_F(WindowInput, PageButtonsChangeTheShownPage) {
+    struct Step {
+        const char* label; // the label Text inside the page button
+        const char* page;
+    };
+    constexpr std::array steps{Step{"#TEXT95", "Page2_Uses"}, Step{"#TEXT107", "Page3_ValChecks"},
+                               Step{"#TEXT93", "Page2_Uses"}, Step{"#TEXT100", "Page1_Loading"}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.label);
+        const QImage before = shown();
+        clickOn(step.label);
+        EXPECT_EQ(form().shownPage().name(), step.page);
+        // The title of the page reached is drawn: its ink stands in its rectangle.
+        const Page& page = form().page(step.page);
+        const UIObject* title = nullptr;
+        for (const auto& child : page.children())
+            if (child->kind() == ObjectKind::Text && !title)
+                title = child.get();
+        ASSERT_NE(title, nullptr);
+        const QImage after = shown();
+        EXPECT_GT(countDark(after, view::pixelRect(title->pageRect())), 300);
+        EXPECT_NE(before, after);
+    }
+}
+
+TEST_F(WindowInput, KeysAndClicksOnTheOpenListGoToTheHost) {
+    clickOn("loadDropDownField2");
+    Field& field = form().field("loadDropDownField2");
+    List& list = form().list("loadDropDownList2");
+    ASSERT_EQ(form().focusedField(), &field);
+
+    QTest::keyClick(&widget(), Qt::Key_Down, Qt::AltModifier);
+    const ListPopup& popup = widget().listPopup();
+    ASSERT_TRUE(popup.isVisible());
+    for (int press = 0; press < 2; ++press) {
+        QTest::keyClick(&widget(), Qt::Key_Down);
+        EXPECT_EQ(popup.currentIndex().row(), list.selection() - 1) << "after Down " << press;
+    }
+    QTest::keyClick(&widget(), Qt::Key_Return);
+    EXPECT_FALSE(popup.isVisible());
+    EXPECT_EQ(field.value(), list.value());
+
+    // A click on the arrow opens the list again; a click on an item picks that item.
+    clickOn("loadDropDownList2");
+    ASSERT_TRUE(popup.isVisible());
+    const QRect second = popup.visualRect(popup.model()->index(1, 0));
+    QTest::mouseClick(popup.viewport(), Qt::LeftButton, Qt::NoModifier, second.center());
+    EXPECT_FALSE(popup.isVisible());
+    EXPECT_EQ(field.value(), "2: Mid");
+
+    // Escape closes the list and leaves the value alone.
+    clickOn("loadDropDownList2");
+    ASSERT_TRUE(popup.isVisible());
+    QTest::keyClick(&widget(), Qt::Key_Escape);
+    EXPECT_FALSE(popup.isVisible());
+    EXPECT_EQ(field.value(), "2: Mid");
+}
+
+TEST_F(WindowInput, AMillionItemsOpenAndFollowTheSelection) {
+    std::vector<std::string> items;
+    items.reserve(1'000'000);
+    for (int n = 1; n <= 1'000'000; ++n)
+        items.push_back("item " + std::to_string(n));
+    List& list = form().list("loadDropDownList3");
+    list.setItems(std::move(items));
+    list.setSelection(999'999);
+
+    clickOn("loadDropDownList3");
+
+    const ListPopup& popup = widget().listPopup();
+    ASSERT_TRUE(popup.isVisible());
+    EXPECT_EQ(popup.model()->rowCount(), 1'000'000);
+    EXPECT_EQ(popup.currentIndex().row(), list.selection() - 1);
+    // The current item is scrolled into view.
+    const QRect current = popup.visualRect(popup.currentIndex());
+    EXPECT_TRUE(popup.viewport()->rect().intersects(current));
+    EXPECT_EQ(rowText(popup, popup.currentIndex().row()), list.value());
+}
+
+TEST_F(WindowInput, NothingIsDrawnWhileTheHostHoldsRedraws) {
+    const QRect status = view::statusLineRect(form());
+    form().message("");
+    const QImage blank = shown().copy(status);
+
+    form().delayScreenUpdates(Hold::Yes);
+    form().message("Working on it");
+    widget().syncNow();
+    EXPECT_EQ(shown().copy(status), blank);
+
+    form().delayScreenUpdates(Hold::No);
+    QCoreApplication::processEvents();
+    EXPECT_NE(shown().copy(status), blank);
+}
+
+TEST_F(WindowInput, TabMovesFocusThroughTheHost) {
+    ASSERT_EQ(form().focusedField(), nullptr);
+    QTest::keyClick(&widget(), Qt::Key_Tab);
+    Field* first = form().focusedField();
+    ASSERT_NE(first, nullptr);
+    QTest::keyClick(&widget(), Qt::Key_Tab);
+    EXPECT_NE(form().focusedField(), first);
+    QTest::keyClick(&widget(), Qt::Key_Backtab);
+    EXPECT_EQ(form().focusedField(), first);
+    // The caret of the focused field is drawn: the field shows dark pixels though it is blank.
+    EXPECT_GT(countDark(shown(), view::pixelRect(first->pageRect()).adjusted(2, 2, -20, -2)), 5);
+}
+
+} // namespace
+} // namespace ddl::test

@@ -1,0 +1,77 @@
+#include "tests/ui/UiTestSupport.h"
+
+#include "host/form/Form.h"
+#include "ui/Application.h"
+#include "ui/PagePainter.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QTest>
+
+namespace ddl::test {
+
+BoxCatcher::BoxCatcher() {
+    m_timer.setInterval(5);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            m_boxes.push_back({box->windowTitle().toStdString(), box->text().toStdString()});
+            box->done(QMessageBox::Ok);
+        }
+    });
+    m_timer.start();
+}
+
+void WindowTest::SetUp() {
+    std::string error;
+    ASSERT_TRUE(ensureApplication(error)) << error;
+    m_session = std::make_unique<Session>(m_dir.path());
+    m_session->open();
+    m_widget = std::make_unique<FormWidget>(m_session->form());
+    m_widget->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_widget.get()));
+    m_boxes = std::make_unique<BoxCatcher>();
+}
+
+void WindowTest::TearDown() {
+    m_boxes.reset();
+    m_widget.reset();
+    m_session.reset();
+}
+
+QRect WindowTest::rectOf(const std::string& name) { return view::pixelRect(form().object(name).pageRect()); }
+
+QPoint WindowTest::centreOf(const std::string& name) { return rectOf(name).center(); }
+
+void WindowTest::clickOn(const std::string& name) { clickAt(centreOf(name)); }
+
+void WindowTest::clickAt(QPoint point) { QTest::mouseClick(m_widget.get(), Qt::LeftButton, Qt::NoModifier, point); }
+
+QImage WindowTest::shown() {
+    QImage image(m_widget->size(), QImage::Format_ARGB32);
+    image.fill(Qt::black);
+    m_widget->render(&image);
+    return image;
+}
+
+int countColour(const QImage& image, QRect area, QRgb rgb) {
+    int count = 0;
+    area &= image.rect();
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += (image.pixel(x, y) & 0xffffff) == (rgb & 0xffffff);
+    return count;
+}
+
+int countDark(const QImage& image, QRect area) {
+    int count = 0;
+    area &= image.rect();
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            count += qRed(p) < 85 && qGreen(p) < 85 && qBlue(p) < 85;
+        }
+    return count;
+}
+
+} // namespace ddl::test

@@ -1,0 +1,66 @@
+#pragma once
+
+// What the window tests share: a fresh form in a fresh directory shown in its widget, the
+// pixel positions of design objects, and a catcher for the modal boxes the form shows.
+
+#include "app/Session.h"
+#include "tests/support/TempDir.h"
+#include "ui/FormWidget.h"
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ddl::test {
+
+// Closes every modal message box as soon as it shows, and keeps its title and text.
+class BoxCatcher {
+public:
+    BoxCatcher();
+    struct Box {
+        std::string title;
+        std::string text;
+    };
+    const std::vector<Box>& boxes() const { return m_boxes; }
+
+private:
+    QTimer m_timer;
+    std::vector<Box> m_boxes;
+};
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    Form& form() { return m_session->form(); }
+    FormWidget& widget() { return *m_widget; }
+
+    // An object's rectangle and centre in the widget's pixels.
+    QRect rectOf(const std::string& name);
+    QPoint centreOf(const std::string& name);
+
+    void clickOn(const std::string& name);
+    void clickAt(QPoint point);
+    // What the widget shows now, at one pixel to 15 twips.
+    QImage shown();
+
+    TempDir m_dir;
+    std::unique_ptr<Session> m_session;
+    std::unique_ptr<FormWidget> m_widget;
+    std::unique_ptr<BoxCatcher> m_boxes;
+};
+
+// Pixels of `image` inside `area` whose colour is `rgb`.
+int countColour(const QImage& image, QRect area, QRgb rgb);
+// Pixels of `image` inside `area` darker than a third of full intensity in every channel.
+int countDark(const QImage& image, QRect area);
+
+} // namespace ddl::test
