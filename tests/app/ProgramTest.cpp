@@ -47,10 +47,7 @@ protected:
     Outcome launch(const std::vector<std::string>& arguments, const std::string& input = "",
                    const std::string& environment = "")
     {
-        const char* binaryDir = std::getenv("DDL_BINARY_DIR");
-        if (!binaryDir)
-            throw std::runtime_error("DDL_BINARY_DIR is not set; run the tests through ctest");
-        const std::filesystem::path program = std::filesystem::path(binaryDir) / "app" / "dropdownlist";
+        const std::filesystem::path program = DDL_TEST_PROGRAM;
         std::ofstream(m_dir.path() / "stdin") << input;
 
         std::string command = "cd " + quoted(m_dir.path().string()) + " && " + environment + " " +
@@ -163,6 +160,21 @@ TEST_F(ProgramTest, WithoutHomeOrDataDirectoryTheProgramSaysWhatToDo)
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.out, "");
     EXPECT_NE(outcome.err.find("--data-dir"), std::string::npos) << outcome.err;
+}
+
+TEST_F(ProgramTest, ScreenshotWritesAPngWhenTheWindowIsBuilt)
+{
+    const Outcome outcome = launch({"--data-dir", data(), "--script", "-"}, "press #BUTTON5\nscreenshot shot.png\n",
+                                   "env -u DISPLAY -u WAYLAND_DISPLAY");
+#ifdef DDL_TEST_WITH_UI
+    EXPECT_EQ(outcome.status, 0) << outcome.out;
+    EXPECT_EQ(outcome.out, "");
+    const std::string png = readFile(m_dir.path() / "shot.png");
+    EXPECT_TRUE(png.starts_with("\x89PNG\r\n")) << "not a PNG file";
+#else
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_NE(outcome.out.find(R"("line":2)"), std::string::npos) << outcome.out;
+#endif
 }
 
 // ---- The default data directory --------------------------------------------------------

@@ -3,10 +3,11 @@
 
 #include "tests/app/ScriptRun.h"
 
+#include "host/form/Form.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdlib>
 #include <fstream>
 #include <string_view>
 
@@ -304,9 +305,7 @@ TEST_F(ScriptDriverTest, BrokenUtf8InTypeIsAnErrorLine)
 // The example script of README, with its output beside it.
 TEST_F(ScriptDriverTest, TheTourScriptPrintsItsExpectedLines)
 {
-    const char* sourceDir = std::getenv("DDL_SOURCE_DIR");
-    ASSERT_NE(sourceDir, nullptr) << "run the tests through ctest";
-    const std::filesystem::path scripts = std::filesystem::path(sourceDir) / "tests" / "app" / "scripts";
+    const std::filesystem::path scripts = DDL_TEST_SCRIPTS;
     auto read = [](const std::filesystem::path& path) {
         std::ifstream in(path);
         std::ostringstream text;
