@@ -1,0 +1,91 @@
+#include "tests/data/DataFixture.h"
+
+#include <chrono>
+
+namespace ddl::test {
+namespace {
+
+using TableBuildTest = DataTest;
+
+std::vector<std::string> filesIn(const std::filesystem::path& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+TEST_F(TableBuildTest, TableIsInvisibleUntilPublished) {
+    DataServices elsewhere(m_working.path(), m_private.path());
+    {
+        TableBuild build(data(), "Load1");
+        createLoad1(data());
+        EXPECT_FALSE(data().IsTable("Load1"));
+        EXPECT_FALSE(elsewhere.IsTable("Load1"));
+        EXPECT_EQ(data().fieldValues("Load1", "Key").size(), 10u) << "the builder works on its table";
+        build.publish();
+        EXPECT_TRUE(elsewhere.IsTable("Load1"));
+        EXPECT_EQ(data().fieldValues("Load1", "Key").size(), 10u);
+    }
+    EXPECT_EQ(filesIn(m_working.path()), (std::vector<std::string>{"Load1.DB"}));
+    EXPECT_EQ(elsewhere.fieldValues("Load1", "Field 2").back(), "450.00");
+}
+
+TEST_F(TableBuildTest, DroppedBuildLeavesNothing) {
+    {
+        TableBuild build(data(), "Load1");
+        createLoad1(data());
+    }
+    EXPECT_FALSE(data().IsTable("Load1"));
+    EXPECT_TRUE(filesIn(m_working.path()).empty());
+    createLoad1(data()); // and the name is free for a plain creation
+    EXPECT_TRUE(data().IsTable("Load1"));
+}
+
+TEST_F(TableBuildTest, PublishKeepsTheTableAnotherPublishedFirst) {
+    DataServices other(m_working.path(), m_private.path());
+    TableBuild build(data(), "Load1");
+    data().createTable("Load1", {{"Key", "A5"}, {"Field 1", "A5"}, {"Field 2", "$"}}, "Key");
+    TCursor tc(data());
+    tc.open("Load1");
+    tc.edit();
+    tc.insertRecord();
+    tc["Key"] = "99999";
+    tc.endEdit();
+    createLoad1(other, "LOAD1");
+    build.publish();
+    EXPECT_EQ(data().fieldValues("Load1", "Key").size(), 10u);
+    EXPECT_EQ(scanned(tc, {"Key"}).front(), "00001") << "the builder's cursor now reads the published table";
+    EXPECT_EQ(filesIn(m_working.path()), (std::vector<std::string>{"LOAD1.DB"}));
+}
+
+TEST_F(TableBuildTest, PublishingNeedsATableAndNoEditUnderWay) {
+    TableBuild build(data(), "Load1");
+    expectHostError([&] { build.publish(); }, "nothing was built");
+    expectHostError([&] { TableBuild again(data(), "load1"); }, "being built");
+    data().createTable("Load1", {{"Key", "A5"}}, "Key");
+    TCursor tc(data());
+    tc.open("Load1");
+    tc.edit();
+    tc.insertRecord();
+    tc["Key"] = "1";
+    expectHostError([&] { build.publish(); }, "endEdit");
+    tc.endEdit();
+    build.publish();
+    EXPECT_EQ(data().fieldValues("Load1", "Key"), (std::vector<std::string>{"1"}));
+}
+
+TEST_F(TableBuildTest, StagingFilesOfDeadBuildersAreIgnoredAndLaterRemoved) {
+    const auto leftover = m_working.path() / ".ddl-build-Load1-abcdef";
+    { std::ofstream(leftover) << "half a table"; }
+    EXPECT_FALSE(data().IsTable("Load1"));
+    {
+        TableBuild build(data(), "Load1");
+        EXPECT_TRUE(std::filesystem::exists(leftover)) << "a recent file may be a live build";
+    }
+    std::filesystem::last_write_time(leftover, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    { TableBuild build(data(), "Other"); }
+    EXPECT_FALSE(std::filesystem::exists(leftover));
+}
+
+} // namespace
+} // namespace ddl::test
