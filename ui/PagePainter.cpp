@@ -401,3 +401,10 @@ std::int64_t caretAt(const Field& field, int x, const QPaintDevice* device) {
 }
 
 } // namespace ddl::view
+
+#if defined(__SANITIZE_ADDRESS__)
+// Fontconfig loses a few hundred bytes while parsing its configuration files, once per
+// process, out of reach of this program; the leak checker of sanitizer builds is told so, so
+// that every program that draws the form still ends cleanly under it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif

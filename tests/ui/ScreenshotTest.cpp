@@ -99,6 +99,17 @@ TEST_F(Screenshot, ShowsTheOpenListAndTheStatusLine) {
     EXPECT_GT(countDark(image, view::statusLineRect(form()).adjusted(3, 4, -3, -3)), 20);
 }
 
+TEST_F(Screenshot, HiddenObjectsAreNotDrawn) {
+    form().object("Example1").setVisible(false);
+    const QImage image = take();
+    const QRect panel = view::pixelRect(form().object("Example1").pageRect());
+    EXPECT_EQ(countColour(image, panel, purple), 0);
+    EXPECT_EQ(countColour(image, panel, cyan), 0);
+    EXPECT_EQ(countColour(image, panel, 0xffffff), panel.width() * panel.height()) << "bare page";
+    // Its neighbour is still drawn.
+    EXPECT_EQ(at(image, 495 + 4830, 2752 + 100), purple);
+}
+
 TEST_F(Screenshot, AnUnwritableFileIsAClearError) {
     std::string error;
     const std::string file = (m_dir.path() / "no such folder" / "shot.png").string();
