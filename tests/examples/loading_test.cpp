@@ -22,6 +22,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -131,6 +132,9 @@ const std::array<Example, 6> examples{{
     {"#BUTTON31", "loadDropDownList5", "[:PRIV:Answer.Field 2]", {"12.22", "100.10", "450.00"}},
     {"LoadDropDownFromDataModel", "loadDropDownList6", "Load1.Field 2", {"8.00", "12.22", "17.01", "22.40", "100.10"}},
 }};
+
+// Short forms for test names and failure messages.
+void PrintTo(const Example& example, std::ostream* out) { *out << example.button; }
 
 std::string exampleName(const testing::TestParamInfo<Example>& row) {
     std::string name = row.param.button;
@@ -248,6 +252,8 @@ const std::array<Contents, 11> otherContents{{
     {"Example6NoRecordsGivesAnEmptyList", {}, "LoadDropDownFromDataModel", "loadDropDownList6", {}},
     {"Example1NoRecordsGivesAnEmptyList", {}, "#BUTTON5", "loadDropDownList1", {}},
 }};
+
+void PrintTo(const Contents& contents, std::ostream* out) { *out << contents.name; }
 
 class OtherContentsTest : public testing::TestWithParam<Contents> {
 protected:
@@ -382,6 +388,7 @@ TEST_F(LoadingTest, ExampleSixAnnouncesEachStageAndHoldsItsFieldAndTableOnlyDuri
 // ---- Failures --------------------------------------------------------------------------
 
 enum class Damage { Deleted, Corrupt };
+void PrintTo(Damage damage, std::ostream* out) { *out << (damage == Damage::Deleted ? "deleted" : "corrupt"); }
 
 class BrokenLoad1Test : public testing::TestWithParam<std::tuple<Example, Damage>> {
 protected:
