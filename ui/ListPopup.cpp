@@ -22,6 +22,7 @@ ListPopup::ListPopup(QWidget* parent) : QListView(parent), m_model(new ListModel
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setTextElideMode(Qt::ElideRight);
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setLineWidth(1);
