@@ -16,6 +16,7 @@
 #endif
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -127,6 +128,19 @@ int runScript(ddl::Session& session, const std::string& file, bool trace)
     return driver.run(script);
 }
 
+#ifdef DDL_HAS_WINDOW
+// Without a display Qt's default platform aborts the program; the program says what to do
+// instead, before anything is touched.
+bool displayAvailable()
+{
+    auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM");
+}
+#endif
+
 int runWindowed(ddl::Session& session, int argc, char** argv)
 {
 #ifdef DDL_HAS_WINDOW
@@ -154,6 +168,15 @@ int main(int argc, char** argv)
         std::cout << usageText;
         return 0;
     }
+
+#ifdef DDL_HAS_WINDOW
+    if (!arguments.script && !displayAvailable()) {
+        std::cerr << "dropdownlist: there is no display to open the window on (neither DISPLAY nor "
+                     "WAYLAND_DISPLAY is set); run a script with --script FILE, or choose a Qt "
+                     "platform with QT_QPA_PLATFORM\n";
+        return exitCannotStart;
+    }
+#endif
 
     try {
         const std::filesystem::path dataDirectory = arguments.dataDirectory

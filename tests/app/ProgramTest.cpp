@@ -177,6 +177,16 @@ TEST_F(ProgramTest, ScreenshotWritesAPngWhenTheWindowIsBuilt)
 #endif
 }
 
+TEST_F(ProgramTest, WithoutADisplayTheWindowSaysToRunAScript)
+{
+    const Outcome outcome = launch({"--data-dir", data()}, "", "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.err.find("--script FILE"), std::string::npos) << outcome.err;
+#ifdef DDL_TEST_WITH_UI
+    EXPECT_FALSE(std::filesystem::exists(data())) << "nothing is touched before the window can open";
+#endif
+}
+
 // ---- The default data directory --------------------------------------------------------
 
 // Sets or unsets one environment variable for the life of the object.
