@@ -30,9 +30,9 @@ std::size_t TCursor::State::fieldIndex(std::string_view name) const {
     return position;
 }
 
-sql::Statement TCursor::State::select(std::string_view suffix) const {
+sql::Statement TCursor::State::select(std::string_view suffix, std::string_view columns) const {
     const IndexInfo* order = currentIndex();
-    std::string text = "SELECT " + store->columns() + " FROM records";
+    std::string text = "SELECT " + (columns.empty() ? store->columns() : std::string(columns)) + " FROM records";
     if (filter) {
         const std::size_t field = order ? order->field : *store->keyField();
         text += " WHERE " + sql::quote(store->fields()[field].name) + " BETWEEN ?1 AND ?2";

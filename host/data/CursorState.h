@@ -51,8 +51,9 @@ struct TCursor::State {
     std::size_t fieldIndex(std::string_view name) const;
 
     const IndexInfo* currentIndex() const { return index.empty() ? nullptr : &store->index(index); }
-    // SELECT of all fields in the cursor's order and filter; binds the filter.
-    sql::Statement select(std::string_view suffix = {}) const;
+    // SELECT of all fields (or of `columns`, quoted and comma-separated) in the cursor's order
+    // and filter; binds the filter.
+    sql::Statement select(std::string_view suffix = {}, std::string_view columns = {}) const;
 };
 
 } // namespace ddl

@@ -100,8 +100,13 @@ std::vector<std::string> DataModel::presentedValues(std::string_view tableRef, s
         cursor.switchIndex(entry.index);
     if (entry.filter)
         cursor.setFilter(entry.filter->first, entry.filter->second);
+    // Only the one field is read, so that an index on it (with the key) covers the scan.
+    const TCursor::State& state = cursor.state();
+    const FieldInfo& info = state.store->fields()[state.store->field(field)];
+    sql::Statement rows = state.select({}, sql::quote(info.name));
     std::vector<std::string> values;
-    cursor.scan([&] { values.push_back(String(cursor.field(field))); });
+    while (rows.step())
+        values.push_back(String(readColumn(rows, 0, info)));
     return values;
 }
 

@@ -248,16 +248,17 @@ void runQuery(DataServices::Impl& data, std::string_view text) {
             insert = sql::Statement();
             transaction.commit();
         }
-        answer->close();
         const std::filesystem::path final = data.existingFile(answerName).value_or(directory / answerName.fileName());
         if (std::rename(staged.c_str(), final.c_str()) != 0)
             fail(answerName.display() + ": cannot replace the answer: " + std::strerror(errno));
+        // The connection that wrote the answer reads it too: the rename kept the file, and
+        // nothing writes an answer after it is made.
+        data.adopt(answerName, std::move(answer));
     } catch (...) {
         removeStagingFile(staged, fd);
         throw;
     }
     removeStagingFile(staged, fd);
-    data.forget(answerName);
 }
 
 } // namespace ddl

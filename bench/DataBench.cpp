@@ -1,0 +1,283 @@
+// The data services on a generated Load1-shaped table of 10 to 1,000,000 records, each beside
+// a bare sqlite3 baseline that steps a prepared statement over the same file, gets the same
+// rows and converts them to the same texts. And the form's opening: creating the seeded table.
+//
+// Sections: the generated tables; scans; queries; the filtered cursor; creating Load1.
+
+#include "data/SourceTable.h"
+#include "host/data/Cursor.h"
+#include "host/data/DataModel.h"
+#include "host/data/DataServices.h"
+#include "host/form/Form.h"
+#include "host/text/Text.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+
+namespace {
+
+using namespace ddl;
+
+// ---- The generated tables ----------------------------------------------------------------
+
+std::filesystem::path makeDirectory(const char* what) {
+    std::string pattern = (std::filesystem::temp_directory_path() / (std::string("ddl-bench-") + what + "-XXXXXX")).string();
+    if (!mkdtemp(pattern.data()))
+        std::abort();
+    return pattern;
+}
+
+// One data directory per size, with the table Big: "Key" (seven digits), "Field 1" ("West",
+// "East" or "Mid" in the seed's proportions 6:3:1), "Field 2" (money 0.00..1000.00), and the
+// two indexes of Load1.
+struct Tables {
+    std::filesystem::path privateDirectory = makeDirectory("priv");
+    std::map<std::int64_t, std::pair<std::filesystem::path, std::unique_ptr<DataServices>>> bySize;
+
+    ~Tables() {
+        std::error_code ignored;
+        for (auto& [size, entry] : bySize) {
+            entry.second.reset();
+            std::filesystem::remove_all(entry.first, ignored);
+        }
+        std::filesystem::remove_all(privateDirectory, ignored);
+    }
+
+    DataServices& at(std::int64_t records) {
+        auto& entry = bySize[records];
+        if (entry.second)
+            return *entry.second;
+        entry.first = makeDirectory("work");
+        entry.second = std::make_unique<DataServices>(entry.first, privateDirectory);
+        DataServices& data = *entry.second;
+        TableBuild build(data, "Big");
+        data.createTable("Big", {{"Key", "A7"}, {"Field 1", "A5"}, {"Field 2", "$"}}, "Key");
+        data.createIndex("Big", "Field 1", "Field_1_Index");
+        data.createIndex("Big", "Field 2", "Field_2_Index");
+        TCursor tc(data);
+        tc.open("Big");
+        tc.edit();
+        std::mt19937 random(7);
+        static const char* const words[10] = {"West", "West", "West", "West", "West", "West", "East", "East", "East", "Mid"};
+        for (std::int64_t i = 1; i <= records; ++i) {
+            char key[24];
+            std::snprintf(key, sizeof key, "%07lld", static_cast<long long>(i));
+            tc.insertRecord();
+            tc["Key"] = key;
+            tc["Field 1"] = words[random() % 10];
+            tc["Field 2"] = Money::fromHundredths(static_cast<std::int64_t>(random() % 100001));
+        }
+        tc.endEdit();
+        build.publish();
+        return data;
+    }
+
+    std::filesystem::path file(std::int64_t records) {
+        at(records);
+        return bySize[records].first / "Big.DB";
+    }
+};
+
+Tables& tables() {
+    static Tables instance;
+    return instance;
+}
+
+int compareHost(void*, int lengthA, const void* a, int lengthB, const void* b) {
+    return compareText(std::string_view(static_cast<const char*>(a), static_cast<std::size_t>(lengthA)),
+                       std::string_view(static_cast<const char*>(b), static_cast<std::size_t>(lengthB)));
+}
+
+// The baseline's own connection, with the host's comparison as the collation the file's text
+// columns and indexes are declared with.
+struct Bare {
+    sqlite3* db = nullptr;
+    explicit Bare(const std::filesystem::path& file) {
+        sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_create_collation_v2(db, "HOST", SQLITE_UTF8, nullptr, compareHost, nullptr);
+    }
+    ~Bare() { sqlite3_close(db); }
+
+    // Steps `sql` and hands each row's first column as text and, when there is one, the
+    // second as money text, as String gives them.
+    template <class Row> void run(const char* sql, Row&& row) {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            row(stmt);
+        sqlite3_finalize(stmt);
+    }
+};
+
+std::string text(sqlite3_stmt* stmt, int column) {
+    return std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
+                       static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)));
+}
+std::string money(sqlite3_stmt* stmt, int column) {
+    return String(Money::fromHundredths(sqlite3_column_int64(stmt, column)));
+}
+
+void sizes(benchmark::internal::Benchmark* bench) {
+    for (std::int64_t records : {10, 10'000, 100'000, 1'000'000})
+        bench->Arg(records);
+    bench->Unit(benchmark::kMillisecond);
+}
+
+// ---- Scans -------------------------------------------------------------------------------
+
+void BM_KeyScan_Host(benchmark::State& state) {
+    DataServices& data = tables().at(state.range(0));
+    for (auto _ : state) {
+        std::size_t characters = 0;
+        TCursor tc(data);
+        tc.open("Big");
+        tc.scan([&] { characters += String(tc.field("Field 1")).size() + String(tc.field("Field 2")).size(); });
+        benchmark::DoNotOptimize(characters);
+    }
+}
+BENCHMARK(BM_KeyScan_Host)->Apply(sizes);
+
+void BM_KeyScan_Bare(benchmark::State& state) {
+    Bare bare(tables().file(state.range(0)));
+    for (auto _ : state) {
+        std::size_t characters = 0;
+        bare.run("SELECT \"Key\", \"Field 1\", \"Field 2\" FROM records ORDER BY \"Key\"",
+                 [&](sqlite3_stmt* row) { characters += text(row, 1).size() + money(row, 2).size(); });
+        benchmark::DoNotOptimize(characters);
+    }
+}
+BENCHMARK(BM_KeyScan_Bare)->Apply(sizes);
+
+void BM_IndexScan_Host(benchmark::State& state) {
+    DataServices& data = tables().at(state.range(0));
+    for (auto _ : state) {
+        std::size_t characters = 0;
+        TCursor tc(data);
+        tc.open("Big");
+        tc.switchIndex("Field_1_Index");
+        tc.scan([&] { characters += String(tc.field("Field 1")).size() + String(tc.field("Field 2")).size(); });
+        benchmark::DoNotOptimize(characters);
+    }
+}
+BENCHMARK(BM_IndexScan_Host)->Apply(sizes);
+
+void BM_IndexScan_Bare(benchmark::State& state) {
+    Bare bare(tables().file(state.range(0)));
+    for (auto _ : state) {
+        std::size_t characters = 0;
+        bare.run("SELECT \"Key\", \"Field 1\", \"Field 2\" FROM records ORDER BY \"Field 1\", \"Key\"",
+                 [&](sqlite3_stmt* row) { characters += text(row, 1).size() + money(row, 2).size(); });
+        benchmark::DoNotOptimize(characters);
+    }
+}
+BENCHMARK(BM_IndexScan_Bare)->Apply(sizes);
+
+// ---- Queries -----------------------------------------------------------------------------
+// The host runs the text, writes the answer table and reads its values back, as a list with
+// the answer as data source does; the baseline runs the same SELECT and keeps the texts.
+
+void BM_CheckQuery_Host(benchmark::State& state) {
+    DataServices& data = tables().at(state.range(0));
+    const std::string query = "QUERY\n\nBig.DB | Field 1 |\n | CHECK |\n\nENDQUERY\n";
+    for (auto _ : state) {
+        data.executeQBEString(query);
+        benchmark::DoNotOptimize(data.fieldValues(":PRIV:Answer", "Field 1"));
+    }
+}
+BENCHMARK(BM_CheckQuery_Host)->Apply(sizes);
+
+void BM_CheckQuery_Bare(benchmark::State& state) {
+    Bare bare(tables().file(state.range(0)));
+    for (auto _ : state) {
+        std::vector<std::string> values;
+        bare.run("SELECT DISTINCT \"Field 1\" FROM records ORDER BY \"Field 1\"",
+                 [&](sqlite3_stmt* row) { values.push_back(text(row, 0)); });
+        benchmark::DoNotOptimize(values);
+    }
+}
+BENCHMARK(BM_CheckQuery_Bare)->Apply(sizes);
+
+void BM_FilteredQuery_Host(benchmark::State& state) {
+    DataServices& data = tables().at(state.range(0));
+    const std::string query = "QUERY\n\nBig.DB | Field 2|Field 1|\n| Check |East|\n\nENDQUERY\n";
+    for (auto _ : state) {
+        data.executeQBEString(query);
+        benchmark::DoNotOptimize(data.fieldValues(":PRIV:Answer", "Field 2"));
+    }
+}
+BENCHMARK(BM_FilteredQuery_Host)->Apply(sizes);
+
+void BM_FilteredQuery_Bare(benchmark::State& state) {
+    Bare bare(tables().file(state.range(0)));
+    for (auto _ : state) {
+        std::vector<std::string> values;
+        bare.run("SELECT DISTINCT \"Field 2\" FROM records WHERE \"Field 1\" = 'East' ORDER BY \"Field 2\"",
+                 [&](sqlite3_stmt* row) { values.push_back(money(row, 0)); });
+        benchmark::DoNotOptimize(values);
+    }
+}
+BENCHMARK(BM_FilteredQuery_Bare)->Apply(sizes);
+
+// ---- The filtered cursor -----------------------------------------------------------------
+
+struct BoundField : DataBound {
+    std::string binding = "Big.DB.Field 2";
+    const std::string& fieldName() const override { return binding; }
+};
+
+void BM_FilteredCursor_Host(benchmark::State& state) {
+    DataServices& data = tables().at(state.range(0));
+    const BoundField field;
+    for (auto _ : state) {
+        data.dataModel().dmAddTable("Big.DB");
+        TCursor tc(data);
+        tc.attach(field);
+        tc.switchIndex("Field_2_Index");
+        tc.setFilter(5.00, 150.00);
+        data.dataModel().reSync(field, tc);
+        benchmark::DoNotOptimize(data.dataModel().presentedValues("Big", "Field 2"));
+        data.dataModel().dmRemoveTable("Big.DB");
+    }
+}
+BENCHMARK(BM_FilteredCursor_Host)->Apply(sizes);
+
+void BM_FilteredCursor_Bare(benchmark::State& state) {
+    Bare bare(tables().file(state.range(0)));
+    for (auto _ : state) {
+        std::vector<std::string> values;
+        bare.run("SELECT \"Key\", \"Field 2\" FROM records WHERE \"Field 2\" BETWEEN 500 AND 15000 "
+                 "ORDER BY \"Field 2\", \"Key\"",
+                 [&](sqlite3_stmt* row) { values.push_back(money(row, 1)); });
+        benchmark::DoNotOptimize(values);
+    }
+}
+BENCHMARK(BM_FilteredCursor_Bare)->Apply(sizes);
+
+// ---- Creating Load1 ----------------------------------------------------------------------
+
+void BM_CreateSeededTable(benchmark::State& state) {
+    const std::filesystem::path working = makeDirectory("create");
+    DataServices data(working, tables().privateDirectory);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove(working / "Load1.DB");
+        Form form("DropDownList", data);
+        attachSourceTable(form);
+        state.ResumeTiming();
+        form.open();
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(working, ignored);
+}
+BENCHMARK(BM_CreateSeededTable)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
