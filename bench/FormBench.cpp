@@ -21,12 +21,12 @@ using namespace ddl;
 
 // "Item 000000" to "Item 099999": every item begins with "Item 0", so a text that only the
 // last items begin with makes the default handling try nearly all of them.
-std::vector<std::string> numberedItems(int count) {
+std::vector<std::string> numberedItems(int count, const char* stem = "Item") {
     std::vector<std::string> items;
     items.reserve(static_cast<std::size_t>(count));
-    char text[32];
+    char text[48];
     for (int i = 0; i < count; ++i) {
-        std::snprintf(text, sizeof text, "Item %06d", i);
+        std::snprintf(text, sizeof text, "%s %06d", stem, i);
         items.emplace_back(text);
     }
     return items;
@@ -74,6 +74,23 @@ void BM_TypeCharIntoLongList(benchmark::State& state) {
         state.SkipWithError("the selection did not follow the text");
 }
 BENCHMARK(BM_TypeCharIntoLongList)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The same with accented items, which the host's comparison cannot take by its ASCII shortcut.
+void BM_TypeCharIntoLongAccentedList(benchmark::State& state) {
+    BenchForm bench;
+    bench.list->setItems(numberedItems(typedListSize, "P\xC3\xA2t\xC3\xA9"));
+    bench.form.clickInto("benchField");
+    for (auto _ : state) {
+        state.PauseTiming();
+        bench.field->setValue("p\xC3\xA2t\xC3\xA9 09999");
+        bench.list->setSelection(1);
+        state.ResumeTiming();
+        bench.form.typeChar("9");
+    }
+    if (bench.list->selection() != typedListSize)
+        state.SkipWithError("the selection did not follow the text");
+}
+BENCHMARK(BM_TypeCharIntoLongAccentedList)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // Baseline: the same scan with a bare byte comparison.
 void BM_BareScanOfLongList(benchmark::State& state) {

@@ -140,8 +140,11 @@ std::string Page::title() const {
 bool Page::moveTo() {
     Form::Impl& impl = form().impl();
     return impl.operation([&] {
+        Field* before = impl.focus();
         if (!impl.departFocus())
             return false;
+        if (before && !impl.focus() && form().view())
+            form().view()->focusChanged(nullptr);
         impl.showPage(*this);
         return true;
     });

@@ -103,6 +103,7 @@ TEST_F(FormTest, ARefusedDepartureKeepsFocusAndThePage) {
     EXPECT_FALSE(page1->visible());
     EXPECT_TRUE(page2->visible());
     EXPECT_EQ(form.focusedField(), nullptr) << "a page is shown with no field focused";
+    EXPECT_EQ(view.only("focus").back(), "focus -");
     EXPECT_THAT(view.only("page"), ElementsAre("page Page2"));
     form.tab();
     EXPECT_EQ(form.focusedField(), farField);
