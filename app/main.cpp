@@ -144,8 +144,7 @@ bool displayAvailable()
 int runWindowed(ddl::Session& session, int argc, char** argv)
 {
 #ifdef DDL_HAS_WINDOW
-    session.open();
-    return ddl::runWindow(session.form(), argc, argv);
+    return ddl::runWindow(session.form(), argc, argv, [&session] { session.open(); });
 #else
     (void)session, (void)argc, (void)argv;
     std::cerr << "dropdownlist: this build has no window; run a script with --script FILE\n";

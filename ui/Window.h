@@ -1,11 +1,15 @@
 #pragma once
 
+#include <functional>
+
 namespace ddl {
 
 class Form;
 
 // Shows `form` in the window titled "DropDownList" and runs the event loop until the window
 // closes; returns the loop's exit code. Creates the QApplication from argc and argv.
-int runWindow(Form& form, int argc, char** argv);
+// `openForm` runs once the window shows the form, so that whatever the form's opening reports
+// (an information box, the status line) reaches the user.
+int runWindow(Form& form, int argc, char** argv, const std::function<void()>& openForm);
 
 } // namespace ddl
