@@ -20,6 +20,8 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <strings.h>
+#include <vector>
 
 namespace {
 
@@ -259,6 +261,40 @@ void BM_FilteredCursor_Bare(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FilteredCursor_Bare)->Apply(sizes);
+
+// ---- Typing into a long list -------------------------------------------------------------
+// A key typed into a drop-down field of 100,000 items: the host compares the typed text with
+// the start of every item. Beside a bare ASCII case-insensitive prefix test.
+
+std::vector<std::string> items() {
+    std::vector<std::string> list;
+    std::mt19937 random(11);
+    for (int i = 0; i < 100'000; ++i)
+        list.push_back("Item " + std::to_string(random() % 1'000'000) + (i % 2 ? " West" : " east"));
+    return list;
+}
+
+void BM_TextStartsWith_Host(benchmark::State& state) {
+    const std::vector<std::string> list = items();
+    for (auto _ : state) {
+        std::size_t matches = 0;
+        for (const std::string& item : list)
+            matches += textStartsWith(item, "item 42");
+        benchmark::DoNotOptimize(matches);
+    }
+}
+BENCHMARK(BM_TextStartsWith_Host)->Unit(benchmark::kMillisecond);
+
+void BM_TextStartsWith_Bare(benchmark::State& state) {
+    const std::vector<std::string> list = items();
+    for (auto _ : state) {
+        std::size_t matches = 0;
+        for (const std::string& item : list)
+            matches += item.size() >= 7 && strncasecmp(item.c_str(), "item 42", 7) == 0;
+        benchmark::DoNotOptimize(matches);
+    }
+}
+BENCHMARK(BM_TextStartsWith_Bare)->Unit(benchmark::kMillisecond);
 
 // ---- Creating Load1 ----------------------------------------------------------------------
 
