@@ -30,7 +30,8 @@ using namespace ddl;
 // ---- The generated tables ----------------------------------------------------------------
 
 std::filesystem::path makeDirectory(const char* what) {
-    std::string pattern = (std::filesystem::temp_directory_path() / (std::string("ddl-bench-") + what + "-XXXXXX")).string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / (std::string("ddl-bench-") + what + "-XXXXXX")).string();
     if (!mkdtemp(pattern.data()))
         std::abort();
     return pattern;
@@ -67,7 +68,8 @@ struct Tables {
         tc.open("Big");
         tc.edit();
         std::mt19937 random(7);
-        static const char* const words[10] = {"West", "West", "West", "West", "West", "West", "East", "East", "East", "Mid"};
+        static const char* const words[10] = {"West", "West", "West", "West", "West",
+                                              "West", "East", "East", "East", "Mid"};
         for (std::int64_t i = 1; i <= records; ++i) {
             char key[24];
             std::snprintf(key, sizeof key, "%07lld", static_cast<long long>(i));
@@ -140,7 +142,8 @@ void BM_KeyScan_Host(benchmark::State& state) {
         std::size_t characters = 0;
         TCursor tc(data);
         tc.open("Big");
-        tc.scan([&] { characters += String(tc.field("Field 1")).size() + String(tc.field("Field 2")).size(); });
+        tc.scan(
+            [&] { characters += String(tc.field("Field 1")).size() + String(tc.field("Field 2")).size(); });
         benchmark::DoNotOptimize(characters);
     }
 }
@@ -164,7 +167,8 @@ void BM_IndexScan_Host(benchmark::State& state) {
         TCursor tc(data);
         tc.open("Big");
         tc.switchIndex("Field_1_Index");
-        tc.scan([&] { characters += String(tc.field("Field 1")).size() + String(tc.field("Field 2")).size(); });
+        tc.scan(
+            [&] { characters += String(tc.field("Field 1")).size() + String(tc.field("Field 2")).size(); });
         benchmark::DoNotOptimize(characters);
     }
 }

@@ -11,7 +11,6 @@
 #include "host/form/Form.h"
 #include "host/text/Text.h"
 
-
 namespace ddl {
 
 void openDropDownList(Form& form, Event& eventInfo) {
@@ -22,7 +21,8 @@ void openDropDownList(Form& form, Event& eventInfo) {
         form.message("Creating source table");
 
         TableBuild build(form.data(), "Load1");
-        Table tab = form.data().createTable("Load1", {{"Key", "A5"}, {"Field 1", "A5"}, {"Field 2", "$"}}, "Key");
+        Table tab =
+            form.data().createTable("Load1", {{"Key", "A5"}, {"Field 1", "A5"}, {"Field 2", "$"}}, "Key");
 
         form.data().createIndex("Load1", "Field 1", "Field_1_Index");
         form.data().createIndex("Load1", "Field 2", "Field_2_Index");
@@ -90,6 +90,8 @@ void openDropDownList(Form& form, Event& eventInfo) {
     form.message("");
 }
 
-void attachSourceTable(Form& form) { form.onOpen(openDropDownList); }
+void attachSourceTable(Form& form) {
+    form.onOpen(openDropDownList);
+}
 
 } // namespace ddl

@@ -5,8 +5,8 @@
 #include "host/data/CursorState.h"
 #include "host/data/DataModel.h"
 #include "host/data/DataServicesImpl.h"
-#include "host/data/FaultInjection.h"
 #include "host/data/Failure.h"
+#include "host/data/FaultInjection.h"
 #include "host/text/Text.h"
 
 namespace ddl {
@@ -32,7 +32,8 @@ std::size_t TCursor::State::fieldIndex(std::string_view name) const {
 
 sql::Statement TCursor::State::select(std::string_view suffix, std::string_view columns) const {
     const IndexInfo* order = currentIndex();
-    std::string text = "SELECT " + (columns.empty() ? store->columns() : std::string(columns)) + " FROM records";
+    std::string text =
+        "SELECT " + (columns.empty() ? store->columns() : std::string(columns)) + " FROM records";
     if (filter) {
         const std::size_t field = order ? order->field : *store->keyField();
         text += " WHERE " + sql::quote(store->fields()[field].name) + " BETWEEN ?1 AND ?2";
@@ -54,7 +55,9 @@ TCursor::~TCursor() = default; // an edit without endEdit is rolled back with th
 TCursor::TCursor(TCursor&&) noexcept = default;
 TCursor& TCursor::operator=(TCursor&&) noexcept = default;
 
-const TCursor::State& TCursor::state() const { return *m_state; }
+const TCursor::State& TCursor::state() const {
+    return *m_state;
+}
 
 // ---- Opening -----------------------------------------------------------------------------
 
@@ -109,7 +112,8 @@ void TCursor::setFilter(const Value& low, const Value& high) {
     const FieldInfo& field = state.store->fields()[index ? index->field : *state.store->keyField()];
     if (std::holds_alternative<std::monostate>(low) || std::holds_alternative<std::monostate>(high))
         fail("a filter on " + inQuotes(field.name) + " needs both ends");
-    State::Filter filter{low, high, convert(low, field, Conversion::Compare), convert(high, field, Conversion::Compare)};
+    State::Filter filter{low, high, convert(low, field, Conversion::Compare),
+                         convert(high, field, Conversion::Compare)};
     state.filter = std::move(filter);
     state.currentLoaded = false;
     state.recNo = 1;
@@ -155,7 +159,8 @@ Value TCursor::field(std::string_view name) const {
         return readColumn(*state.scanRow, static_cast<int>(index), state.store->fields()[index]);
     if (!state.currentLoaded) {
         state.current.clear();
-        sql::Statement row = state.select(" LIMIT 1 OFFSET " + std::to_string(std::max<std::int64_t>(state.recNo - 1, 0)));
+        sql::Statement row =
+            state.select(" LIMIT 1 OFFSET " + std::to_string(std::max<std::int64_t>(state.recNo - 1, 0)));
         if (row.step())
             for (std::size_t i = 0; i < state.store->fields().size(); ++i)
                 state.current.push_back(readColumn(row, static_cast<int>(i), state.store->fields()[i]));
@@ -191,11 +196,12 @@ void storePending(TCursor::State& state) {
     state.recordPending = false;
     const auto key = state.store->keyField();
     if (key && state.pending[*key].kind == SqlValue::Kind::Null)
-        fail(state.table.display() + ": a record needs a value in its key " + inQuotes(state.store->fields()[*key].name) +
-             "; none of this edit's records were stored");
+        fail(state.table.display() + ": a record needs a value in its key " +
+             inQuotes(state.store->fields()[*key].name) + "; none of this edit's records were stored");
     if (faults::insertionFails())
-        fail(state.table.display() + ": the record could not be stored (injected failure); none of this edit's "
-                                     "records were stored");
+        fail(state.table.display() +
+             ": the record could not be stored (injected failure); none of this edit's "
+             "records were stored");
     state.insert.reset();
     for (std::size_t i = 0; i < state.pending.size(); ++i)
         bind(state.insert, static_cast<int>(i + 1), state.pending[i]);
@@ -203,9 +209,9 @@ void storePending(TCursor::State& state) {
     if (code == SQLITE_DONE)
         return;
     if ((code & 0xFF) == SQLITE_CONSTRAINT && key)
-        fail(state.table.display() + ": a record with the key " + inQuotes(state.pending[*key].text.empty()
-                                                                           ? std::to_string(state.pending[*key].integer)
-                                                                           : state.pending[*key].text) +
+        fail(state.table.display() + ": a record with the key " +
+             inQuotes(state.pending[*key].text.empty() ? std::to_string(state.pending[*key].integer)
+                                                       : state.pending[*key].text) +
              " is stored already and was kept; none of this edit's records were stored");
     sql::raise(state.store->db(), code, state.table.display());
 }
@@ -224,9 +230,9 @@ void TCursor::edit() {
     std::string marks;
     for (std::size_t i = 0; i < state.store->fields().size(); ++i)
         marks += (i ? ", ?" : "?") + std::to_string(i + 1);
-    state.insert = sql::Statement(state.store->db(),
-                                  "INSERT INTO records (" + state.store->columns() + ") VALUES (" + marks + ")",
-                                  state.table.display());
+    state.insert = sql::Statement(
+        state.store->db(), "INSERT INTO records (" + state.store->columns() + ") VALUES (" + marks + ")",
+        state.table.display());
     state.editing = true;
 }
 
@@ -246,7 +252,8 @@ void TCursor::setField(std::string_view name, const Value& value) {
     OperationScope scope("field assignment");
     State& state = opened(m_state);
     if (!state.editing || !state.recordPending)
-        fail(state.table.display() + ": no record to assign " + inQuotes(name) + " to: edit and insertRecord come first");
+        fail(state.table.display() + ": no record to assign " + inQuotes(name) +
+             " to: edit and insertRecord come first");
     EditFailure guard{state};
     const std::size_t index = state.fieldIndex(name);
     state.pending[index] = convert(value, state.store->fields()[index], Conversion::Assign);

@@ -25,7 +25,8 @@ struct DataModel::Impl {
 
     Entry* find(std::string_view reference) {
         const std::string key = parseTableName(reference).key();
-        const auto found = std::find_if(tables.begin(), tables.end(), [&](const Entry& entry) { return entry.key == key; });
+        const auto found =
+            std::find_if(tables.begin(), tables.end(), [&](const Entry& entry) { return entry.key == key; });
         return found == tables.end() ? nullptr : &*found;
     }
     Entry& require(std::string_view reference) {
@@ -57,7 +58,9 @@ void DataModel::dmRemoveTable(std::string_view tableRef) {
     m_impl->tables.erase(m_impl->tables.begin() + (&entry - m_impl->tables.data()));
 }
 
-bool DataModel::contains(std::string_view tableRef) const { return m_impl->find(tableRef) != nullptr; }
+bool DataModel::contains(std::string_view tableRef) const {
+    return m_impl->find(tableRef) != nullptr;
+}
 
 std::vector<std::string> DataModel::tables() const {
     std::vector<std::string> references;

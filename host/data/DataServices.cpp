@@ -101,7 +101,8 @@ void removeStaleBuilds(const std::filesystem::path& directory) {
 
 } // namespace
 
-std::pair<std::filesystem::path, int> makeStagingFile(const std::filesystem::path& directory, std::string_view base) {
+std::pair<std::filesystem::path, int> makeStagingFile(const std::filesystem::path& directory,
+                                                      std::string_view base) {
     std::string pattern = (directory / (std::string(stagingPrefix) + std::string(base) + "-XXXXXX")).string();
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0)
@@ -139,24 +140,34 @@ DataServices::DataServices(std::filesystem::path workingDirectory, std::filesyst
     std::error_code error;
     std::filesystem::create_directories(workingDirectory, error);
     if (error)
-        throw HostError("data directory", "cannot make " + inQuotes(workingDirectory.string()) + ": " + error.message());
+        throw HostError("data directory",
+                        "cannot make " + inQuotes(workingDirectory.string()) + ": " + error.message());
     m_impl = std::make_unique<Impl>(std::move(workingDirectory), std::move(privateDirectory));
     m_impl->m_model = std::make_unique<DataModel>(*this);
 }
 
 DataServices::~DataServices() = default;
 
-const std::filesystem::path& DataServices::workingDirectory() const { return m_impl->m_working; }
-const std::filesystem::path& DataServices::privateDirectory() const { return m_impl->m_private; }
-DataModel& DataServices::dataModel() { return *m_impl->m_model; }
-DataServices::Impl& DataServices::impl() { return *m_impl; }
+const std::filesystem::path& DataServices::workingDirectory() const {
+    return m_impl->m_working;
+}
+const std::filesystem::path& DataServices::privateDirectory() const {
+    return m_impl->m_private;
+}
+DataModel& DataServices::dataModel() {
+    return *m_impl->m_model;
+}
+DataServices::Impl& DataServices::impl() {
+    return *m_impl;
+}
 
 bool DataServices::IsTable(std::string_view tableRef) {
     OperationScope scope("IsTable");
     return m_impl->existingFile(parseTableName(tableRef)).has_value();
 }
 
-Table DataServices::createTable(std::string_view tableRef, std::vector<FieldSpec> fields, std::string_view keyField) {
+Table DataServices::createTable(std::string_view tableRef, std::vector<FieldSpec> fields,
+                                std::string_view keyField) {
     OperationScope scope("CREATE");
     const TableName name = parseTableName(tableRef);
     const std::string display = name.display();
@@ -200,7 +211,8 @@ Table DataServices::createTable(std::string_view tableRef, std::vector<FieldSpec
     return table;
 }
 
-void DataServices::createIndex(std::string_view tableRef, std::string_view field, std::string_view indexName) {
+void DataServices::createIndex(std::string_view tableRef, std::string_view field,
+                               std::string_view indexName) {
     OperationScope scope("INDEX");
     const auto store = m_impl->store(tableRef);
     store->requireWritable();
@@ -217,7 +229,8 @@ std::vector<std::string> DataServices::fieldValues(std::string_view tableRef, st
     const auto store = m_impl->store(tableRef);
     const std::size_t column = store->field(field);
     const FieldInfo& info = store->fields()[column];
-    sql::Statement select(store->db(), "SELECT " + sql::quote(info.name) + " FROM records" + store->orderBy(nullptr),
+    sql::Statement select(store->db(),
+                          "SELECT " + sql::quote(info.name) + " FROM records" + store->orderBy(nullptr),
                           store->display());
     std::vector<std::string> values;
     while (select.step())
@@ -231,7 +244,8 @@ DataServices::Dump DataServices::dump(std::string_view tableRef) {
     Dump dump;
     for (const FieldInfo& field : store->fields())
         dump.fields.push_back(field.name);
-    sql::Statement select(store->db(), "SELECT " + store->columns() + " FROM records" + store->orderBy(nullptr),
+    sql::Statement select(store->db(),
+                          "SELECT " + store->columns() + " FROM records" + store->orderBy(nullptr),
                           store->display());
     while (select.step()) {
         std::vector<std::string> record;

@@ -31,7 +31,9 @@ public:
     std::shared_ptr<TableStore> store(std::string_view reference) { return store(parseTableName(reference)); }
     // Drops the open file of a table that was replaced.
     void forget(const TableName& name) { m_stores.erase(name.key()); }
-    void adopt(const TableName& name, std::shared_ptr<TableStore> store) { m_stores[name.key()] = std::move(store); }
+    void adopt(const TableName& name, std::shared_ptr<TableStore> store) {
+        m_stores[name.key()] = std::move(store);
+    }
 
     // Tables being built aside, by TableName::key().
     struct Staged {
@@ -54,7 +56,8 @@ private:
 
 // Makes a file in `directory` that no table name can match (a leading point), for building a
 // table aside; returns its path and an open descriptor, locked (flock) for the builder's life.
-std::pair<std::filesystem::path, int> makeStagingFile(const std::filesystem::path& directory, std::string_view base);
+std::pair<std::filesystem::path, int> makeStagingFile(const std::filesystem::path& directory,
+                                                      std::string_view base);
 // Makes a staged file visible under its final name, without ever replacing a file there.
 // False when a table of that name was there first (the staged file is then left as it was).
 bool publishFile(const std::filesystem::path& staged, const std::filesystem::path& final, int lockFd,

@@ -8,7 +8,9 @@ namespace {
 std::atomic<int> countdown{0};
 }
 
-void failInsertion(int n) { countdown = n; }
+void failInsertion(int n) {
+    countdown = n;
+}
 
 bool insertionFails() {
     int left = countdown.load();

@@ -20,8 +20,8 @@ PrivateDirectory::PrivateDirectory() {
     std::string pattern = (base / "dropdownlist-priv-XXXXXX").string();
     // mkdtemp makes the directory 0700 already; chmod says so whatever the umask did.
     if (!mkdtemp(pattern.data()))
-        throw HostError("private directory", "cannot make a private directory in " + base.string() + ": " +
-                                                 std::strerror(errno));
+        throw HostError("private directory",
+                        "cannot make a private directory in " + base.string() + ": " + std::strerror(errno));
     ::chmod(pattern.c_str(), S_IRWXU);
     m_path = pattern;
 }

@@ -49,7 +49,9 @@ std::string_view trim(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
-[[noreturn]] void lineError(int line, const std::string& why) { fail("line " + std::to_string(line) + ": " + why); }
+[[noreturn]] void lineError(int line, const std::string& why) {
+    fail("line " + std::to_string(line) + ": " + why);
+}
 
 // The cells of a line split at its vertical bars; the text after the last bar, when blank,
 // only closes the row.
@@ -66,16 +68,23 @@ std::vector<std::string_view> cellsOf(std::string_view line) {
 
 // Marks of query-by-example that this host does not run: a cell using one is refused rather
 // than taken for a value.
-constexpr std::array unsupportedMarks = {"CHECKPLUS", "CHECKDESCENDING", "CHECKGROUP", "CALC",   "GROUPBY",
-                                         "LIKE",      "NOT",             "BLANK",      "TODAY",  "CHANGETO",
-                                         "INSERT",    "DELETE",          "SET",        "FIND",   "AS",
-                                         "OR",        "MIN",             "MAX",        "COUNT",  "SUM",
+constexpr std::array unsupportedMarks = {"CHECKPLUS",  "CHECKDESCENDING",
+                                         "CHECKGROUP", "CALC",
+                                         "GROUPBY",    "LIKE",
+                                         "NOT",        "BLANK",
+                                         "TODAY",      "CHANGETO",
+                                         "INSERT",     "DELETE",
+                                         "SET",        "FIND",
+                                         "AS",         "OR",
+                                         "MIN",        "MAX",
+                                         "COUNT",      "SUM",
                                          "AVERAGE"};
 
 std::string value(std::string_view cell, int line, const std::string& field) {
     if (cell.front() == '"') {
         if (cell.size() < 2 || cell.back() != '"')
-            lineError(line, "the value " + inQuotes(cell) + " under " + inQuotes(field) + " lacks its closing quote");
+            lineError(line, "the value " + inQuotes(cell) + " under " + inQuotes(field) +
+                                " lacks its closing quote");
         return std::string(cell.substr(1, cell.size() - 2));
     }
     const std::string_view word = cell.substr(0, cell.find_first_of(" \t"));
@@ -85,8 +94,9 @@ std::string value(std::string_view cell, int line, const std::string& field) {
                                 ": this host knows CHECK and values");
     if (cell.find_first_of("<>=,@") != std::string_view::npos || cell.find("..") != std::string_view::npos ||
         equalsIgnoringAsciiCase(word, "CHECK"))
-        lineError(line, "unknown mark in " + inQuotes(cell) + " under " + inQuotes(field) +
-                            ": this host knows CHECK and values; a value in double quotes is taken as written");
+        lineError(line,
+                  "unknown mark in " + inQuotes(cell) + " under " + inQuotes(field) +
+                      ": this host knows CHECK and values; a value in double quotes is taken as written");
     return std::string(cell);
 }
 
@@ -116,7 +126,9 @@ QbeQuery parseQbe(std::string_view text) {
         return at < lines.size() ? &lines[at++] : nullptr;
     };
     const int lastLine = lines.empty() ? 1 : lines.back().number;
-    auto isWord = [](const Line* line, const char* word) { return equalsIgnoringAsciiCase(trim(line->text), word); };
+    auto isWord = [](const Line* line, const char* word) {
+        return equalsIgnoringAsciiCase(trim(line->text), word);
+    };
 
     const Line* line = nextLine();
     if (!line)
@@ -132,7 +144,8 @@ QbeQuery parseQbe(std::string_view text) {
     const std::vector<std::string_view> header = cellsOf(line->text);
     if (header.size() < 2)
         lineError(line->number, "the table name and each field name end with a vertical bar "
-                                "(\"Load1.DB | Field 1 |\"): " + inQuotes(trim(line->text)));
+                                "(\"Load1.DB | Field 1 |\"): " +
+                                    inQuotes(trim(line->text)));
     query.table = std::string(trim(header[0]));
     if (query.table.empty())
         lineError(line->number, "the table name is missing");
@@ -159,11 +172,14 @@ QbeQuery parseQbe(std::string_view text) {
     query.rowLine = line->number;
     const std::vector<std::string_view> row = cellsOf(line->text);
     if (row.size() > header.size())
-        lineError(line->number, "the example row has " + std::to_string(row.size()) + " cells, the line naming "
-                                "the fields " + std::to_string(header.size()));
+        lineError(line->number, "the example row has " + std::to_string(row.size()) +
+                                    " cells, the line naming "
+                                    "the fields " +
+                                    std::to_string(header.size()));
     if (!trim(row[0]).empty())
-        lineError(line->number, "the cell under the table name must be empty: marks go under the fields, not " +
-                                    inQuotes(trim(row[0])));
+        lineError(line->number,
+                  "the cell under the table name must be empty: marks go under the fields, not " +
+                      inQuotes(trim(row[0])));
     for (std::size_t i = 1; i < row.size(); ++i)
         readCell(row[i], line->number, query.columns[i - 1]);
 
@@ -171,7 +187,8 @@ QbeQuery parseQbe(std::string_view text) {
     if (!line)
         lineError(lastLine, "ENDQUERY is missing");
     if (!isWord(line, "ENDQUERY"))
-        lineError(line->number, "a query text has one example row, then ENDQUERY, not " + inQuotes(trim(line->text)));
+        lineError(line->number,
+                  "a query text has one example row, then ENDQUERY, not " + inQuotes(trim(line->text)));
     if ((line = nextLine()))
         lineError(line->number, "nothing may follow ENDQUERY: " + inQuotes(trim(line->text)));
 
@@ -220,7 +237,8 @@ void runQuery(DataServices::Impl& data, std::string_view text) {
     }
     // DISTINCT and ORDER BY compare text columns by the host's collation too, so duplicates
     // are those the host's comparison calls equal.
-    sql::Statement select(source->db(), "SELECT DISTINCT " + checked + " FROM records" + where + " ORDER BY " + checked,
+    sql::Statement select(source->db(),
+                          "SELECT DISTINCT " + checked + " FROM records" + where + " ORDER BY " + checked,
                           source->display());
     for (std::size_t i = 0; i < criteria.size(); ++i)
         bind(select, static_cast<int>(i + 1), criteria[i]);
@@ -237,7 +255,8 @@ void runQuery(DataServices::Impl& data, std::string_view text) {
             for (std::size_t i = 0; i < answerFields.size(); ++i)
                 marks += (i ? ", ?" : "?") + std::to_string(i + 1);
             sql::Transaction transaction(answer->db(), answer->display());
-            sql::Statement insert(answer->db(), "INSERT INTO records VALUES (" + marks + ")", answer->display());
+            sql::Statement insert(answer->db(), "INSERT INTO records VALUES (" + marks + ")",
+                                  answer->display());
             while (select.step()) {
                 insert.reset();
                 for (std::size_t i = 0; i < answerFields.size(); ++i)
@@ -248,7 +267,8 @@ void runQuery(DataServices::Impl& data, std::string_view text) {
             insert = sql::Statement();
             transaction.commit();
         }
-        const std::filesystem::path final = data.existingFile(answerName).value_or(directory / answerName.fileName());
+        const std::filesystem::path final =
+            data.existingFile(answerName).value_or(directory / answerName.fileName());
         if (std::rename(staged.c_str(), final.c_str()) != 0)
             fail(answerName.display() + ": cannot replace the answer: " + std::strerror(errno));
         // The connection that wrote the answer reads it too: the rename kept the file, and

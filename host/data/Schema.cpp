@@ -54,7 +54,8 @@ std::int64_t wholeNumber(const Value& value, const FieldInfo& field, std::int64_
         whole = isWhole ? static_cast<std::int64_t>(number) : 0;
     }
     if (!isWhole)
-        fail(inQuotes(field.name) + " holds whole numbers (" + typeName + "): " + String(value) + " is not one");
+        fail(inQuotes(field.name) + " holds whole numbers (" + typeName + "): " + String(value) +
+             " is not one");
     if (whole < low || whole > high)
         fail(inQuotes(field.name) + " holds " + typeName + " values " + std::to_string(low) + ".." +
              std::to_string(high) + ": " + String(value) + " is outside");
@@ -80,11 +81,13 @@ FieldInfo makeFieldInfo(const FieldSpec& spec) {
         const auto result = std::from_chars(code.data() + 1, code.data() + code.size(), length);
         if (result.ec != std::errc() || result.ptr != code.data() + code.size() || code[1] == '0' ||
             length < 1 || length > maxAlphaLength)
-            fail(inQuotes(spec.name) + ": " + inQuotes(code) + " is not a type code (\"A1\"..\"A255\", \"$\", \"N\", \"S\", \"I\")");
+            fail(inQuotes(spec.name) + ": " + inQuotes(code) +
+                 " is not a type code (\"A1\"..\"A255\", \"$\", \"N\", \"S\", \"I\")");
         field.kind = FieldKind::Alpha;
         field.length = length;
     } else {
-        fail(inQuotes(spec.name) + ": " + inQuotes(code) + " is not a type code (\"A1\"..\"A255\", \"$\", \"N\", \"S\", \"I\")");
+        fail(inQuotes(spec.name) + ": " + inQuotes(code) +
+             " is not a type code (\"A1\"..\"A255\", \"$\", \"N\", \"S\", \"I\")");
     }
     return field;
 }
@@ -115,8 +118,8 @@ SqlValue convert(const Value& value, const FieldInfo& field, Conversion conversi
         if (conversion == Conversion::Assign) {
             const std::int64_t length = size(result.text);
             if (length > field.length)
-                fail(inQuotes(field.name) + " holds at most " + std::to_string(field.length) + " characters: " +
-                     inQuotes(result.text) + " has " + std::to_string(length));
+                fail(inQuotes(field.name) + " holds at most " + std::to_string(field.length) +
+                     " characters: " + inQuotes(result.text) + " has " + std::to_string(length));
         }
         return result;
     }

@@ -103,8 +103,7 @@ void Database::close() noexcept {
     }
 }
 
-Statement::Statement(sqlite3* db, std::string_view sql, std::string_view table)
-    : m_db(db), m_table(table) {
+Statement::Statement(sqlite3* db, std::string_view sql, std::string_view table) : m_db(db), m_table(table) {
     const int code = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &m_stmt, nullptr);
     if (code != SQLITE_OK)
         raise(db, code, table);
@@ -153,12 +152,18 @@ void Statement::check(int code) {
         raise(m_db, code, m_table);
 }
 
-void Statement::bindNull(int index) { check(sqlite3_bind_null(m_stmt, index)); }
+void Statement::bindNull(int index) {
+    check(sqlite3_bind_null(m_stmt, index));
+}
 void Statement::bindText(int index, std::string_view text) {
     check(sqlite3_bind_text64(m_stmt, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
 }
-void Statement::bindInteger(int index, std::int64_t value) { check(sqlite3_bind_int64(m_stmt, index, value)); }
-void Statement::bindReal(int index, double value) { check(sqlite3_bind_double(m_stmt, index, value)); }
+void Statement::bindInteger(int index, std::int64_t value) {
+    check(sqlite3_bind_int64(m_stmt, index, value));
+}
+void Statement::bindReal(int index, double value) {
+    check(sqlite3_bind_double(m_stmt, index, value));
+}
 
 Transaction::Transaction(sqlite3* db, std::string_view table) : m_db(db), m_table(table) {
     const int code = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);

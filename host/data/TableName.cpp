@@ -19,7 +19,8 @@ bool isNameCharacter(char c) {
 }
 
 bool isName(std::string_view text) {
-    return !text.empty() && text.size() <= maxNameLength && std::all_of(text.begin(), text.end(), isNameCharacter);
+    return !text.empty() && text.size() <= maxNameLength &&
+           std::all_of(text.begin(), text.end(), isNameCharacter);
 }
 
 bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
@@ -41,7 +42,8 @@ std::size_t tablePartLength(std::string_view text) {
     if (at == nameStart)
         return 0;
     const std::string_view rest = text.substr(at);
-    if (startsWithIgnoringCase(rest, extension) && rest.size() > extension.size() && rest[extension.size()] == '.')
+    if (startsWithIgnoringCase(rest, extension) && rest.size() > extension.size() &&
+        rest[extension.size()] == '.')
         at += extension.size();
     return at;
 }
@@ -50,7 +52,9 @@ std::size_t tablePartLength(std::string_view text) {
 
 bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+               auto lower = [](char c) {
+                   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+               };
                return lower(x) == lower(y);
            });
 }
@@ -63,7 +67,9 @@ std::string lowerAscii(std::string_view text) {
     return result;
 }
 
-std::string TableName::key() const { return (priv ? ":priv:" : "") + lowerAscii(base); }
+std::string TableName::key() const {
+    return (priv ? ":priv:" : "") + lowerAscii(base);
+}
 
 TableName parseTableName(std::string_view reference) {
     TableName name;
@@ -75,35 +81,38 @@ TableName parseTableName(std::string_view reference) {
     if (endsWithIgnoringCase(rest, extension))
         rest.remove_suffix(extension.size());
     if (!isName(rest))
-        fail(inQuotes(reference) + " is not a table name: a table is named with letters, digits and "
+        fail(inQuotes(reference) +
+             " is not a table name: a table is named with letters, digits and "
              "underscores, at most 64, with an optional \".DB\" and an optional \":PRIV:\" before it");
     name.base = std::string(rest);
     return name;
 }
 
 void checkFieldName(std::string_view name) {
-    const bool bad =
-        name.empty() || size(name) > static_cast<std::int64_t>(maxNameLength) || name.front() == ' ' ||
-        name.back() == ' ' || std::any_of(name.begin(), name.end(), [](char c) {
-            const auto byte = static_cast<unsigned char>(c);
-            return byte < 0x20 || byte == 0x7F || c == '"' || c == '|';
-        });
+    const bool bad = name.empty() || size(name) > static_cast<std::int64_t>(maxNameLength) ||
+                     name.front() == ' ' || name.back() == ' ' ||
+                     std::any_of(name.begin(), name.end(), [](char c) {
+                         const auto byte = static_cast<unsigned char>(c);
+                         return byte < 0x20 || byte == 0x7F || c == '"' || c == '|';
+                     });
     if (bad)
         fail(inQuotes(name) + " is not a field name: a field is named with at most 64 characters, "
-             "no blank at either end, and no control character, quote or vertical bar");
+                              "no blank at either end, and no control character, quote or vertical bar");
 }
 
 void checkIndexName(std::string_view name) {
     if (!isName(name))
         fail(inQuotes(name) + " is not an index name: an index is named with letters, digits and "
-             "underscores, at most 64");
+                              "underscores, at most 64");
 }
 
 FieldReference splitFieldReference(std::string_view text) {
     const std::size_t tableLength = tablePartLength(text);
     if (tableLength == 0 || tableLength + 1 >= text.size() || text[tableLength] != '.')
-        throw HostError("field reference", inQuotes(text) + " does not name a table and a field "
-                        "(\"Load1.Field 1\", \"Load1.DB.Field 2\", \":PRIV:Answer.Field 1\")");
+        throw HostError("field reference",
+                        inQuotes(text) +
+                            " does not name a table and a field "
+                            "(\"Load1.Field 1\", \"Load1.DB.Field 2\", \":PRIV:Answer.Field 1\")");
     return {std::string(text.substr(0, tableLength)), std::string(text.substr(tableLength + 1))};
 }
 

@@ -22,7 +22,9 @@ constexpr std::int64_t fileFormat = 1;
 constexpr std::int64_t applicationId = 0x44444C31; // "DDL1"
 constexpr std::string_view sqliteMagic{"SQLite format 3\0", 16};
 
-std::string indexSqlName(std::string_view name) { return sql::quote("index " + lowerAscii(name)); }
+std::string indexSqlName(std::string_view name) {
+    return sql::quote("index " + lowerAscii(name));
+}
 
 std::uint32_t bigEndian(const unsigned char* bytes, int count) {
     std::uint32_t value = 0;
@@ -117,7 +119,8 @@ std::shared_ptr<TableStore> TableStore::open(const std::filesystem::path& file, 
 }
 
 std::shared_ptr<TableStore> TableStore::create(const std::filesystem::path& file, std::string display,
-                                               std::vector<FieldInfo> fields, std::optional<std::size_t> key) {
+                                               std::vector<FieldInfo> fields,
+                                               std::optional<std::size_t> key) {
     std::shared_ptr<TableStore> store(new TableStore);
     store->m_file = file;
     store->m_display = std::move(display);
@@ -176,7 +179,9 @@ std::shared_ptr<TableStore> TableStore::create(const std::filesystem::path& file
 void TableStore::readSchema() {
     sqlite3* db = this->db();
     const std::string& table = m_display;
-    auto damaged = [&] { fail(table + ": " + inQuotes(m_file.filename().string()) + " is not a table of this program"); };
+    auto damaged = [&] {
+        fail(table + ": " + inQuotes(m_file.filename().string()) + " is not a table of this program");
+    };
     // sqlite reports a missing metadata table when preparing; that is our "not ours" too.
     auto prepare = [&](const char* text) {
         sqlite3_stmt* probe = nullptr;
@@ -204,7 +209,8 @@ void TableStore::readSchema() {
         sql::Statement list = prepare("SELECT name, type FROM ddl_fields ORDER BY position");
         while (list.step()) {
             try {
-                fields.push_back(makeFieldInfo({std::string(list.columnText(0)), std::string(list.columnText(1))}));
+                fields.push_back(
+                    makeFieldInfo({std::string(list.columnText(0)), std::string(list.columnText(1))}));
             } catch (const HostError&) {
                 damaged();
             }
@@ -334,7 +340,8 @@ bool TableStore::isFile(const std::filesystem::path& file) const {
 }
 
 bool TableStore::idle() const {
-    return m_closed || !m_db || (sqlite3_get_autocommit(m_db.get()) && sqlite3_next_stmt(m_db.get(), nullptr) == nullptr);
+    return m_closed || !m_db ||
+           (sqlite3_get_autocommit(m_db.get()) && sqlite3_next_stmt(m_db.get(), nullptr) == nullptr);
 }
 
 void TableStore::close() {

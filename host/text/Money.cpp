@@ -32,8 +32,7 @@ Money Money::fromDouble(double value) {
     // Rounded on the decimal digits that read back to the value, so that 0.285 (stored as
     // 0.28499999…) becomes 0.29, as the user wrote it, and 17.01 stays 17.01.
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude,
-                                      std::chars_format::fixed);
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::fixed);
     const std::string_view digits(buffer, static_cast<std::size_t>(result.ptr - buffer));
     const std::size_t point = digits.find('.');
     const std::string_view whole = digits.substr(0, point);

@@ -8,8 +8,8 @@
 #include "host/text/Collation.h"
 #include "host/text/HostError.h"
 
-#include <unicode/uchar.h>
 #include <unicode/locid.h>
+#include <unicode/uchar.h>
 #include <unicode/ucol.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
@@ -30,7 +30,9 @@ namespace ddl {
 
 namespace {
 
-bool isPrintableAscii(unsigned char c) { return c >= 0x20 && c <= 0x7E; }
+bool isPrintableAscii(unsigned char c) {
+    return c >= 0x20 && c <= 0x7E;
+}
 
 bool allPrintableAscii(std::string_view text) {
     return std::all_of(text.begin(), text.end(),
@@ -91,8 +93,8 @@ std::string upper(std::string_view text) {
                 c = static_cast<char>(c - 'a' + 'A');
         return result;
     }
-    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(
-        icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    icu::UnicodeString unicode =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     unicode.toUpper(icu::Locale::getRoot());
     std::string result;
     unicode.toUTF8String(result);
@@ -168,8 +170,7 @@ struct Collator {
         status = U_ZERO_ERROR;
         const bool nonIgnorable =
             ucol_getAttribute(collator, UCOL_ALTERNATE_HANDLING, &status) == UCOL_NON_IGNORABLE;
-        const bool numericOff =
-            ucol_getAttribute(collator, UCOL_NUMERIC_COLLATION, &status) == UCOL_OFF;
+        const bool numericOff = ucol_getAttribute(collator, UCOL_NUMERIC_COLLATION, &status) == UCOL_OFF;
         if (rulesLength == 0 && nonIgnorable && numericOff && U_SUCCESS(status))
             asciiShortcut = buildWeights();
     }
@@ -180,9 +181,8 @@ struct Collator {
 
     int compare(std::string_view a, std::string_view b) const {
         UErrorCode status = U_ZERO_ERROR;
-        const UCollationResult result =
-            ucol_strcollUTF8(collator, a.data(), static_cast<int32_t>(a.size()), b.data(),
-                             static_cast<int32_t>(b.size()), &status);
+        const UCollationResult result = ucol_strcollUTF8(collator, a.data(), static_cast<int32_t>(a.size()),
+                                                         b.data(), static_cast<int32_t>(b.size()), &status);
         if (U_FAILURE(status))
             return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
         return result == UCOL_LESS ? -1 : (result == UCOL_EQUAL ? 0 : 1);
@@ -235,9 +235,13 @@ int compareWithCollator(std::string_view a, std::string_view b) {
     return hostCollator().compare(a, b);
 }
 
-bool asciiShortcut() { return hostCollator().asciiShortcut; }
+bool asciiShortcut() {
+    return hostCollator().asciiShortcut;
+}
 
-std::string locale() { return hostCollator().locale; }
+std::string locale() {
+    return hostCollator().locale;
+}
 
 } // namespace collation
 
@@ -275,11 +279,15 @@ bool textStartsWith(std::string_view text, std::string_view prefix) {
     return collator.compare(substr(text, 1, size(prefix)), prefix) == 0;
 }
 
-std::string collatorVersion() { return hostCollator().version; }
+std::string collatorVersion() {
+    return hostCollator().version;
+}
 
 // ---- String and SmallInt -------------------------------------------------------------------
 
-std::string String(std::int64_t number) { return std::to_string(number); }
+std::string String(std::int64_t number) {
+    return std::to_string(number);
+}
 
 std::string String(double number) {
     if (number == 0.0)
@@ -288,17 +296,17 @@ std::string String(double number) {
     const double magnitude = std::fabs(number);
     // Plain digits for the everyday range ("100000", "0.001"), exponent form beyond it.
     const bool fixed = std::isfinite(number) && magnitude >= 1e-5 && magnitude < 1e15;
-    const auto result = fixed ? std::to_chars(buffer, buffer + sizeof buffer, number,
-                                              std::chars_format::fixed)
-                              : std::to_chars(buffer, buffer + sizeof buffer, number);
+    const auto result = fixed
+                            ? std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::fixed)
+                            : std::to_chars(buffer, buffer + sizeof buffer, number);
     return std::string(buffer, result.ptr);
 }
 
 std::string String(Money amount) {
     const std::int64_t hundredths = amount.hundredths();
     // In unsigned arithmetic so that the most negative amount has a magnitude too.
-    const std::uint64_t magnitude = hundredths < 0 ? 0 - static_cast<std::uint64_t>(hundredths)
-                                                   : static_cast<std::uint64_t>(hundredths);
+    const std::uint64_t magnitude =
+        hundredths < 0 ? 0 - static_cast<std::uint64_t>(hundredths) : static_cast<std::uint64_t>(hundredths);
     std::string text = hundredths < 0 ? "-" : "";
     text += std::to_string(magnitude / 100);
     text += '.';

@@ -17,7 +17,9 @@ namespace ddl {
 std::int64_t size(std::string_view text);
 // Taken over std::size, which argument-dependent lookup would otherwise pick for a std::string
 // and which counts bytes.
-inline std::int64_t size(const std::string& text) { return size(std::string_view(text)); }
+inline std::int64_t size(const std::string& text) {
+    return size(std::string_view(text));
+}
 // Characters from `start` (1-based) for `length`, clipped at the end. A start below 1 counts
 // from 1; a length of 0 or less gives "".
 std::string substr(std::string_view text, std::int64_t start, std::int64_t length);
@@ -30,7 +32,9 @@ bool isBlank(std::string_view text);
 // "cafe" <> "café"). Returns <0, 0 or >0. The same function orders every case-insensitive
 // index and every sorted query answer.
 int compareText(std::string_view a, std::string_view b);
-inline bool textEqual(std::string_view a, std::string_view b) { return compareText(a, b) == 0; }
+inline bool textEqual(std::string_view a, std::string_view b) {
+    return compareText(a, b) == 0;
+}
 // True when `text` begins with `prefix` under the host's comparison.
 bool textStartsWith(std::string_view text, std::string_view prefix);
 // Version of the collator behind compareText, stored with every index so that an ICU upgrade
@@ -38,10 +42,12 @@ bool textStartsWith(std::string_view text, std::string_view prefix);
 std::string collatorVersion();
 
 // The host's `String` built-in.
-std::string String(std::int64_t number);  // plain decimal digits: "6"
-std::string String(double number);        // shortest text that reads back the same: "328.5"
-std::string String(Money amount);         // two decimals, no symbol or grouping: "874.00"
-inline std::string String(int number) { return String(static_cast<std::int64_t>(number)); }
+std::string String(std::int64_t number); // plain decimal digits: "6"
+std::string String(double number);       // shortest text that reads back the same: "328.5"
+std::string String(Money amount);        // two decimals, no symbol or grouping: "874.00"
+inline std::string String(int number) {
+    return String(static_cast<std::int64_t>(number));
+}
 
 // The host's `SmallInt` built-in: a value outside -32768..32767 is a HostError.
 std::int16_t SmallInt(std::int64_t number);

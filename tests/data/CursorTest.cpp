@@ -10,7 +10,9 @@ TEST_F(CursorTest, KeyOrderGivesTheSeedRecordsWithRecordNumbers) {
     TCursor tc(data());
     tc.open("Load1");
     std::vector<std::string> rows;
-    tc.scan([&] { rows.push_back(String(tc.RecNo()) + ": " + String(tc["Field 1"]) + ", " + String(tc["Field 2"])); });
+    tc.scan([&] {
+        rows.push_back(String(tc.RecNo()) + ": " + String(tc["Field 1"]) + ", " + String(tc["Field 2"]));
+    });
     const std::vector<std::string> expected = {
         "1: West, 874.00", "2: West, 328.50", "3: West, 17.01", "4: West, 4.00",   "5: West, 22.40",
         "6: West, 8.00",   "7: East, 100.10", "8: East, 12.22", "9: East, 450.00", "10: Mid, 450.00"};
@@ -23,13 +25,14 @@ TEST_F(CursorTest, SecondaryIndexesOrderByTheHostComparisonWithEqualValuesInKeyO
     TCursor tc(data());
     tc.open("Load1.DB");
     tc.switchIndex("Field_1_Index");
-    EXPECT_EQ(scanned(tc, {"Field 1", "Key"}),
-              (std::vector<std::string>{"East,00007", "East,00008", "East,00009", "Mid,00010", "West,00001",
-                                        "West,00002", "West,00003", "West,00004", "West,00005", "West,00006"}));
+    EXPECT_EQ(
+        scanned(tc, {"Field 1", "Key"}),
+        (std::vector<std::string>{"East,00007", "East,00008", "East,00009", "Mid,00010", "West,00001",
+                                  "West,00002", "West,00003", "West,00004", "West,00005", "West,00006"}));
     tc.switchIndex("field_2_index");
     EXPECT_EQ(scanned(tc, {"Field 2"}),
-              (std::vector<std::string>{"4.00", "8.00", "12.22", "17.01", "22.40", "100.10", "328.50", "450.00",
-                                        "450.00", "874.00"}));
+              (std::vector<std::string>{"4.00", "8.00", "12.22", "17.01", "22.40", "100.10", "328.50",
+                                        "450.00", "450.00", "874.00"}));
     expectHostError([&] { tc.switchIndex("No_Such_Index"); }, "No_Such_Index");
 }
 
@@ -39,7 +42,8 @@ TEST_F(CursorTest, FilterKeepsTheRangeOfTheCurrentIndexFieldBothEndsIncluded) {
     tc.open("Load1");
     tc.switchIndex("Field_2_Index");
     tc.setFilter(5.00, 150.00);
-    EXPECT_EQ(scanned(tc, {"Field 2"}), (std::vector<std::string>{"8.00", "12.22", "17.01", "22.40", "100.10"}));
+    EXPECT_EQ(scanned(tc, {"Field 2"}),
+              (std::vector<std::string>{"8.00", "12.22", "17.01", "22.40", "100.10"}));
     tc.setFilter(std::int64_t{8}, Money::fromDouble(22.40));
     EXPECT_EQ(scanned(tc, {"Field 2"}), (std::vector<std::string>{"8.00", "12.22", "17.01", "22.40"}));
     tc.switchIndex("Field_1_Index");
@@ -50,7 +54,8 @@ TEST_F(CursorTest, FilterKeepsTheRangeOfTheCurrentIndexFieldBothEndsIncluded) {
 }
 
 TEST_F(CursorTest, AssignmentConvertsToTheFieldTypeOrRefuses) {
-    data().createTable("Types", {{"Key", "A3"}, {"Short", "S"}, {"Long", "I"}, {"Real", "N"}, {"Cash", "$"}}, "Key");
+    data().createTable("Types", {{"Key", "A3"}, {"Short", "S"}, {"Long", "I"}, {"Real", "N"}, {"Cash", "$"}},
+                       "Key");
     TCursor tc(data());
     tc.open("Types");
     tc.edit();
@@ -61,7 +66,8 @@ TEST_F(CursorTest, AssignmentConvertsToTheFieldTypeOrRefuses) {
     tc["Real"] = Money::fromHundredths(1250);
     tc["Cash"] = "12.345";
     tc.endEdit();
-    EXPECT_EQ(scanned(tc, {"Short", "Long", "Real", "Cash"}), (std::vector<std::string>{"-32768,2147483647,12.5,12.35"}));
+    EXPECT_EQ(scanned(tc, {"Short", "Long", "Real", "Cash"}),
+              (std::vector<std::string>{"-32768,2147483647,12.5,12.35"}));
 
     struct Row {
         const char* field;
@@ -69,9 +75,12 @@ TEST_F(CursorTest, AssignmentConvertsToTheFieldTypeOrRefuses) {
         const char* mentions;
     };
     const std::array rows = {
-        Row{"Short", std::int64_t{32768}, "SmallInt"}, Row{"Short", 1.5, "whole"},
-        Row{"Long", std::int64_t{1} << 31, "LongInt"},  Row{"Cash", "twelve", "not a number"},
-        Row{"Key", "abcd", "at most 3"},                Row{"Nope", std::int64_t{1}, "Nope"},
+        Row{"Short", std::int64_t{32768}, "SmallInt"},
+        Row{"Short", 1.5, "whole"},
+        Row{"Long", std::int64_t{1} << 31, "LongInt"},
+        Row{"Cash", "twelve", "not a number"},
+        Row{"Key", "abcd", "at most 3"},
+        Row{"Nope", std::int64_t{1}, "Nope"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.field);

@@ -31,11 +31,16 @@ struct SeedRecord {
 
 inline const std::vector<SeedRecord>& seedRecords() {
     static const std::vector<SeedRecord> records = {
-        {"00001", "West", std::int64_t{std::int16_t{874}}}, {"00002", "West", 328.5},
-        {"00003", "West", 17.01},                          {"00004", "West", std::int64_t{std::int16_t{4}}},
-        {"00005", "West", 22.40},                          {"00006", "West", std::int64_t{std::int16_t{8}}},
-        {"00007", "East", 100.1},                          {"00008", "East", 12.22},
-        {"00009", "East", std::int64_t{std::int16_t{450}}}, {"00010", "Mid", std::int64_t{std::int16_t{450}}},
+        {"00001", "West", std::int64_t{std::int16_t{874}}},
+        {"00002", "West", 328.5},
+        {"00003", "West", 17.01},
+        {"00004", "West", std::int64_t{std::int16_t{4}}},
+        {"00005", "West", 22.40},
+        {"00006", "West", std::int64_t{std::int16_t{8}}},
+        {"00007", "East", 100.1},
+        {"00008", "East", 12.22},
+        {"00009", "East", std::int64_t{std::int16_t{450}}},
+        {"00010", "Mid", std::int64_t{std::int16_t{450}}},
     };
     return records;
 }
@@ -88,8 +93,7 @@ class DataTest : public ::testing::Test {
 protected:
     TempDir m_working;
     TempDir m_private;
-    std::unique_ptr<DataServices> m_data =
-        std::make_unique<DataServices>(m_working.path(), m_private.path());
+    std::unique_ptr<DataServices> m_data = std::make_unique<DataServices>(m_working.path(), m_private.path());
 
     DataServices& data() { return *m_data; }
     // A new DataServices on the same directories, as a later run of the program has.

@@ -57,7 +57,8 @@ TEST_F(DataModelTest, ReSyncPresentsTheTableInTheCursorsOrderAndFilter) {
     expectHostError([&] { model.reSync(field, other); }, "Other");
     model.dmRemoveTable("Load1.DB");
     model.dmAddTable("Load1.DB");
-    EXPECT_EQ(model.presentedValues("Load1", "Field 2").size(), 10u) << "a table that joins again starts in key order";
+    EXPECT_EQ(model.presentedValues("Load1", "Field 2").size(), 10u)
+        << "a table that joins again starts in key order";
 }
 
 } // namespace

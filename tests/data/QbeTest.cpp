@@ -13,7 +13,8 @@ std::string checkQuery(const std::string& table, const std::string& field) {
 }
 std::string filteredQuery(const std::string& table, const std::string& data, const std::string& criterion,
                           const std::string& value) {
-    return "QUERY\n\n" + table + ".DB | " + data + "|" + criterion + "|\n| Check |" + value + "|\n\nENDQUERY\n";
+    return "QUERY\n\n" + table + ".DB | " + data + "|" + criterion + "|\n| Check |" + value +
+           "|\n\nENDQUERY\n";
 }
 
 TEST_F(QbeTest, CheckQueryAnswersDistinctSortedValuesInThePrivateDirectory) {
@@ -21,7 +22,8 @@ TEST_F(QbeTest, CheckQueryAnswersDistinctSortedValuesInThePrivateDirectory) {
     const std::string text = checkQuery("Load1", "Field 1");
     ASSERT_EQ(text.size(), 49u);
     data().executeQBEString(text);
-    EXPECT_EQ(data().fieldValues(":PRIV:Answer", "Field 1"), (std::vector<std::string>{"East", "Mid", "West"}));
+    EXPECT_EQ(data().fieldValues(":PRIV:Answer", "Field 1"),
+              (std::vector<std::string>{"East", "Mid", "West"}));
     EXPECT_EQ(data().dump(":PRIV:Answer").fields, (std::vector<std::string>{"Field 1"}));
     EXPECT_TRUE(std::filesystem::exists(m_private.path() / "Answer.DB"));
     EXPECT_FALSE(data().IsTable("Answer")) << "the answer is not in the working directory";
@@ -32,7 +34,8 @@ TEST_F(QbeTest, FilteredQueryLeavesTheCriterionFieldOut) {
     const std::string text = filteredQuery("Load1", "Field 2", "Field 1", "East");
     ASSERT_EQ(text.size(), 60u);
     data().executeQBEString(text);
-    EXPECT_EQ(data().fieldValues(":PRIV:Answer", "Field 2"), (std::vector<std::string>{"12.22", "100.10", "450.00"}));
+    EXPECT_EQ(data().fieldValues(":PRIV:Answer", "Field 2"),
+              (std::vector<std::string>{"12.22", "100.10", "450.00"}));
     EXPECT_EQ(data().dump(":PRIV:Answer").fields, (std::vector<std::string>{"Field 2"}));
     data().executeQBEString(filteredQuery("Load1", "Field 2", "Field 1", "North"));
     EXPECT_TRUE(data().fieldValues(":PRIV:Answer", "Field 2").empty());
@@ -51,7 +54,8 @@ TEST_F(QbeTest, DuplicatesAndCriteriaGoByTheHostComparison) {
     data().executeQBEString(checkQuery("Load1", "Field 1"));
     EXPECT_EQ(data().fieldValues(":PRIV:Answer", "Field 1").size(), 3u);
     data().executeQBEString(filteredQuery("Load1", "Field 2", "Field 1", "  EAST "));
-    EXPECT_EQ(data().fieldValues(":PRIV:Answer", "Field 2"), (std::vector<std::string>{"12.22", "100.10", "450.00"}));
+    EXPECT_EQ(data().fieldValues(":PRIV:Answer", "Field 2"),
+              (std::vector<std::string>{"12.22", "100.10", "450.00"}));
 }
 
 TEST_F(QbeTest, SeveralCheckedFieldsSortInFieldOrderNumbersNumerically) {
@@ -61,8 +65,9 @@ TEST_F(QbeTest, SeveralCheckedFieldsSortInFieldOrderNumbersNumerically) {
     std::vector<std::string> rows;
     for (const auto& record : data().dump(":PRIV:Answer").records)
         rows.push_back(record[0] + " " + record[1]);
-    EXPECT_EQ(rows, (std::vector<std::string>{"East 12.22", "East 100.10", "East 450.00", "Mid 450.00", "West 4.00",
-                                              "West 8.00", "West 17.01", "West 22.40", "West 328.50", "West 874.00"}));
+    EXPECT_EQ(rows, (std::vector<std::string>{"East 12.22", "East 100.10", "East 450.00", "Mid 450.00",
+                                              "West 4.00", "West 8.00", "West 17.01", "West 22.40",
+                                              "West 328.50", "West 874.00"}));
     // CHECK and a value in one cell; a money criterion written as text; a quoted value.
     data().executeQBEString("QUERY\nLoad1.DB | Field 1 | Field 2 |\n | Check West | 22.4 |\nENDQUERY\n");
     EXPECT_EQ(data().fieldValues(":PRIV:Answer", "Field 1"), (std::vector<std::string>{"West"}));
@@ -86,12 +91,16 @@ TEST_F(QbeTest, MalformedTextsNameTheLineAndKeepThePreviousAnswer) {
         {"QUERY\n\nLoad2.DB | Field 1 |\n | CHECK |\n\nENDQUERY\n", "line 3: there is no table Load2"},
         {"QUERY\n\n../x.DB | Field 1 |\n | CHECK |\n\nENDQUERY\n", "line 3:"},
         {"QUERY\n\nLoad1.DB | Field 9 |\n | CHECK |\n\nENDQUERY\n", "line 3: Load1 has no field \"Field 9\""},
-        {"QUERY\n\nLoad1.DB | Field 1 |\n | CHECK | East |\n\nENDQUERY\n", "line 4: the example row has 3 cells"},
+        {"QUERY\n\nLoad1.DB | Field 1 |\n | CHECK | East |\n\nENDQUERY\n",
+         "line 4: the example row has 3 cells"},
         {"QUERY\n\nLoad1.DB | Field 1 |\n | CHECKPLUS |\n\nENDQUERY\n", "line 4: unknown mark \"CHECKPLUS\""},
         {"QUERY\n\nLoad1.DB | Field 1 | Field 2 |\n | CHECK | <5 |\n\nENDQUERY\n", "line 4: unknown mark"},
-        {"QUERY\n\nLoad1.DB | Field 1 | Field 2 |\n | | 5 |\n\nENDQUERY\n", "line 4: no field is marked CHECK"},
-        {"QUERY\n\nLoad1.DB | Field 2 | Field 1 |\n | CHECK | East |\n | CHECK | West |\nENDQUERY\n", "line 5:"},
-        {"QUERY\n\nLoad1.DB | Field 1 |\n | CHECK |\n\nENDQUERY\nmore\n", "line 7: nothing may follow ENDQUERY"},
+        {"QUERY\n\nLoad1.DB | Field 1 | Field 2 |\n | | 5 |\n\nENDQUERY\n",
+         "line 4: no field is marked CHECK"},
+        {"QUERY\n\nLoad1.DB | Field 2 | Field 1 |\n | CHECK | East |\n | CHECK | West |\nENDQUERY\n",
+         "line 5:"},
+        {"QUERY\n\nLoad1.DB | Field 1 |\n | CHECK |\n\nENDQUERY\nmore\n",
+         "line 7: nothing may follow ENDQUERY"},
         {"QUERY\n\nLoad1.DB | Field 1 | Field 2 |\n | CHECK | many |\n\nENDQUERY\n", "line 4:"},
         {"QUERY\n\nLoad1.DB\n | CHECK |\n\nENDQUERY\n", "line 3:"},
         {"QUERY\n\nENDQUERY\n", "line 3: the line naming the table and its fields is missing"},
@@ -107,7 +116,8 @@ TEST_F(QbeTest, MalformedTextsNameTheLineAndKeepThePreviousAnswer) {
         }
         EXPECT_EQ(fileBytes(m_private.path() / "Answer.DB"), answer);
     }
-    EXPECT_EQ(data().fieldValues(":PRIV:Answer", "Field 1"), (std::vector<std::string>{"East", "Mid", "West"}));
+    EXPECT_EQ(data().fieldValues(":PRIV:Answer", "Field 1"),
+              (std::vector<std::string>{"East", "Mid", "West"}));
     std::vector<std::string> leftovers;
     for (const auto& entry : std::filesystem::directory_iterator(m_private.path()))
         leftovers.push_back(entry.path().filename().string());

@@ -21,7 +21,9 @@ struct Watcher : FormView {
     std::vector<std::string> statuses;
     std::vector<std::string> boxes;
     void statusChanged(const std::string& text) override { statuses.push_back(text); }
-    void msgInfo(const std::string& title, const std::string& text) override { boxes.push_back(title + ": " + text); }
+    void msgInfo(const std::string& title, const std::string& text) override {
+        boxes.push_back(title + ": " + text);
+    }
 };
 
 class SourceTableTest : public DataTest {
@@ -58,11 +60,12 @@ TEST_F(SourceTableTest, FirstOpeningCreatesLoad1WithItsIndexesAndTenRecords) {
     TCursor tc(data());
     tc.open("Load1");
     tc.switchIndex("Field_1_Index");
-    EXPECT_EQ(scanned(tc, {"Field 1"}), (std::vector<std::string>{"East", "East", "East", "Mid", "West", "West",
-                                                                  "West", "West", "West", "West"}));
+    EXPECT_EQ(scanned(tc, {"Field 1"}), (std::vector<std::string>{"East", "East", "East", "Mid", "West",
+                                                                  "West", "West", "West", "West", "West"}));
     tc.switchIndex("Field_2_Index");
-    EXPECT_EQ(scanned(tc, {"Field 2"}), (std::vector<std::string>{"4.00", "8.00", "12.22", "17.01", "22.40",
-                                                                  "100.10", "328.50", "450.00", "450.00", "874.00"}));
+    EXPECT_EQ(scanned(tc, {"Field 2"}),
+              (std::vector<std::string>{"4.00", "8.00", "12.22", "17.01", "22.40", "100.10", "328.50",
+                                        "450.00", "450.00", "874.00"}));
     expectHostError([&] { data().createTable("Load1", {{"Key", "A5"}}, "Key"); }, "exists");
 }
 
@@ -82,8 +85,12 @@ TEST_F(SourceTableTest, ExistingTableIsLeftAloneAndOnlyTheStatusLineIsCleared) {
         std::function<void(DataServices&)> make;
     };
     const std::array<Row, 3> rows = {{
-        {"empty, other fields", [](DataServices& data) { data.createTable("load1", {{"Name", "A20"}}, "Name"); }},
-        {"no indexes", [](DataServices& data) {
+        {"empty, other fields",
+         [](DataServices& data) {
+             data.createTable("load1", {{"Name", "A20"}}, "Name");
+         }},
+        {"no indexes",
+         [](DataServices& data) {
              data.createTable("Load1", {{"Key", "A5"}, {"Field 1", "A5"}, {"Field 2", "$"}}, "Key");
              TCursor tc(data);
              tc.open("Load1");

@@ -82,7 +82,8 @@ TEST_F(TableBuildTest, StagingFilesOfDeadBuildersAreIgnoredAndLaterRemoved) {
         TableBuild build(data(), "Load1");
         EXPECT_TRUE(std::filesystem::exists(leftover)) << "a recent file may be a live build";
     }
-    std::filesystem::last_write_time(leftover, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    std::filesystem::last_write_time(leftover,
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
     { TableBuild build(data(), "Other"); }
     EXPECT_FALSE(std::filesystem::exists(leftover));
 }

@@ -21,7 +21,7 @@ std::vector<std::string> filesIn(const std::filesystem::path& directory) {
 
 TEST_F(TableTest, BadTableNamesAreRefusedBeforeAnyFileIsTouched) {
     const std::array<std::string, 11> bad = {
-        "../x", "/etc/passwd", "Load'1", "Load\"1", std::string("Lo\0ad", 5), std::string(65, 'a'), "",
+        "../x", "/etc/passwd", "Load'1", "Load\"1",    std::string("Lo\0ad", 5), std::string(65, 'a'), "",
         ".DB",  ":PRIV:",      "Load 1", "Load1.DB.DB"};
     for (const std::string& name : bad) {
         SCOPED_TRACE(name);
@@ -112,7 +112,8 @@ TEST_F(TableTest, DamagedFilesAreReportedAndNeverWritten) {
         const auto path = m_private.path() / "foreign.db";
         sqlite3* db = nullptr;
         sqlite3_open(path.c_str(), &db);
-        sqlite3_exec(db, "CREATE TABLE records (x); INSERT INTO records VALUES (1)", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "CREATE TABLE records (x); INSERT INTO records VALUES (1)", nullptr, nullptr,
+                     nullptr);
         sqlite3_close(db);
         foreign = fileBytes(path);
         std::filesystem::remove(path);
@@ -151,7 +152,8 @@ TEST_F(TableTest, DamagedFilesAreReportedAndNeverWritten) {
 TEST_F(TableTest, ReadOnlyFileReadsAndRefusesWritesLosingNothing) {
     createLoad1(data());
     const auto file = m_working.path() / "Load1.DB";
-    std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    std::filesystem::permissions(file,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
     const std::string before = fileBytes(file);
     restart();
     EXPECT_EQ(data().fieldValues("Load1", "Key").size(), 10u);
@@ -195,7 +197,8 @@ TEST_F(TableTest, DumpAndFieldValuesGiveKeyOrderAsStringGivesThem) {
     EXPECT_EQ(dump.records.front(), (std::vector<std::string>{"00001", "West", "874.00"}));
     EXPECT_EQ(dump.records.back(), (std::vector<std::string>{"00010", "Mid", "450.00"}));
     EXPECT_EQ(data().fieldValues("Load1", "Field 1"),
-              (std::vector<std::string>{"West", "West", "West", "West", "West", "West", "East", "East", "East", "Mid"}));
+              (std::vector<std::string>{"West", "West", "West", "West", "West", "West", "East", "East",
+                                        "East", "Mid"}));
     expectHostError([&] { data().fieldValues("Load1", "Field 3"); }, "Field 3");
     expectHostError([&] { data().fieldValues("Load2", "Field 1"); }, "Load2");
 }

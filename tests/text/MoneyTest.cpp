@@ -1,5 +1,5 @@
-#include "host/text/HostError.h"
 #include "host/text/Money.h"
+#include "host/text/HostError.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,15 @@ namespace {
 
 TEST(Money, ConvertsNumbersExactlyToHundredths) {
     const std::array<std::pair<double, std::int64_t>, 9> rows = {{
-        {874, 87400}, {328.5, 32850}, {17.01, 1701}, {22.40, 2240}, {100.1, 10010},
-        {12.22, 1222}, {0.285, 29}, {-0.005, -1}, {-17.01, -1701},
+        {874, 87400},
+        {328.5, 32850},
+        {17.01, 1701},
+        {22.40, 2240},
+        {100.1, 10010},
+        {12.22, 1222},
+        {0.285, 29},
+        {-0.005, -1},
+        {-17.01, -1701},
     }};
     for (const auto& [number, hundredths] : rows)
         EXPECT_EQ(Money::fromDouble(number).hundredths(), hundredths) << number;

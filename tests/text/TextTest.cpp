@@ -1,6 +1,6 @@
+#include "host/text/Text.h"
 #include "host/text/Collation.h"
 #include "host/text/HostError.h"
-#include "host/text/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,9 @@
 namespace ddl {
 namespace {
 
-int sign(int value) { return (value > 0) - (value < 0); }
+int sign(int value) {
+    return (value > 0) - (value < 0);
+}
 
 TEST(Characters, SizeAndSubstrCountCharactersNotBytes) {
     struct Row {
@@ -24,9 +26,9 @@ TEST(Characters, SizeAndSubstrCountCharactersNotBytes) {
     };
     const std::array rows = {
         Row{"West", 1, 2, 4, "We"},
-        Row{"West", 3, 10, 4, "st"},         // clipped at the end
-        Row{"West", 5, 1, 4, ""},            // past the end
-        Row{"West", 0, 2, 4, "W"},           // a start before the first character
+        Row{"West", 3, 10, 4, "st"}, // clipped at the end
+        Row{"West", 5, 1, 4, ""},    // past the end
+        Row{"West", 0, 2, 4, "W"},   // a start before the first character
         Row{"West", 2, 0, 4, ""},
         Row{"caf\xC3\xA9", 4, 1, 4, "\xC3\xA9"}, // "café": é is one character of two bytes
         Row{"\xE6\x97\xA5\xE6\x9C\xAC", 2, 1, 2, "\xE6\x9C\xAC"},
@@ -42,7 +44,9 @@ TEST(Characters, SizeAndSubstrCountCharactersNotBytes) {
 TEST(Characters, UpperIsUnicodeAndIsBlankMeansOnlyBlanks) {
     EXPECT_EQ(upper("East mid"), "EAST MID");
     EXPECT_EQ(upper("caf\xC3\xA9"), "CAF\xC3\x89");
-    EXPECT_EQ(upper("stra\xC3\x9F" "e"), "STRASSE");
+    EXPECT_EQ(upper("stra\xC3\x9F"
+                    "e"),
+              "STRASSE");
     EXPECT_TRUE(isBlank(""));
     EXPECT_TRUE(isBlank("   "));
     EXPECT_FALSE(isBlank(" x "));
@@ -89,8 +93,8 @@ TEST(Comparison, AsciiShortcutAgreesWithTheCollatorOnEveryCharacterPair) {
 TEST(Comparison, AsciiShortcutAgreesWithTheCollatorOnTexts) {
     // Letters of both cases, digits, blanks and punctuation that collators like to treat
     // specially, plus two non-ASCII characters that must take the collator's path.
-    const std::vector<std::string> alphabet = {"a", "A", "b", "E", "e", "z", "0", "9", " ", "-",
-                                               "_", ".", "'", "#", "~", "\xC3\xA9", "\xC3\x9F"};
+    const std::vector<std::string> alphabet = {"a", "A", "b", "E", "e", "z", "0",        "9",       " ",
+                                               "-", "_", ".", "'", "#", "~", "\xC3\xA9", "\xC3\x9F"};
     std::mt19937 random(12345);
     auto text = [&] {
         std::string result;
@@ -104,8 +108,7 @@ TEST(Comparison, AsciiShortcutAgreesWithTheCollatorOnTexts) {
         const int expected = sign(collation::compareWithCollator(a, b));
         ASSERT_EQ(sign(compareText(a, b)), expected) << "'" << a << "' against '" << b << "'";
         ASSERT_EQ(textEqual(a, b), expected == 0) << "'" << a << "' against '" << b << "'";
-        ASSERT_EQ(textStartsWith(a, b),
-                  collation::compareWithCollator(substr(a, 1, size(b)), b) == 0)
+        ASSERT_EQ(textStartsWith(a, b), collation::compareWithCollator(substr(a, 1, size(b)), b) == 0)
             << "'" << a << "' starts with '" << b << "'";
     }
 }
@@ -114,8 +117,14 @@ TEST(StringBuiltIn, GivesPlainDigitsShortestDoublesAndTwoDecimalMoney) {
     EXPECT_EQ(String(6), "6");
     EXPECT_EQ(String(std::int64_t{-2147483648LL}), "-2147483648");
     const std::array<std::pair<double, const char*>, 8> doubles = {{
-        {328.5, "328.5"}, {17.01, "17.01"}, {22.40, "22.4"}, {100.1, "100.1"},
-        {100000.0, "100000"}, {0.1 + 0.2, "0.30000000000000004"}, {-0.0, "0"}, {1e20, "1e+20"},
+        {328.5, "328.5"},
+        {17.01, "17.01"},
+        {22.40, "22.4"},
+        {100.1, "100.1"},
+        {100000.0, "100000"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {-0.0, "0"},
+        {1e20, "1e+20"},
     }};
     for (const auto& [number, text] : doubles)
         EXPECT_EQ(String(number), text);
