@@ -182,14 +182,21 @@ TEST_F(SourceTableTest, TwoProcessesOpeningAtOnceMakeOneTableOfTenRecords) {
                 char start;
                 if (::read(go[0], &start, 1) != 1)
                     ::_exit(3);
-                TempDir priv;
-                DataServices services(working.path(), priv.path());
-                Form form("DropDownList", services);
-                Watcher watcher;
-                form.setView(&watcher);
-                attachSourceTable(form);
-                form.open();
-                const bool whole = watcher.boxes.empty() && services.fieldValues("Load1", "Key").size() == 10;
+                // Destructors run before _exit, so the child leaves no private directory.
+                const bool whole = [&] {
+                    try {
+                        TempDir priv;
+                        DataServices services(working.path(), priv.path());
+                        Form form("DropDownList", services);
+                        Watcher watcher;
+                        form.setView(&watcher);
+                        attachSourceTable(form);
+                        form.open();
+                        return watcher.boxes.empty() && services.fieldValues("Load1", "Key").size() == 10;
+                    } catch (...) {
+                        return false;
+                    }
+                }();
                 ::_exit(whole ? 0 : 1);
             }
         }
