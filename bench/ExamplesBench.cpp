@@ -6,6 +6,7 @@
 // presses; the baselines.
 
 #include "app/Session.h"
+#include "bench/support/BenchSupport.h"
 #include "host/data/Cursor.h"
 #include "host/data/DataServices.h"
 #include "host/form/Form.h"
@@ -27,6 +28,9 @@
 #include <vector>
 
 namespace {
+
+using ddl::bench::benchDirectory;
+using ddl::bench::ErrorWatch;
 
 using ddl::Money;
 
@@ -56,31 +60,6 @@ std::vector<Row> generatedRows() {
     return rows;
 }
 
-// One temporary data directory for the whole run, removed at exit.
-const std::filesystem::path& benchDirectory() {
-    static const std::filesystem::path dir = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ddl-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot make a temporary directory");
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(benchDirectory(), ignored);
-        });
-        return std::filesystem::path(pattern);
-    }();
-    return dir;
-}
-
-// Counts the error boxes, so that a press that failed is not timed as a fast one.
-class ErrorCounter : public ddl::FormView {
-public:
-    void msgInfo(const std::string& title, const std::string& text) override {
-        if (title == "Error")
-            lastError = text;
-    }
-    std::string lastError;
-};
-
 // The form on a data directory whose Load1 holds the generated rows.
 struct FormUnderTest {
     FormUnderTest() : session(benchDirectory() / "form") {
@@ -102,7 +81,7 @@ struct FormUnderTest {
         session.form().setView(&errors);
     }
     ddl::Session session;
-    ErrorCounter errors;
+    ErrorWatch errors;
 };
 
 FormUnderTest& formUnderTest() {

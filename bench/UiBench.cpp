@@ -5,6 +5,7 @@
 // Sections: helpers; start-up; opening a list; main.
 
 #include "app/Session.h"
+#include "bench/support/BenchSupport.h"
 #include "host/form/Form.h"
 #include "host/form/Object.h"
 #include "ui/Application.h"
@@ -30,23 +31,11 @@
 
 namespace {
 
+using ddl::bench::benchDirectory;
+
 // ---- Helpers ---------------------------------------------------------------------------
 
 constexpr int listItems = 100'000;
-
-const std::filesystem::path& benchDirectory() {
-    static const std::filesystem::path dir = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ddl-bench-ui-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot make a temporary directory");
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(benchDirectory(), ignored);
-        });
-        return std::filesystem::path(pattern);
-    }();
-    return dir;
-}
 
 std::vector<std::string> generatedItems() {
     std::vector<std::string> items;

@@ -6,6 +6,7 @@
 // Sections: the list and the session; Example 9; Example 10; the baselines.
 
 #include "app/Session.h"
+#include "bench/support/BenchSupport.h"
 #include "host/form/Form.h"
 #include "host/form/FormView.h"
 #include "host/form/Object.h"
@@ -23,6 +24,9 @@
 
 namespace {
 
+using ddl::bench::benchDirectory;
+using ddl::bench::ErrorWatch;
+
 constexpr int itemCount = 10'000;
 
 // ---- The list and the session ----------------------------------------------------------
@@ -39,30 +43,6 @@ std::vector<std::string> generatedItems() {
     }
     return items;
 }
-
-const std::filesystem::path& benchDirectory() {
-    static const std::filesystem::path dir = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ddl-bench-using-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot make a temporary directory");
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(benchDirectory(), ignored);
-        });
-        return std::filesystem::path(pattern);
-    }();
-    return dir;
-}
-
-// A key that failed is not to be timed as a fast one.
-class ErrorWatch : public ddl::FormView {
-public:
-    void msgInfo(const std::string& title, const std::string& text) override {
-        if (title == "Error")
-            lastError = text;
-    }
-    std::string lastError;
-};
 
 // The form on page 2 with the 10,000 items in the lists of Examples 7, 9 and 10.
 class UsingPage {

@@ -7,11 +7,42 @@
 #include "host/data/Cursor.h"
 #include "host/data/DataServices.h"
 #include "host/data/Table.h"
+#include "host/data/Value.h"
 #include "host/form/Event.h"
 #include "host/form/Form.h"
 #include "host/text/Text.h"
 
+#include <array>
+
 namespace ddl {
+
+namespace {
+
+struct SeedRecord {
+    const char* key;
+    const char* field1;
+    Value field2;
+};
+
+// In insertion order, which is also key order. The amounts go in as numbers, the whole ones as
+// 16-bit integers, the others as floating-point numbers; the field assignment makes them money.
+const std::array<SeedRecord, 10>& seedRecords() {
+    static const std::array<SeedRecord, 10> records{{
+        {"00001", "West", SmallInt(874)},
+        {"00002", "West", 328.5},
+        {"00003", "West", 17.01},
+        {"00004", "West", SmallInt(4)},
+        {"00005", "West", 22.40},
+        {"00006", "West", SmallInt(8)},
+        {"00007", "East", 100.1},
+        {"00008", "East", 12.22},
+        {"00009", "East", SmallInt(450)},
+        {"00010", "Mid", SmallInt(450)},
+    }};
+    return records;
+}
+
+} // namespace
 
 void openDropDownList(Form& form, Event& eventInfo) {
     if (eventInfo.isPreFilter())
@@ -21,66 +52,21 @@ void openDropDownList(Form& form, Event& eventInfo) {
         form.message("Creating source table");
 
         TableBuild build(form.data(), "Load1");
-        Table tab =
-            form.data().createTable("Load1", {{"Key", "A5"}, {"Field 1", "A5"}, {"Field 2", "$"}}, "Key");
+        Table tab = form.data().createTable("Load1", {{"Key", "A5"}, {"Field 1", "A5"}, {"Field 2", "$"}}, "Key");
 
+        // The indexes come before the records, so the host keeps them current as they go in.
         form.data().createIndex("Load1", "Field 1", "Field_1_Index");
         form.data().createIndex("Load1", "Field 2", "Field_2_Index");
 
         TCursor TC(form.data());
         TC.open("Load1");
         TC.edit();
-
-        TC.insertRecord();
-        TC["Key"] = "00001";
-        TC["Field 1"] = "West";
-        TC["Field 2"] = SmallInt(874);
-
-        TC.insertRecord();
-        TC["Key"] = "00002";
-        TC["Field 1"] = "West";
-        TC["Field 2"] = 328.5;
-
-        TC.insertRecord();
-        TC["Key"] = "00003";
-        TC["Field 1"] = "West";
-        TC["Field 2"] = 17.01;
-
-        TC.insertRecord();
-        TC["Key"] = "00004";
-        TC["Field 1"] = "West";
-        TC["Field 2"] = SmallInt(4);
-
-        TC.insertRecord();
-        TC["Key"] = "00005";
-        TC["Field 1"] = "West";
-        TC["Field 2"] = 22.40;
-
-        TC.insertRecord();
-        TC["Key"] = "00006";
-        TC["Field 1"] = "West";
-        TC["Field 2"] = SmallInt(8);
-
-        TC.insertRecord();
-        TC["Key"] = "00007";
-        TC["Field 1"] = "East";
-        TC["Field 2"] = 100.1;
-
-        TC.insertRecord();
-        TC["Key"] = "00008";
-        TC["Field 1"] = "East";
-        TC["Field 2"] = 12.22;
-
-        TC.insertRecord();
-        TC["Key"] = "00009";
-        TC["Field 1"] = "East";
-        TC["Field 2"] = SmallInt(450);
-
-        TC.insertRecord();
-        TC["Key"] = "00010";
-        TC["Field 1"] = "Mid";
-        TC["Field 2"] = SmallInt(450);
-
+        for (const SeedRecord& record : seedRecords()) {
+            TC.insertRecord();
+            TC["Key"] = record.key;
+            TC["Field 1"] = record.field1;
+            TC["Field 2"] = record.field2;
+        }
         TC.endEdit();
         // Only now does "Load1" exist for IsTable, for the loading examples and for any
         // other process; when another opening published it first, theirs is kept.

@@ -175,8 +175,8 @@ Table DataServices::createTable(std::string_view tableRef, std::vector<FieldSpec
         fail(display + ": a table needs at least one field");
     std::vector<FieldInfo> infos;
     std::optional<std::size_t> key;
-    for (const FieldSpec& spec : fields) {
-        FieldInfo info = makeFieldInfo(spec);
+    for (const FieldSpec& declared : fields) {
+        FieldInfo info = makeFieldInfo(declared);
         for (const FieldInfo& earlier : infos)
             if (textEqual(earlier.name, info.name))
                 fail(display + ": the field " + inQuotes(info.name) + " is named twice");

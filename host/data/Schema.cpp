@@ -64,10 +64,10 @@ std::int64_t wholeNumber(const Value& value, const FieldInfo& field, std::int64_
 
 } // namespace
 
-FieldInfo makeFieldInfo(const FieldSpec& spec) {
-    checkFieldName(spec.name);
-    FieldInfo field{spec.name, spec.type};
-    const std::string_view code = spec.type;
+FieldInfo makeFieldInfo(const FieldSpec& declared) {
+    checkFieldName(declared.name);
+    FieldInfo field{declared.name, declared.type};
+    const std::string_view code = declared.type;
     if (code == "$") {
         field.kind = FieldKind::Money;
     } else if (code == "N" || code == "n") {
@@ -81,12 +81,12 @@ FieldInfo makeFieldInfo(const FieldSpec& spec) {
         const auto result = std::from_chars(code.data() + 1, code.data() + code.size(), length);
         if (result.ec != std::errc() || result.ptr != code.data() + code.size() || code[1] == '0' ||
             length < 1 || length > maxAlphaLength)
-            fail(inQuotes(spec.name) + ": " + inQuotes(code) +
+            fail(inQuotes(declared.name) + ": " + inQuotes(code) +
                  " is not a type code (\"A1\"..\"A255\", \"$\", \"N\", \"S\", \"I\")");
         field.kind = FieldKind::Alpha;
         field.length = length;
     } else {
-        fail(inQuotes(spec.name) + ": " + inQuotes(code) +
+        fail(inQuotes(declared.name) + ": " + inQuotes(code) +
              " is not a type code (\"A1\"..\"A255\", \"$\", \"N\", \"S\", \"I\")");
     }
     return field;

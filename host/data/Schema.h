@@ -28,7 +28,7 @@ struct FieldInfo {
 };
 
 // Fails naming the field when its name or type code cannot be used.
-FieldInfo makeFieldInfo(const FieldSpec& spec);
+FieldInfo makeFieldInfo(const FieldSpec& declared);
 
 // The column as CREATE TABLE declares it.
 std::string columnDefinition(const FieldInfo& field);
