@@ -32,13 +32,11 @@ public:
 
 // Texts from the form are UTF-8, but a script may carry broken bytes into a field; those are
 // replaced rather than allowed to abort the run.
-std::string dumpLine(const Json& json)
-{
+std::string dumpLine(const Json& json) {
     return json.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-Json describe(UIObject& object)
-{
+Json describe(UIObject& object) {
     const Rect& rect = object.rect();
     Json json;
     json["name"] = object.name();
@@ -86,10 +84,11 @@ Json describe(UIObject& object)
 
 // ---- Reading a line --------------------------------------------------------------------
 
-bool isBlankChar(char c) { return c == ' ' || c == '\t'; }
+bool isBlankChar(char c) {
+    return c == ' ' || c == '\t';
+}
 
-std::string_view trimmed(std::string_view text)
-{
+std::string_view trimmed(std::string_view text) {
     while (!text.empty() && isBlankChar(text.front()))
         text.remove_prefix(1);
     while (!text.empty() && isBlankChar(text.back()))
@@ -99,14 +98,16 @@ std::string_view trimmed(std::string_view text)
 
 // Splits UTF-8 text into its characters (code points), one text each. Broken UTF-8 is an
 // error: a stray byte is no key a user could press.
-std::vector<std::string> characters(std::string_view text)
-{
+std::vector<std::string> characters(std::string_view text) {
     std::vector<std::string> result;
     std::size_t at = 0;
     while (at < text.size()) {
         const auto lead = static_cast<unsigned char>(text[at]);
-        std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3
-                             : (lead >> 3) == 0x1E ? 4 : 0;
+        std::size_t length = lead < 0x80           ? 1
+                             : (lead >> 5) == 0x6  ? 2
+                             : (lead >> 4) == 0xE  ? 3
+                             : (lead >> 3) == 0x1E ? 4
+                                                   : 0;
         if (length == 0 || at + length > text.size())
             throw ScriptError("type: the text is not valid UTF-8");
         for (std::size_t i = 1; i < length; ++i)
@@ -123,16 +124,20 @@ struct KeyName {
     Key key;
 };
 constexpr std::array keyNames{
-    KeyName{"Backspace", Key::Backspace}, KeyName{"Delete", Key::Delete},
-    KeyName{"Left", Key::Left},           KeyName{"Right", Key::Right},
-    KeyName{"Home", Key::Home},           KeyName{"End", Key::End},
-    KeyName{"Up", Key::Up},               KeyName{"Down", Key::Down},
-    KeyName{"Enter", Key::Enter},         KeyName{"Escape", Key::Escape},
+    KeyName{"Backspace", Key::Backspace},
+    KeyName{"Delete", Key::Delete},
+    KeyName{"Left", Key::Left},
+    KeyName{"Right", Key::Right},
+    KeyName{"Home", Key::Home},
+    KeyName{"End", Key::End},
+    KeyName{"Up", Key::Up},
+    KeyName{"Down", Key::Down},
+    KeyName{"Enter", Key::Enter},
+    KeyName{"Escape", Key::Escape},
     KeyName{"AltDown", Key::AltDown},
 };
 
-bool sameIgnoringAsciiCase(std::string_view a, std::string_view b)
-{
+bool sameIgnoringAsciiCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
@@ -143,8 +148,7 @@ bool sameIgnoringAsciiCase(std::string_view a, std::string_view b)
     return true;
 }
 
-Key keyNamed(std::string_view name)
-{
+Key keyNamed(std::string_view name) {
     for (const KeyName& entry : keyNames)
         if (sameIgnoringAsciiCase(entry.name, name))
             return entry.key;
@@ -154,20 +158,17 @@ Key keyNamed(std::string_view name)
     throw ScriptError("key: unknown key \"" + std::string(name) + "\" (keys: " + known + ")");
 }
 
-void needArgument(std::string_view command, std::string_view argument, std::string_view what)
-{
+void needArgument(std::string_view command, std::string_view argument, std::string_view what) {
     if (argument.empty())
         throw ScriptError(std::string(command) + ": " + std::string(what) + " is missing");
 }
 
-void needNoArgument(std::string_view command, std::string_view argument)
-{
+void needNoArgument(std::string_view command, std::string_view argument) {
     if (!argument.empty())
         throw ScriptError(std::string(command) + " takes no argument");
 }
 
-Field& focusedField(Form& form, std::string_view command)
-{
+Field& focusedField(Form& form, std::string_view command) {
     Field* field = form.focusedField();
     if (!field)
         throw ScriptError(std::string(command) + ": no field has focus");
@@ -177,26 +178,22 @@ Field& focusedField(Form& form, std::string_view command)
 } // namespace
 
 ScriptDriver::ScriptDriver(Session& session, std::ostream& out, Options options)
-    : m_session(session), m_form(session.form()), m_out(out), m_options(std::move(options))
-{
+    : m_session(session), m_form(session.form()), m_out(out), m_options(std::move(options)) {
     m_form.setView(this);
 }
 
-ScriptDriver::~ScriptDriver()
-{
+ScriptDriver::~ScriptDriver() {
     if (m_form.view() == this)
         m_form.setView(nullptr);
 }
 
-void ScriptDriver::print(const std::string& line)
-{
+void ScriptDriver::print(const std::string& line) {
     // Flushed line by line, so that a reader at the other end of a pipe sees each answer as
     // it happens.
     m_out << line << '\n' << std::flush;
 }
 
-int ScriptDriver::run(std::istream& script)
-{
+int ScriptDriver::run(std::istream& script) {
     // An error while opening (say, a damaged table) is shown like any host error, as a box
     // titled "Error"; the script goes on with the form as it stands.
     reportHostErrors(m_form, [this] { m_session.open(); });
@@ -210,8 +207,7 @@ int ScriptDriver::run(std::istream& script)
     return m_anyError ? 2 : 0;
 }
 
-bool ScriptDriver::runLine(std::string_view line, int lineNumber)
-{
+bool ScriptDriver::runLine(std::string_view line, int lineNumber) {
     // Scripts written on another system may end their lines with a carriage return.
     if (!line.empty() && line.back() == '\r')
         line.remove_suffix(1);
@@ -246,8 +242,7 @@ bool ScriptDriver::runLine(std::string_view line, int lineNumber)
 
 // ---- The commands ----------------------------------------------------------------------
 
-void ScriptDriver::runCommand(std::string_view command, std::string_view argument)
-{
+void ScriptDriver::runCommand(std::string_view command, std::string_view argument) {
     if (command == "press") {
         needArgument(command, argument, "a button name");
         m_form.click(argument);
@@ -267,8 +262,7 @@ void ScriptDriver::runCommand(std::string_view command, std::string_view argumen
             // A method may move focus away in the middle of the text; what is left has nowhere
             // to go.
             if (!m_form.focusedField())
-                throw ScriptError("type: no field has focus after " + std::to_string(typed) +
-                                  " characters");
+                throw ScriptError("type: no field has focus after " + std::to_string(typed) + " characters");
             m_form.typeChar(character);
             ++typed;
         }
@@ -330,23 +324,20 @@ void ScriptDriver::runCommand(std::string_view command, std::string_view argumen
 
 // ---- The view callbacks ----------------------------------------------------------------
 
-void ScriptDriver::msgInfo(const std::string& title, const std::string& text)
-{
+void ScriptDriver::msgInfo(const std::string& title, const std::string& text) {
     // Taken as dismissed as soon as it is printed.
     Json json;
     json["dialog"] = {{"title", title}, {"text", text}};
     print(dumpLine(json));
 }
 
-void ScriptDriver::refused(Field& field)
-{
+void ScriptDriver::refused(Field& field) {
     Json json;
     json["refused"] = field.name();
     print(dumpLine(json));
 }
 
-void ScriptDriver::statusChanged(const std::string& text)
-{
+void ScriptDriver::statusChanged(const std::string& text) {
     if (m_options.trace == Trace::Off)
         return;
     Json json;
@@ -354,8 +345,7 @@ void ScriptDriver::statusChanged(const std::string& text)
     print(dumpLine(json));
 }
 
-void ScriptDriver::eventRun(UIObject& object, std::string_view event)
-{
+void ScriptDriver::eventRun(UIObject& object, std::string_view event) {
     if (m_options.trace == Trace::Off)
         return;
     Json json;
@@ -363,8 +353,7 @@ void ScriptDriver::eventRun(UIObject& object, std::string_view event)
     print(dumpLine(json));
 }
 
-void ScriptDriver::actionCarriedOut(Field& field, std::string_view action)
-{
+void ScriptDriver::actionCarriedOut(Field& field, std::string_view action) {
     if (m_options.trace == Trace::Off)
         return;
     Json json;
@@ -372,8 +361,7 @@ void ScriptDriver::actionCarriedOut(Field& field, std::string_view action)
     print(dumpLine(json));
 }
 
-void ScriptDriver::objectCreated(UIObject& object)
-{
+void ScriptDriver::objectCreated(UIObject& object) {
     if (m_options.trace == Trace::Off)
         return;
     Json json;
@@ -381,8 +369,7 @@ void ScriptDriver::objectCreated(UIObject& object)
     print(dumpLine(json));
 }
 
-void ScriptDriver::objectDeleted(const std::string& name)
-{
+void ScriptDriver::objectDeleted(const std::string& name) {
     if (m_options.trace == Trace::Off)
         return;
     Json json;

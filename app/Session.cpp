@@ -19,8 +19,7 @@ namespace ddl {
 Session::Session(std::filesystem::path dataDirectory)
     : m_private(std::make_unique<PrivateDirectory>()),
       m_data(std::make_unique<DataServices>(std::move(dataDirectory), m_private->path())),
-      m_form(std::make_unique<Form>("DropDownList", *m_data))
-{
+      m_form(std::make_unique<Form>("DropDownList", *m_data)) {
     buildDropDownList(*m_form);
     attachSourceTable(*m_form);
     attachLoadingExamples(*m_form);
@@ -30,8 +29,7 @@ Session::Session(std::filesystem::path dataDirectory)
 
 Session::~Session() = default;
 
-std::filesystem::path Session::defaultDataDirectory()
-{
+std::filesystem::path Session::defaultDataDirectory() {
     // A relative XDG_DATA_HOME is invalid by the XDG rules and is ignored, as other programs do.
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
         std::filesystem::path base(xdg);
@@ -44,8 +42,7 @@ std::filesystem::path Session::defaultDataDirectory()
                     "neither XDG_DATA_HOME nor HOME is set; choose a directory with --data-dir DIR");
 }
 
-void Session::open()
-{
+void Session::open() {
     m_form->open();
 }
 

@@ -63,8 +63,7 @@ private:
     std::string m_message;
 };
 
-Arguments parseArguments(int argc, char** argv)
-{
+Arguments parseArguments(int argc, char** argv) {
     Arguments arguments;
     for (int i = 1; i < argc; ++i) {
         std::string_view option = argv[i];
@@ -104,14 +103,13 @@ Arguments parseArguments(int argc, char** argv)
     return arguments;
 }
 
-int runScript(ddl::Session& session, const std::string& file, bool trace)
-{
+int runScript(ddl::Session& session, const std::string& file, bool trace) {
     std::ifstream scriptFile;
     if (file != "-") {
         scriptFile.open(file);
         if (!scriptFile) {
-            std::cerr << "dropdownlist: cannot read the script " << file << ": "
-                      << std::strerror(errno) << '\n';
+            std::cerr << "dropdownlist: cannot read the script " << file << ": " << std::strerror(errno)
+                      << '\n';
             return exitCannotStart;
         }
     }
@@ -131,8 +129,7 @@ int runScript(ddl::Session& session, const std::string& file, bool trace)
 #ifdef DDL_HAS_WINDOW
 // Without a display Qt's default platform aborts the program; the program says what to do
 // instead, before anything is touched.
-bool displayAvailable()
-{
+bool displayAvailable() {
     auto set = [](const char* name) {
         const char* value = std::getenv(name);
         return value && *value;
@@ -141,8 +138,7 @@ bool displayAvailable()
 }
 #endif
 
-int runWindowed(ddl::Session& session, int argc, char** argv)
-{
+int runWindowed(ddl::Session& session, int argc, char** argv) {
 #ifdef DDL_HAS_WINDOW
     return ddl::runWindow(session.form(), argc, argv, [&session] { session.open(); });
 #else
@@ -154,8 +150,7 @@ int runWindowed(ddl::Session& session, int argc, char** argv)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     Arguments arguments;
     try {
         arguments = parseArguments(argc, argv);
@@ -179,8 +174,8 @@ int main(int argc, char** argv)
 
     try {
         const std::filesystem::path dataDirectory = arguments.dataDirectory
-            ? std::filesystem::path(*arguments.dataDirectory)
-            : ddl::Session::defaultDataDirectory();
+                                                        ? std::filesystem::path(*arguments.dataDirectory)
+                                                        : ddl::Session::defaultDataDirectory();
         ddl::Session session(dataDirectory);
         if (arguments.script)
             return runScript(session, *arguments.script, arguments.trace);

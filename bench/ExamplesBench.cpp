@@ -55,7 +55,8 @@ std::vector<Row> generatedRows() {
         seed = seed * 1664525u + 1013904223u;
         std::string key = std::to_string(n);
         key.insert(0, 6 - key.size(), '0');
-        rows.push_back({key, words[(seed >> 8) % words.size()], static_cast<std::int64_t>((seed >> 12) % 100'000)});
+        rows.push_back(
+            {key, words[(seed >> 8) % words.size()], static_cast<std::int64_t>((seed >> 12) % 100'000)});
     }
     return rows;
 }
@@ -274,8 +275,10 @@ void runBaseline(benchmark::State& state, const Example& example) {
 const bool registered = [] {
     for (const Example& example : examples) {
         const std::string name = example.button;
-        benchmark::RegisterBenchmark(("press/" + name).c_str(), pressExample, example)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("baseline/" + name).c_str(), runBaseline, example)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("press/" + name).c_str(), pressExample, example)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("baseline/" + name).c_str(), runBaseline, example)
+            ->Unit(benchmark::kMillisecond);
     }
     return true;
 }();

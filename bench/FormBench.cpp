@@ -90,7 +90,10 @@ void BM_TypeCharIntoLongAccentedList(benchmark::State& state) {
     if (bench.list->selection() != typedListSize)
         state.SkipWithError("the selection did not follow the text");
 }
-BENCHMARK(BM_TypeCharIntoLongAccentedList)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_TypeCharIntoLongAccentedList)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // Baseline: the same scan with a bare byte comparison.
 void BM_BareScanOfLongList(benchmark::State& state) {
@@ -141,7 +144,10 @@ void BM_AppendThroughSelectionAndValue(benchmark::State& state) {
     state.counters["redraws per press"] =
         benchmark::Counter(static_cast<double>(bench.view.redraws), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_AppendThroughSelectionAndValue)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_AppendThroughSelectionAndValue)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // Baseline: the same texts pushed onto a bare vector, emptied first as the list is.
 void BM_BareVectorPushBack(benchmark::State& state) {

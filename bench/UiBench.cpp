@@ -64,11 +64,11 @@ void waitForPaint(const int& paints, int before) {
 }
 
 void clickAt(QWidget& widget, QPoint point) {
-    QMouseEvent press(QEvent::MouseButtonPress, point, widget.mapToGlobal(point), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, point, widget.mapToGlobal(point), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, point, widget.mapToGlobal(point), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, point, widget.mapToGlobal(point), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&widget, &release);
 }
 
@@ -148,10 +148,14 @@ void openThroughTheForm(benchmark::State& state, bool large) {
     state.counters["items"] = double(list.count());
 }
 
-void BM_OpenList100k(benchmark::State& state) { openThroughTheForm(state, true); }
+void BM_OpenList100k(benchmark::State& state) {
+    openThroughTheForm(state, true);
+}
 BENCHMARK(BM_OpenList100k)->Unit(benchmark::kMillisecond);
 
-void BM_OpenList3(benchmark::State& state) { openThroughTheForm(state, false); }
+void BM_OpenList3(benchmark::State& state) {
+    openThroughTheForm(state, false);
+}
 BENCHMARK(BM_OpenList3)->Unit(benchmark::kMillisecond);
 
 // Baseline: a bare QListView over a QStringListModel of the same 100,000 texts, the middle

@@ -52,7 +52,8 @@ void openDropDownList(Form& form, Event& eventInfo) {
         form.message("Creating source table");
 
         TableBuild build(form.data(), "Load1");
-        Table tab = form.data().createTable("Load1", {{"Key", "A5"}, {"Field 1", "A5"}, {"Field 2", "$"}}, "Key");
+        Table tab =
+            form.data().createTable("Load1", {{"Key", "A5"}, {"Field 1", "A5"}, {"Field 2", "$"}}, "Key");
 
         // The indexes come before the records, so the host keeps them current as they go in.
         form.data().createIndex("Load1", "Field 1", "Field_1_Index");

@@ -9,7 +9,8 @@ namespace ddl {
 bool ensureApplication(std::string& error) {
     if (QCoreApplication::instance()) {
         if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
-            error = "drawing the form needs a Qt widget application, and another kind of Qt application is running";
+            error = "drawing the form needs a Qt widget application, and another kind of Qt application is "
+                    "running";
             return false;
         }
         view::installFontSubstitutions();

@@ -35,7 +35,9 @@ FormWidget::~FormWidget() {
         m_form.setView(m_previousView);
 }
 
-QSize FormWidget::sizeHint() const { return view::viewSize(m_form); }
+QSize FormWidget::sizeHint() const {
+    return view::viewSize(m_form);
+}
 
 // ---- Syncing with the host -------------------------------------------------------------
 
@@ -46,7 +48,8 @@ void FormWidget::syncNow() {
     if (m_form.redrawsHeld())
         return;
     const List* open = m_form.openList();
-    const bool shown = open && open->visible() && !m_form.pages().empty() && open->page() == &m_form.shownPage();
+    const bool shown =
+        open && open->visible() && !m_form.pages().empty() && open->page() == &m_form.shownPage();
     if (shown) {
         m_popup->present(open, view::viewSize(m_form));
         m_popup->show();
@@ -75,17 +78,32 @@ void FormWidget::msgInfo(const std::string& title, const std::string& text) {
     // The box stops the method until the user closes it; show what the method has done so far
     // behind it.
     syncNow();
-    QMessageBox box(QMessageBox::Information, view::toQString(title), view::toQString(text), QMessageBox::Ok, this);
+    QMessageBox box(QMessageBox::Information, view::toQString(title), view::toQString(text), QMessageBox::Ok,
+                    this);
     box.exec();
 }
 
-void FormWidget::redraw() { requestSync(); }
-void FormWidget::statusChanged(const std::string&) { requestSync(); }
-void FormWidget::pageShown(Page&) { requestSync(); }
-void FormWidget::listOpened(List&) { requestSync(); }
-void FormWidget::listClosed(List&) { requestSync(); }
-void FormWidget::focusChanged(Field*) { requestSync(); }
-void FormWidget::objectCreated(UIObject&) { requestSync(); }
+void FormWidget::redraw() {
+    requestSync();
+}
+void FormWidget::statusChanged(const std::string&) {
+    requestSync();
+}
+void FormWidget::pageShown(Page&) {
+    requestSync();
+}
+void FormWidget::listOpened(List&) {
+    requestSync();
+}
+void FormWidget::listClosed(List&) {
+    requestSync();
+}
+void FormWidget::focusChanged(Field*) {
+    requestSync();
+}
+void FormWidget::objectCreated(UIObject&) {
+    requestSync();
+}
 
 void FormWidget::objectDeleted(const std::string&) {
     // The popup may show a list that is gone; let go of it before anything paints.
@@ -175,7 +193,9 @@ void FormWidget::mousePressEvent(QMouseEvent* event) {
         forward([this] { m_form.key(Key::Escape); });
 }
 
-void FormWidget::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
+void FormWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+    mousePressEvent(event);
+}
 
 bool FormWidget::focusNextPrevChild(bool) {
     // Tab and Shift+Tab move focus between the form's fields, which the host decides; they

@@ -28,7 +28,9 @@ void ListModel::refresh() {
     }
 }
 
-int ListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_rows; }
+int ListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : m_rows;
+}
 
 QVariant ListModel::data(const QModelIndex& index, int role) const {
     if (!m_list || !index.isValid() || role != Qt::DisplayRole)

@@ -42,7 +42,9 @@ ListPopup::ListPopup(QWidget* parent) : QListView(parent), m_model(new ListModel
     hide();
 }
 
-const List* ListPopup::list() const { return m_model->list(); }
+const List* ListPopup::list() const {
+    return m_model->list();
+}
 
 void ListPopup::present(const List* list, QSize viewSize) {
     if (list != m_model->list())
@@ -69,7 +71,8 @@ void ListPopup::followSelection(const List& list) {
 
 QRect ListPopup::placeFor(const List& list, QSize viewSize) const {
     const QRect field = view::pixelRect(list.field().pageRect());
-    const int rowHeight = std::max(1, m_model->rowCount() > 0 ? sizeHintForRow(0) : fontMetrics().height() + 2);
+    const int rowHeight =
+        std::max(1, m_model->rowCount() > 0 ? sizeHintForRow(0) : fontMetrics().height() + 2);
     const int chrome = 2 * frameWidth();
     const int wanted = std::clamp(m_model->rowCount(), 1, maxRows);
     const int below = (viewSize.height() - (field.bottom() + 1) - chrome) / rowHeight;

@@ -6,7 +6,8 @@
 
 namespace ddl {
 
-MainWindow::MainWindow(Form& form, QWidget* parent) : QMainWindow(parent), m_view(new FormWidget(form, this)) {
+MainWindow::MainWindow(Form& form, QWidget* parent)
+    : QMainWindow(parent), m_view(new FormWidget(form, this)) {
     setWindowTitle(QStringLiteral("DropDownList"));
     setCentralWidget(m_view);
     // The page has the design's size; the window fits it exactly.

@@ -66,9 +66,13 @@ QRect statusLineRect(const Form& form) {
     return QRect(0, page.height(), page.width(), statusLineHeight);
 }
 
-QColor toQColor(const Color& color) { return QColor(color.red, color.green, color.blue); }
+QColor toQColor(const Color& color) {
+    return QColor(color.red, color.green, color.blue);
+}
 
-QString toQString(const std::string& text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+QString toQString(const std::string& text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
 
 namespace {
 
@@ -145,7 +149,8 @@ void buttonFace(QPainter& p, const QRect& r, Face face = Face::Raised) {
 const Field* textOwner(const UIObject& object) {
     if (object.kind() == ObjectKind::Field && static_cast<const Field&>(object).list())
         return &static_cast<const Field&>(object);
-    if (object.kind() == ObjectKind::EditRegion && object.parent() && object.parent()->kind() == ObjectKind::Field)
+    if (object.kind() == ObjectKind::EditRegion && object.parent() &&
+        object.parent()->kind() == ObjectKind::Field)
         return static_cast<const Field*>(object.parent());
     return nullptr;
 }
@@ -371,7 +376,9 @@ UIObject* deepestAt(const UIObject& object, QPoint point) {
 
 } // namespace
 
-UIObject* objectAt(const Page& page, QPoint point) { return deepestAt(page, point); }
+UIObject* objectAt(const Page& page, QPoint point) {
+    return deepestAt(page, point);
+}
 
 std::int64_t caretAt(const Field& field, int x, const QPaintDevice* device) {
     const UIObject* shower = &field;
@@ -389,7 +396,8 @@ std::int64_t caretAt(const Field& field, int x, const QPaintDevice* device) {
     qsizetype index = 0;
     qreal previous = left;
     while (index < text.size()) {
-        const qsizetype next = index + ((text.at(index).isHighSurrogate() && index + 1 < text.size()) ? 2 : 1);
+        const qsizetype next =
+            index + ((text.at(index).isHighSurrogate() && index + 1 < text.size()) ? 2 : 1);
         const qreal edge = left + metrics.horizontalAdvance(text.left(next));
         if (x < (previous + edge) / 2.0)
             return characters;
@@ -406,5 +414,7 @@ std::int64_t caretAt(const Field& field, int x, const QPaintDevice* device) {
 // Fontconfig loses a few hundred bytes while parsing its configuration files, once per
 // process, out of reach of this program; the leak checker of sanitizer builds is told so, so
 // that every program that draws the form still ends cleanly under it.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
 #endif

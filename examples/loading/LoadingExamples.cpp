@@ -67,8 +67,9 @@ void loadFromTable(Form& form, Event& /*eventInfo*/) {
         // The list is empty and record numbers run from 1, so each selection is one past the
         // last item and setting the value appends.
         loadDropDownList1.setSelection(DataTableTCursor.RecNo());
-        loadDropDownList1.setValue(String(DataTableTCursor.RecNo()) + ": " + String(DataTableTCursor["Field 1"]) +
-                                   ", " + String(DataTableTCursor["Field 2"]));
+        loadDropDownList1.setValue(String(DataTableTCursor.RecNo()) + ": " +
+                                   String(DataTableTCursor["Field 1"]) + ", " +
+                                   String(DataTableTCursor["Field 2"]));
     });
 }
 
@@ -197,7 +198,8 @@ void loadDropDownFromDataModel(Form& form, Event& /*eventInfo*/) {
     });
 
     form.message("Adding a field (invisible) to the form");
-    Field& dataSourceUIObject = form.create(ObjectTool::FieldTool, 100, 100, 1000, 1000, form.page("Page1_Loading"));
+    Field& dataSourceUIObject =
+        form.create(ObjectTool::FieldTool, 100, 100, 1000, 1000, form.page("Page1_Loading"));
     // Likewise the hidden field must not stay on page 1. It is found again by name, because a
     // failed delete further down may already have taken it.
     UndoOnFailure deleteFieldOnFailure([&form, fieldName = dataSourceUIObject.name()] {

@@ -17,12 +17,12 @@ void attachLoadingExamples(Form& form);
 
 // ---- The pushButton methods, one per example ------------------------------------------
 
-void loadFromTable(Form& form, Event& eventInfo);                  // Example 1, #BUTTON5
-void loadUniqueFromTable(Form& form, Event& eventInfo);            // Example 2, #BUTTON14
-void loadUsingDataSource(Form& form, Event& eventInfo);            // Example 3, #BUTTON20
-void loadUsingQueryAnswer(Form& form, Event& eventInfo);           // Example 4, #BUTTON25
-void loadUsingFilteredQueryAnswer(Form& form, Event& eventInfo);   // Example 5, #BUTTON31
-void loadDropDownFromDataModel(Form& form, Event& eventInfo);      // Example 6
+void loadFromTable(Form& form, Event& eventInfo);                // Example 1, #BUTTON5
+void loadUniqueFromTable(Form& form, Event& eventInfo);          // Example 2, #BUTTON14
+void loadUsingDataSource(Form& form, Event& eventInfo);          // Example 3, #BUTTON20
+void loadUsingQueryAnswer(Form& form, Event& eventInfo);         // Example 4, #BUTTON25
+void loadUsingFilteredQueryAnswer(Form& form, Event& eventInfo); // Example 5, #BUTTON31
+void loadDropDownFromDataModel(Form& form, Event& eventInfo);    // Example 6
 
 // ---- The custom method -----------------------------------------------------------------
 

@@ -4,12 +4,18 @@ namespace ddl {
 
 std::string_view eventName(EventKind kind) {
     switch (kind) {
-    case EventKind::Open: return "open";
-    case EventKind::PushButton: return "pushButton";
-    case EventKind::KeyChar: return "keyChar";
-    case EventKind::Arrive: return "arrive";
-    case EventKind::Depart: return "depart";
-    case EventKind::CanDepart: return "canDepart";
+    case EventKind::Open:
+        return "open";
+    case EventKind::PushButton:
+        return "pushButton";
+    case EventKind::KeyChar:
+        return "keyChar";
+    case EventKind::Arrive:
+        return "arrive";
+    case EventKind::Depart:
+        return "depart";
+    case EventKind::CanDepart:
+        return "canDepart";
     }
     return "";
 }

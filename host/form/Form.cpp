@@ -52,7 +52,8 @@ bool isOneTypedCharacter(std::string_view text) {
 } // namespace
 
 std::int64_t characterCount(std::string_view text) {
-    return static_cast<std::int64_t>(std::count_if(text.begin(), text.end(), [](char c) { return !isContinuation(c); }));
+    return static_cast<std::int64_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return !isContinuation(c); }));
 }
 
 std::size_t byteOffset(std::string_view text, std::int64_t characters) {
@@ -152,7 +153,8 @@ UIObject& Form::add(UIObject& container, std::unique_ptr<UIObject> child) {
                                    ": the form holds pages, and pages stand only on the form");
     if (kind == ObjectKind::List) {
         if (into != ObjectKind::Field)
-            throw HostError("add", "the list " + child->name() + " must stand in a field, not in " + container.name());
+            throw HostError("add", "the list " + child->name() + " must stand in a field, not in " +
+                                       container.name());
         if (static_cast<Field&>(container).list())
             throw HostError("add", "the field " + container.name() + " already holds a list");
     }
@@ -190,7 +192,8 @@ UIObject& Form::object(std::string_view name) const {
 
 namespace {
 
-template <class T> T& typedObject(const Form& form, std::string_view name, ObjectKind kind, const char* operation) {
+template <class T>
+T& typedObject(const Form& form, std::string_view name, ObjectKind kind, const char* operation) {
     UIObject* found = form.find(name);
     if (!found)
         throw HostError(operation, "no object is named \"" + std::string(name) + "\"");
@@ -572,7 +575,8 @@ void Form::Impl::deleteField(Field& field) {
     std::vector<UIObject*> subtree;
     collect(field, subtree);
     auto& siblings = field.parent()->m_children;
-    auto found = std::find_if(siblings.begin(), siblings.end(), [&](const auto& child) { return child.get() == &field; });
+    auto found = std::find_if(siblings.begin(), siblings.end(),
+                              [&](const auto& child) { return child.get() == &field; });
     std::unique_ptr<UIObject> removed = std::move(*found);
     siblings.erase(found);
     removed->m_parent = nullptr;
@@ -673,7 +677,8 @@ void Form::delayScreenUpdates(Hold hold) {
 Field& Form::create(ObjectTool tool, int x, int y, int width, int height, Page& container) {
     (void)tool; // FieldTool is the only tool
     if (width < 0 || height < 0)
-        throw HostError("create", "a field cannot be " + std::to_string(width) + " by " + std::to_string(height) + " twips");
+        throw HostError("create", "a field cannot be " + std::to_string(width) + " by " +
+                                      std::to_string(height) + " twips");
     auto made = std::make_unique<Field>("#FIELD" + std::to_string(m_impl->highestDefaultNumber + 1));
     made->m_rect = Rect{x, y, width, height};
     made->m_visible = false;
@@ -797,9 +802,15 @@ void Form::key(Key pressed) {
     m_impl->input([this, pressed] {
         Impl& impl = *m_impl;
         switch (pressed) {
-        case Key::Tab: tabStep(impl, +1); return;
-        case Key::BackTab: tabStep(impl, -1); return;
-        case Key::Escape: impl.closeList(); return;
+        case Key::Tab:
+            tabStep(impl, +1);
+            return;
+        case Key::BackTab:
+            tabStep(impl, -1);
+            return;
+        case Key::Escape:
+            impl.closeList();
+            return;
         case Key::Up:
         case Key::Down:
             // A dropped-down list takes the arrow keys, whichever field it belongs to.
@@ -827,7 +838,8 @@ void Form::key(Key pressed) {
         case Key::Left:
         case Key::Right:
         case Key::Home:
-        case Key::End: break;
+        case Key::End:
+            break;
         }
 
         Field& focused = focusedOrFail(*this, "key");
@@ -839,7 +851,8 @@ void Form::key(Key pressed) {
         case Key::Backspace:
         case Key::Delete:
             if (!selected) {
-                const std::int64_t other = pressed == Key::Backspace ? focused.m_caret - 1 : focused.m_caret + 1;
+                const std::int64_t other =
+                    pressed == Key::Backspace ? focused.m_caret - 1 : focused.m_caret + 1;
                 if (other < 0 || other > length)
                     return; // nothing to remove
                 focused.m_anchor = other;
@@ -857,9 +870,14 @@ void Form::key(Key pressed) {
             impl.setText(focused, focused.m_value, caret, caret);
             return;
         }
-        case Key::Home: impl.setText(focused, focused.m_value, 0, 0); return;
-        case Key::End: impl.setText(focused, focused.m_value, length, length); return;
-        default: return;
+        case Key::Home:
+            impl.setText(focused, focused.m_value, 0, 0);
+            return;
+        case Key::End:
+            impl.setText(focused, focused.m_value, length, length);
+            return;
+        default:
+            return;
         }
     });
 }

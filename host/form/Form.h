@@ -80,16 +80,16 @@ public:
     // Like a user, these reach only objects of the shown page; a name that is not there is a
     // HostError. A failing method is reported as a box titled "Error" and the form goes on.
 
-    void click(std::string_view button);       // press a button
-    void clickInto(std::string_view field);     // focus moves there (a refusal keeps it)
+    void click(std::string_view button);    // press a button
+    void clickInto(std::string_view field); // focus moves there (a refusal keeps it)
     void tab();
     void backTab();
     // Moves focus to `target` (nullptr: no field): canDepart, depart, arrive. False when refused.
     bool moveFocus(Field* target);
     void typeChar(std::string_view character); // one character: keyChar, then the default
     void key(Key key);
-    void dropDown(std::string_view field);      // click the field's arrow
-    void pick(std::int64_t item);               // click item N of the open list
+    void dropDown(std::string_view field); // click the field's arrow
+    void pick(std::int64_t item);          // click item N of the open list
 
     // ---- State for views ---------------------------------------------------------------
 

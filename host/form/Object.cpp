@@ -20,27 +20,42 @@ namespace ddl {
 
 std::string_view kindName(ObjectKind kind) {
     switch (kind) {
-    case ObjectKind::Form: return "Form";
-    case ObjectKind::Page: return "Page";
-    case ObjectKind::Text: return "Text";
-    case ObjectKind::Box: return "Box";
-    case ObjectKind::Field: return "Field";
-    case ObjectKind::List: return "List";
-    case ObjectKind::Button: return "Button";
-    case ObjectKind::EditRegion: return "EditRegion";
+    case ObjectKind::Form:
+        return "Form";
+    case ObjectKind::Page:
+        return "Page";
+    case ObjectKind::Text:
+        return "Text";
+    case ObjectKind::Box:
+        return "Box";
+    case ObjectKind::Field:
+        return "Field";
+    case ObjectKind::List:
+        return "List";
+    case ObjectKind::Button:
+        return "Button";
+    case ObjectKind::EditRegion:
+        return "EditRegion";
     }
     return "";
 }
 
 std::string_view styleRoleName(StyleRole role) {
     switch (role) {
-    case StyleRole::None: return "";
-    case StyleRole::Title: return "title";
-    case StyleRole::Heading: return "heading";
-    case StyleRole::Caption: return "caption";
-    case StyleRole::Note: return "note";
-    case StyleRole::Label: return "label";
-    case StyleRole::PageLabel: return "pageLabel";
+    case StyleRole::None:
+        return "";
+    case StyleRole::Title:
+        return "title";
+    case StyleRole::Heading:
+        return "heading";
+    case StyleRole::Caption:
+        return "caption";
+    case StyleRole::Note:
+        return "note";
+    case StyleRole::Label:
+        return "label";
+    case StyleRole::PageLabel:
+        return "pageLabel";
     }
     return "";
 }
@@ -62,13 +77,13 @@ TextStyle style(const char* font, int points, bool bold, bool italic, Color colo
 const TextStyle& textStyle(StyleRole role) {
     // Indexed by StyleRole; a Text without a role is drawn like a label.
     static const std::array<TextStyle, 7> styles{
-        style("Arial", 10, false, false, black),                   // None
-        style("Times New Roman", 28, true, false, black),          // Title
-        style("Times New Roman", 16, true, false, cyan, purple),   // Heading
-        style("Arial", 10, true, false, black),                    // Caption
-        style("Arial", 10, false, true, black),                    // Note
-        style("Arial", 10, false, false, black),                   // Label
-        style("Times New Roman", 10, true, true, black),           // PageLabel
+        style("Arial", 10, false, false, black),                 // None
+        style("Times New Roman", 28, true, false, black),        // Title
+        style("Times New Roman", 16, true, false, cyan, purple), // Heading
+        style("Arial", 10, true, false, black),                  // Caption
+        style("Arial", 10, false, true, black),                  // Note
+        style("Arial", 10, false, false, black),                 // Label
+        style("Times New Roman", 10, true, true, black),         // PageLabel
     };
     return styles.at(static_cast<std::size_t>(role));
 }
@@ -92,8 +107,8 @@ void UIObject::setRect(const Rect& rect) {
 
 Rect UIObject::pageRect() const {
     Rect onPage = m_rect;
-    for (const UIObject* up = m_parent; up && up->m_kind != ObjectKind::Page && up->m_kind != ObjectKind::Form;
-         up = up->m_parent) {
+    for (const UIObject* up = m_parent;
+         up && up->m_kind != ObjectKind::Page && up->m_kind != ObjectKind::Form; up = up->m_parent) {
         onPage.x += up->m_rect.x;
         onPage.y += up->m_rect.y;
     }
@@ -281,7 +296,8 @@ void Field::setCaret(std::int64_t caret, std::int64_t anchor) {
     const std::int64_t length = characterCount(m_value);
     if (caret < 0 || caret > length || anchor < 0 || anchor > length)
         throw HostError("caret", name() + " holds " + std::to_string(length) + " characters; " +
-                                     std::to_string(caret) + ".." + std::to_string(anchor) + " is out of range");
+                                     std::to_string(caret) + ".." + std::to_string(anchor) +
+                                     " is out of range");
     m_caret = caret;
     m_anchor = anchor;
     if (Form* owner = formOf(*this))
@@ -296,8 +312,12 @@ bool Field::hasFocus() const {
 void Field::action(FieldAction action) {
     Form::Impl& impl = form().impl();
     switch (action) {
-    case FieldAction::EditDropDownList: impl.openList(dropDownList()); break;
-    case FieldAction::DataRefresh: impl.requestRedraw(); break;
+    case FieldAction::EditDropDownList:
+        impl.openList(dropDownList());
+        break;
+    case FieldAction::DataRefresh:
+        impl.requestRedraw();
+        break;
     }
 }
 

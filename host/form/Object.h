@@ -49,8 +49,8 @@ std::string_view styleRoleName(StyleRole role); // "title", "heading", … "page
 
 // How a style role is drawn. Sizes in twips (20 to the point).
 struct TextStyle {
-    std::string font;     // "Times New Roman", "Arial"
-    int size = 0;         // twips
+    std::string font; // "Times New Roman", "Arial"
+    int size = 0;     // twips
     bool bold = false;
     bool italic = false;
     Color color;

@@ -24,16 +24,14 @@ struct Outcome {
     std::string err;
 };
 
-std::string quoted(const std::string& text)
-{
+std::string quoted(const std::string& text) {
     std::string result = "'";
     for (char c : text)
         result += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return result + "'";
 }
 
-std::string readFile(const std::filesystem::path& path)
-{
+std::string readFile(const std::filesystem::path& path) {
     std::ifstream in(path);
     std::ostringstream text;
     text << in.rdbuf();
@@ -45,13 +43,12 @@ protected:
     // Runs the program with `arguments`, `input` on its standard input, in the temporary
     // directory; `environment` is put before it (as in "env -u HOME").
     Outcome launch(const std::vector<std::string>& arguments, const std::string& input = "",
-                   const std::string& environment = "")
-    {
+                   const std::string& environment = "") {
         const std::filesystem::path program = DDL_TEST_PROGRAM;
         std::ofstream(m_dir.path() / "stdin") << input;
 
-        std::string command = "cd " + quoted(m_dir.path().string()) + " && " + environment + " " +
-                              quoted(program.string());
+        std::string command =
+            "cd " + quoted(m_dir.path().string()) + " && " + environment + " " + quoted(program.string());
         for (const std::string& argument : arguments)
             command += " " + quoted(argument);
         command += " <stdin >stdout 2>stderr";
@@ -68,16 +65,15 @@ protected:
     TempDir m_dir;
 };
 
-TEST_F(ProgramTest, HelpPrintsTheUsage)
-{
+TEST_F(ProgramTest, HelpPrintsTheUsage) {
     const Outcome outcome = launch({"--help"});
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_NE(outcome.out.find("Usage: dropdownlist [--data-dir DIR] [--script FILE [--trace]]"), std::string::npos);
+    EXPECT_NE(outcome.out.find("Usage: dropdownlist [--data-dir DIR] [--script FILE [--trace]]"),
+              std::string::npos);
     EXPECT_EQ(outcome.err, "");
 }
 
-TEST_F(ProgramTest, BadOptionsPrintTheUsageAndExitWithTwo)
-{
+TEST_F(ProgramTest, BadOptionsPrintTheUsageAndExitWithTwo) {
     struct Row {
         std::vector<std::string> arguments;
         std::string_view mentions;
@@ -99,30 +95,30 @@ TEST_F(ProgramTest, BadOptionsPrintTheUsageAndExitWithTwo)
     }
 }
 
-TEST_F(ProgramTest, ScriptFromStandardInputPrintsLinesAndTheStatusTellsOfErrors)
-{
+TEST_F(ProgramTest, ScriptFromStandardInputPrintsLinesAndTheStatusTellsOfErrors) {
     const Outcome outcome = launch({"--data-dir", data(), "--script", "-"}, "page\nfrobnicate\nstatus\n");
     EXPECT_EQ(outcome.status, 2);
-    EXPECT_EQ(parseLines(outcome.out), jsonLines({
-        R"({"page": "Page1_Loading", "title": "Drop-Down Lists: Loading"})",
-        R"({"error": "unknown command \"frobnicate\"", "line": 2})",
-        R"({"status": ""})",
-    }));
+    EXPECT_EQ(parseLines(outcome.out),
+              jsonLines({
+                  R"({"page": "Page1_Loading", "title": "Drop-Down Lists: Loading"})",
+                  R"({"error": "unknown command \"frobnicate\"", "line": 2})",
+                  R"({"status": ""})",
+              }));
 }
 
-TEST_F(ProgramTest, ScriptFromAFileWithTraceExitsWithZero)
-{
+TEST_F(ProgramTest, ScriptFromAFileWithTraceExitsWithZero) {
     std::ofstream(m_dir.path() / "tour.script") << "// the first page button\npress #BUTTON94\npage\n";
     const Outcome outcome = launch({"--script=tour.script", "--trace", "--data-dir=" + data()});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     const std::vector<nlohmann::json> lines = parseLines(outcome.out);
     ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[lines.size() - 2], nlohmann::json::parse(R"({"event": {"object": "#BUTTON94", "event": "pushButton"}})"));
-    EXPECT_EQ(lines.back(), nlohmann::json::parse(R"({"page": "Page2_Uses", "title": "Drop-Down Lists: Using"})"));
+    EXPECT_EQ(lines[lines.size() - 2],
+              nlohmann::json::parse(R"({"event": {"object": "#BUTTON94", "event": "pushButton"}})"));
+    EXPECT_EQ(lines.back(),
+              nlohmann::json::parse(R"({"page": "Page2_Uses", "title": "Drop-Down Lists: Using"})"));
 }
 
-TEST_F(ProgramTest, TheDataDirectoryKeepsTheTableForTheNextRun)
-{
+TEST_F(ProgramTest, TheDataDirectoryKeepsTheTableForTheNextRun) {
     // The first run creates Load1 in the chosen directory; the second finds it there and
     // only clears the status line while opening.
     const std::string opening = "status\n";
@@ -137,35 +133,32 @@ TEST_F(ProgramTest, TheDataDirectoryKeepsTheTableForTheNextRun)
     EXPECT_NE(second.out.find(R"({"status":""})"), std::string::npos);
 }
 
-TEST_F(ProgramTest, ADataDirectoryThatCannotBeUsedStopsTheStart)
-{
+TEST_F(ProgramTest, ADataDirectoryThatCannotBeUsedStopsTheStart) {
     std::ofstream(m_dir.path() / "plain-file") << "not a directory";
-    const Outcome outcome = launch({"--data-dir", (m_dir.path() / "plain-file").string(), "--script", "-"},
-                                   "table Load1\n");
+    const Outcome outcome =
+        launch({"--data-dir", (m_dir.path() / "plain-file").string(), "--script", "-"}, "table Load1\n");
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.out, "");
     EXPECT_NE(outcome.err.find("plain-file"), std::string::npos) << outcome.err;
 }
 
-TEST_F(ProgramTest, AScriptThatCannotBeReadStopsTheStart)
-{
+TEST_F(ProgramTest, AScriptThatCannotBeReadStopsTheStart) {
     const Outcome outcome = launch({"--data-dir", data(), "--script", "missing.script"});
     EXPECT_EQ(outcome.status, 1);
     EXPECT_NE(outcome.err.find("missing.script"), std::string::npos) << outcome.err;
 }
 
-TEST_F(ProgramTest, WithoutHomeOrDataDirectoryTheProgramSaysWhatToDo)
-{
+TEST_F(ProgramTest, WithoutHomeOrDataDirectoryTheProgramSaysWhatToDo) {
     const Outcome outcome = launch({"--script", "-"}, "page\n", "env -u HOME -u XDG_DATA_HOME");
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.out, "");
     EXPECT_NE(outcome.err.find("--data-dir"), std::string::npos) << outcome.err;
 }
 
-TEST_F(ProgramTest, ScreenshotWritesAPngWhenTheWindowIsBuilt)
-{
-    const Outcome outcome = launch({"--data-dir", data(), "--script", "-"}, "press #BUTTON5\nscreenshot shot.png\n",
-                                   "env -u DISPLAY -u WAYLAND_DISPLAY");
+TEST_F(ProgramTest, ScreenshotWritesAPngWhenTheWindowIsBuilt) {
+    const Outcome outcome =
+        launch({"--data-dir", data(), "--script", "-"}, "press #BUTTON5\nscreenshot shot.png\n",
+               "env -u DISPLAY -u WAYLAND_DISPLAY");
 #ifdef DDL_TEST_WITH_UI
     EXPECT_EQ(outcome.status, 0) << outcome.out;
     EXPECT_EQ(outcome.out, "");
@@ -177,9 +170,9 @@ TEST_F(ProgramTest, ScreenshotWritesAPngWhenTheWindowIsBuilt)
 #endif
 }
 
-TEST_F(ProgramTest, WithoutADisplayTheWindowSaysToRunAScript)
-{
-    const Outcome outcome = launch({"--data-dir", data()}, "", "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM");
+TEST_F(ProgramTest, WithoutADisplayTheWindowSaysToRunAScript) {
+    const Outcome outcome =
+        launch({"--data-dir", data()}, "", "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM");
     EXPECT_EQ(outcome.status, 1);
     EXPECT_NE(outcome.err.find("--script FILE"), std::string::npos) << outcome.err;
 #ifdef DDL_TEST_WITH_UI
@@ -192,8 +185,7 @@ TEST_F(ProgramTest, WithoutADisplayTheWindowSaysToRunAScript)
 // Sets or unsets one environment variable for the life of the object.
 class ScopedEnvironment {
 public:
-    ScopedEnvironment(const char* name, std::optional<std::string> value) : m_name(name)
-    {
+    ScopedEnvironment(const char* name, std::optional<std::string> value) : m_name(name) {
         if (const char* old = std::getenv(name))
             m_old = old;
         set(value);
@@ -203,8 +195,7 @@ public:
     ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
 
 private:
-    void set(const std::optional<std::string>& value)
-    {
+    void set(const std::optional<std::string>& value) {
         if (value)
             setenv(m_name, value->c_str(), 1);
         else
@@ -214,8 +205,7 @@ private:
     std::optional<std::string> m_old;
 };
 
-TEST(DefaultDataDirectory, FollowsXdgDataHomeThenHome)
-{
+TEST(DefaultDataDirectory, FollowsXdgDataHomeThenHome) {
     struct Row {
         std::optional<std::string> xdgDataHome;
         std::optional<std::string> home;

@@ -18,12 +18,10 @@ using nlohmann::json;
 
 class ScriptDriverTest : public ::testing::Test {
 protected:
-    ScriptResult run(const std::string& script, ScriptDriver::Options options = {})
-    {
+    ScriptResult run(const std::string& script, ScriptDriver::Options options = {}) {
         return runScript(m_dir.path() / "data", script, std::move(options));
     }
-    ScriptResult trace(const std::string& script)
-    {
+    ScriptResult trace(const std::string& script) {
         ScriptDriver::Options options;
         options.trace = ScriptDriver::Trace::On;
         return run(script, std::move(options));
@@ -33,14 +31,12 @@ protected:
 };
 
 // Every key of `expected` is in `actual` with that value; other keys may be there too.
-void expectSubset(const json& actual, const json& expected)
-{
+void expectSubset(const json& actual, const json& expected) {
     for (const auto& [key, value] : expected.items())
         EXPECT_EQ(actual.value(key, json()), value) << "key " << key << " of " << actual.dump();
 }
 
-TEST_F(ScriptDriverTest, PageButtonsMakeTheRoundTripAndEachPageShowsItsTitle)
-{
+TEST_F(ScriptDriverTest, PageButtonsMakeTheRoundTripAndEachPageShowsItsTitle) {
     const ScriptResult result = run("page\n"
                                     "press #BUTTON94\n"
                                     "page\n"
@@ -60,8 +56,7 @@ TEST_F(ScriptDriverTest, PageButtonsMakeTheRoundTripAndEachPageShowsItsTitle)
                             }));
 }
 
-TEST_F(ScriptDriverTest, ShowDescribesEachKindOfObject)
-{
+TEST_F(ScriptDriverTest, ShowDescribesEachKindOfObject) {
     const ScriptResult result = run("show loadDropDownField1\n"
                                     "show loadDropDownList1\n"
                                     "show #BUTTON5\n"
@@ -69,26 +64,26 @@ TEST_F(ScriptDriverTest, ShowDescribesEachKindOfObject)
                                     "show checkTestValue13\n" // on a page that is not shown
                                     "show example1\n");
     ASSERT_EQ(result.status, 0);
-    EXPECT_EQ(result.lines, jsonLines({
-        R"({"name": "loadDropDownField1", "kind": "Field", "x": 210, "y": 420, "w": 2100, "h": 420,
+    EXPECT_EQ(result.lines,
+              jsonLines({
+                  R"({"name": "loadDropDownField1", "kind": "Field", "x": 210, "y": 420, "w": 2100, "h": 420,
             "visible": true, "value": "", "focus": false, "list": "loadDropDownList1"})",
-        R"({"name": "loadDropDownList1", "kind": "List", "x": 1770, "y": 15, "w": 255, "h": 330,
+                  R"({"name": "loadDropDownList1", "kind": "List", "x": 1770, "y": 15, "w": 255, "h": 330,
             "visible": true, "count": 10, "selection": 1, "open": false,
             "items": ["1: West, 874", "2: West, 329", "3: West, 17", "4: West, 4", "5: West, 22",
                       "6: West, 8", "7: East, 100", "8: East, 12", "9: East, 450", "10: Mid, 450"]})",
-        R"({"name": "#BUTTON5", "kind": "Button", "x": 2535, "y": 405, "w": 2250, "h": 345,
+                  R"({"name": "#BUTTON5", "kind": "Button", "x": 2535, "y": 405, "w": 2250, "h": 345,
             "visible": true, "text": "Load from table"})",
-        R"({"name": "#TEXT3", "kind": "Text", "x": 420, "y": 60, "w": 10305, "h": 780,
+                  R"({"name": "#TEXT3", "kind": "Text", "x": 420, "y": 60, "w": 10305, "h": 780,
             "visible": true, "text": "Drop-Down Lists: Loading"})",
-        R"({"name": "checkTestValue13", "kind": "Field", "x": 2460, "y": 60, "w": 2700, "h": 430,
+                  R"({"name": "checkTestValue13", "kind": "Field", "x": 2460, "y": 60, "w": 2700, "h": 430,
             "visible": true, "value": "", "focus": false, "list": null})",
-        R"({"name": "Example1", "kind": "Box", "x": 495, "y": 1170, "w": 4905, "h": 945,
+                  R"({"name": "Example1", "kind": "Box", "x": 495, "y": 1170, "w": 4905, "h": 945,
             "visible": true})",
-    }));
+              }));
 }
 
-TEST_F(ScriptDriverTest, PressFillsAndOpensTheListAsShown)
-{
+TEST_F(ScriptDriverTest, PressFillsAndOpensTheListAsShown) {
     const ScriptResult result = run("press #BUTTON5\n"
                                     "show loadDropDownList1\n");
     ASSERT_EQ(result.status, 0);
@@ -100,8 +95,7 @@ TEST_F(ScriptDriverTest, PressFillsAndOpensTheListAsShown)
         "count": 10, "selection": 10, "open": true})"));
 }
 
-TEST_F(ScriptDriverTest, DropdownAndPickChooseAnItem)
-{
+TEST_F(ScriptDriverTest, DropdownAndPickChooseAnItem) {
     const ScriptResult result = run("dropdown loadDropDownField2\n"
                                     "show loadDropDownList2\n"
                                     "pick 3\n"
@@ -114,8 +108,7 @@ TEST_F(ScriptDriverTest, DropdownAndPickChooseAnItem)
     expectSubset(result.lines[2], json::parse(R"({"selection": 3, "open": false})"));
 }
 
-TEST_F(ScriptDriverTest, TypeSendsEveryCharacterOfTheRestOfTheLine)
-{
+TEST_F(ScriptDriverTest, TypeSendsEveryCharacterOfTheRestOfTheLine) {
     // Blanks after "type " belong to the text, and a character outside ASCII is one key.
     const ScriptResult result = run("press #BUTTON94\n"
                                     "press #BUTTON38\n"
@@ -132,8 +125,7 @@ TEST_F(ScriptDriverTest, TypeSendsEveryCharacterOfTheRestOfTheLine)
     expectSubset(result.lines[1], json::parse(R"({"value": "X Café ö"})"));
 }
 
-TEST_F(ScriptDriverTest, InformationBoxesAndRefusedMovesArePrintedAsTheyHappen)
-{
+TEST_F(ScriptDriverTest, InformationBoxesAndRefusedMovesArePrintedAsTheyHappen) {
     const ScriptResult result = run("press #BUTTON94\n"
                                     "press #BUTTON38\n"
                                     "focus checkTestValue13\n"
@@ -146,31 +138,32 @@ TEST_F(ScriptDriverTest, InformationBoxesAndRefusedMovesArePrintedAsTheyHappen)
                                     "show checkDropDownList12\n");
     ASSERT_EQ(result.status, 0);
     ASSERT_EQ(result.lines.size(), 5u);
-    EXPECT_EQ(result.lines[0], json::parse(R"({"dialog": {"title": "Yes", "text": "Carrot is in the list"}})"));
-    EXPECT_EQ(result.lines[1], json::parse(R"({"dialog": {"title": "Cannot depart", "text": "Kiwi not on the list"}})"));
+    EXPECT_EQ(result.lines[0],
+              json::parse(R"({"dialog": {"title": "Yes", "text": "Carrot is in the list"}})"));
+    EXPECT_EQ(result.lines[1],
+              json::parse(R"({"dialog": {"title": "Cannot depart", "text": "Kiwi not on the list"}})"));
     EXPECT_EQ(result.lines[2], json::parse(R"({"refused": "checkDropDownField12"})"));
     expectSubset(result.lines[3], json::parse(R"({"value": "Kiwi", "focus": true})"));
     expectSubset(result.lines[4], json::parse(R"({"open": true})"));
 }
 
-TEST_F(ScriptDriverTest, LinesThatCannotRunPrintErrorsAndTheRunGoesOn)
-{
+TEST_F(ScriptDriverTest, LinesThatCannotRunPrintErrorsAndTheRunGoesOn) {
     struct Row {
         int line;
         std::string_view mentions; // a word the error text must name
     };
     constexpr std::array rows{
-        Row{3, "frobnicate"},    // unknown command
-        Row{4, "noSuchButton"},  // no such object
-        Row{5, "focus"},         // type with no focused field
-        Row{6, "0"},             // not an item number
-        Row{7, "open"},          // pick with no open list
-        Row{8, "#BUTTON54"},     // a button of a page that is not shown
-        Row{9, "nothingHere"},   // show of no object
-        Row{10, "Sideways"},     // unknown key
-        Row{11, "../x"},         // a table name that is not allowed
-        Row{13, "tab"},          // an argument where none belongs
-        Row{14, "screenshot"},   // no window in this run
+        Row{3, "frobnicate"},   // unknown command
+        Row{4, "noSuchButton"}, // no such object
+        Row{5, "focus"},        // type with no focused field
+        Row{6, "0"},            // not an item number
+        Row{7, "open"},         // pick with no open list
+        Row{8, "#BUTTON54"},    // a button of a page that is not shown
+        Row{9, "nothingHere"},  // show of no object
+        Row{10, "Sideways"},    // unknown key
+        Row{11, "../x"},        // a table name that is not allowed
+        Row{13, "tab"},         // an argument where none belongs
+        Row{14, "screenshot"},  // no window in this run
     };
     const ScriptResult result = run("// a comment, then a blank line\n"
                                     "\n"
@@ -202,8 +195,7 @@ TEST_F(ScriptDriverTest, LinesThatCannotRunPrintErrorsAndTheRunGoesOn)
     }
 }
 
-TEST_F(ScriptDriverTest, TraceShowsMessagesEventsCreatedAndDeletedObjects)
-{
+TEST_F(ScriptDriverTest, TraceShowsMessagesEventsCreatedAndDeletedObjects) {
     const ScriptResult result = trace("press LoadDropDownFromDataModel\n");
     ASSERT_EQ(result.status, 0);
     // The form's own opening on a fresh directory comes first.
@@ -217,20 +209,19 @@ TEST_F(ScriptDriverTest, TraceShowsMessagesEventsCreatedAndDeletedObjects)
     ASSERT_TRUE(press[3].contains("create")) << press[3].dump();
     const json created = press[3]["create"];
     EXPECT_EQ(press, jsonLines({
-        R"({"event": {"object": "LoadDropDownFromDataModel", "event": "pushButton"}})",
-        R"({"message": "Adding a table to the data model"})",
-        R"({"message": "Adding a field (invisible) to the form"})",
-        ("{\"create\": " + created.dump() + "}").c_str(),
-        R"({"message": "Opening a TCursor and setting a filter on it"})",
-        R"({"message": "Apply the filtered TCursor to the field on the form"})",
-        R"({"message": "Filling the drop down list from the field's table"})",
-        ("{\"delete\": " + created.dump() + "}").c_str(),
-        R"({"message": ""})",
-    }));
+                         R"({"event": {"object": "LoadDropDownFromDataModel", "event": "pushButton"}})",
+                         R"({"message": "Adding a table to the data model"})",
+                         R"({"message": "Adding a field (invisible) to the form"})",
+                         ("{\"create\": " + created.dump() + "}").c_str(),
+                         R"({"message": "Opening a TCursor and setting a filter on it"})",
+                         R"({"message": "Apply the filtered TCursor to the field on the form"})",
+                         R"({"message": "Filling the drop down list from the field's table"})",
+                         ("{\"delete\": " + created.dump() + "}").c_str(),
+                         R"({"message": ""})",
+                     }));
 }
 
-TEST_F(ScriptDriverTest, TraceShowsPostedRefreshWhenCarriedOut)
-{
+TEST_F(ScriptDriverTest, TraceShowsPostedRefreshWhenCarriedOut) {
     const ScriptResult result = trace("press #BUTTON94\n"
                                       "focus useDropDownField9\n"
                                       "type U\n"
@@ -239,21 +230,21 @@ TEST_F(ScriptDriverTest, TraceShowsPostedRefreshWhenCarriedOut)
     // After the opening's three lines: the page button's press, then the typed key.
     ASSERT_EQ(result.lines.size(), 3u + 4u);
     EXPECT_EQ(result.lines[3], json::parse(R"({"event": {"object": "#BUTTON94", "event": "pushButton"}})"));
-    EXPECT_EQ(result.lines[4], json::parse(R"({"event": {"object": "useDropDownField9", "event": "keyChar"}})"));
-    EXPECT_EQ(result.lines[5], json::parse(R"({"post": {"object": "useDropDownField9", "action": "DataRefresh"}})"));
+    EXPECT_EQ(result.lines[4],
+              json::parse(R"({"event": {"object": "useDropDownField9", "event": "keyChar"}})"));
+    EXPECT_EQ(result.lines[5],
+              json::parse(R"({"post": {"object": "useDropDownField9", "action": "DataRefresh"}})"));
     expectSubset(result.lines[6], json::parse(R"({"value": "Unagi"})"));
 }
 
-TEST_F(ScriptDriverTest, WithoutTraceOnlyAnswersAreprinted)
-{
+TEST_F(ScriptDriverTest, WithoutTraceOnlyAnswersAreprinted) {
     const ScriptResult result = run("press LoadDropDownFromDataModel\n"
                                     "status\n");
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.lines, jsonLines({R"({"status": ""})"}));
 }
 
-TEST_F(ScriptDriverTest, TableShowsTheSeedRecordsOfAFreshOpening)
-{
+TEST_F(ScriptDriverTest, TableShowsTheSeedRecordsOfAFreshOpening) {
     const ScriptResult result = run("table Load1\n");
     ASSERT_EQ(result.status, 0);
     EXPECT_EQ(result.lines, jsonLines({R"({"table": "Load1", "fields": ["Key", "Field 1", "Field 2"],
@@ -264,8 +255,7 @@ TEST_F(ScriptDriverTest, TableShowsTheSeedRecordsOfAFreshOpening)
                     ["00009", "East", "450.00"], ["00010", "Mid", "450.00"]]})"}));
 }
 
-TEST_F(ScriptDriverTest, ScreenshotHandsTheFileToTheRenderer)
-{
+TEST_F(ScriptDriverTest, ScreenshotHandsTheFileToTheRenderer) {
     std::vector<std::string> files;
     ScriptDriver::Options options;
     options.screenshot = [&files](Form& form, const std::string& file, std::string& error) {
@@ -274,23 +264,22 @@ TEST_F(ScriptDriverTest, ScreenshotHandsTheFileToTheRenderer)
         return files.size() == 1;
     };
     const ScriptResult result = run("screenshot first.png\n"
-                                    "screenshot second.png\n", std::move(options));
+                                    "screenshot second.png\n",
+                                    std::move(options));
     EXPECT_EQ(files, (std::vector<std::string>{"first.png of Page1_Loading", "second.png of Page1_Loading"}));
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.lines, jsonLines({R"({"error": "screenshot: disk full", "line": 2})"}));
 }
 
-TEST_F(ScriptDriverTest, LinesEndingInCarriageReturnRunAsTheirText)
-{
+TEST_F(ScriptDriverTest, LinesEndingInCarriageReturnRunAsTheirText) {
     const ScriptResult result = run("page\r\n"
                                     "status\r\n");
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.lines, jsonLines({R"({"page": "Page1_Loading", "title": "Drop-Down Lists: Loading"})",
-                                  R"({"status": ""})"}));
+                                       R"({"status": ""})"}));
 }
 
-TEST_F(ScriptDriverTest, BrokenUtf8InTypeIsAnErrorLine)
-{
+TEST_F(ScriptDriverTest, BrokenUtf8InTypeIsAnErrorLine) {
     const ScriptResult result = run("press #BUTTON94\n"
                                     "press #BUTTON38\n"
                                     "focus checkTestValue13\n"
@@ -303,8 +292,7 @@ TEST_F(ScriptDriverTest, BrokenUtf8InTypeIsAnErrorLine)
 }
 
 // The example script of README, with its output beside it.
-TEST_F(ScriptDriverTest, TheTourScriptPrintsItsExpectedLines)
-{
+TEST_F(ScriptDriverTest, TheTourScriptPrintsItsExpectedLines) {
     const std::filesystem::path scripts = DDL_TEST_SCRIPTS;
     auto read = [](const std::filesystem::path& path) {
         std::ifstream in(path);

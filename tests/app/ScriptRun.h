@@ -20,8 +20,7 @@ struct ScriptResult {
     std::vector<nlohmann::json> lines;
 };
 
-inline std::vector<nlohmann::json> parseLines(const std::string& output)
-{
+inline std::vector<nlohmann::json> parseLines(const std::string& output) {
     std::vector<nlohmann::json> lines;
     std::istringstream in(output);
     std::string line;
@@ -30,8 +29,7 @@ inline std::vector<nlohmann::json> parseLines(const std::string& output)
     return lines;
 }
 
-inline std::vector<nlohmann::json> jsonLines(std::initializer_list<const char*> texts)
-{
+inline std::vector<nlohmann::json> jsonLines(std::initializer_list<const char*> texts) {
     std::vector<nlohmann::json> lines;
     for (const char* text : texts)
         lines.push_back(nlohmann::json::parse(text));
@@ -39,8 +37,7 @@ inline std::vector<nlohmann::json> jsonLines(std::initializer_list<const char*> 
 }
 
 inline ScriptResult runScript(const std::filesystem::path& dataDirectory, const std::string& script,
-                              ScriptDriver::Options options = {})
-{
+                              ScriptDriver::Options options = {}) {
     Session session(dataDirectory);
     std::ostringstream out;
     ScriptResult result;

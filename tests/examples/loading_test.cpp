@@ -69,7 +69,8 @@ std::vector<std::filesystem::path> load1Files(const std::filesystem::path& dir) 
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         std::string name = entry.path().filename().string();
-        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
         if (name == "load1" || name.starts_with("load1.") || name.starts_with("load1-"))
             files.push_back(entry.path());
     }
@@ -102,9 +103,12 @@ public:
         bool load1InDataModel = false;
     };
 
-    void msgInfo(const std::string& title, const std::string& text) override { boxes.push_back({title, text}); }
+    void msgInfo(const std::string& title, const std::string& text) override {
+        boxes.push_back({title, text});
+    }
     void statusChanged(const std::string& text) override {
-        statuses.push_back({text, hiddenFieldsOnPage1(m_form), m_form.data().dataModel().contains("Load1.DB")});
+        statuses.push_back(
+            {text, hiddenFieldsOnPage1(m_form), m_form.data().dataModel().contains("Load1.DB")});
     }
 
     std::vector<Box> boxes;
@@ -122,19 +126,28 @@ struct Example {
 };
 
 const std::array<Example, 6> examples{{
-    {"#BUTTON5", "loadDropDownList1", "",
-     {"1: West, 874.00", "2: West, 328.50", "3: West, 17.01", "4: West, 4.00", "5: West, 22.40", "6: West, 8.00",
-      "7: East, 100.10", "8: East, 12.22", "9: East, 450.00", "10: Mid, 450.00"}},
+    {"#BUTTON5",
+     "loadDropDownList1",
+     "",
+     {"1: West, 874.00", "2: West, 328.50", "3: West, 17.01", "4: West, 4.00", "5: West, 22.40",
+      "6: West, 8.00", "7: East, 100.10", "8: East, 12.22", "9: East, 450.00", "10: Mid, 450.00"}},
     {"#BUTTON14", "loadDropDownList2", "", {"1: East", "2: Mid", "3: West"}},
-    {"#BUTTON20", "loadDropDownList3", "[Load1.Field 1]",
+    {"#BUTTON20",
+     "loadDropDownList3",
+     "[Load1.Field 1]",
      {"West", "West", "West", "West", "West", "West", "East", "East", "East", "Mid"}},
     {"#BUTTON25", "loadDropDownList4", "[:PRIV:Answer.Field 1]", {"East", "Mid", "West"}},
     {"#BUTTON31", "loadDropDownList5", "[:PRIV:Answer.Field 2]", {"12.22", "100.10", "450.00"}},
-    {"LoadDropDownFromDataModel", "loadDropDownList6", "Load1.Field 2", {"8.00", "12.22", "17.01", "22.40", "100.10"}},
+    {"LoadDropDownFromDataModel",
+     "loadDropDownList6",
+     "Load1.Field 2",
+     {"8.00", "12.22", "17.01", "22.40", "100.10"}},
 }};
 
 // Short forms for test names and failure messages.
-void PrintTo(const Example& example, std::ostream* out) { *out << example.button; }
+void PrintTo(const Example& example, std::ostream* out) {
+    *out << example.button;
+}
 
 std::string exampleName(const testing::TestParamInfo<Example>& row) {
     std::string name = row.param.button;
@@ -218,42 +231,65 @@ const std::array<Contents, 11> otherContents{{
     // Record numbers follow key order, not the order of insertion, and run from 1 without gaps.
     {"Example1KeyOrderAndPlainNumbers",
      {{"00042", "Mid", 0.5}, {"00007", "", std::int64_t{3}}, {"00100", "east", blank}},
-     "#BUTTON5", "loadDropDownList1", {"1: , 3.00", "2: Mid, 0.50", "3: east, "}},
+     "#BUTTON5",
+     "loadDropDownList1",
+     {"1: , 3.00", "2: Mid, 0.50", "3: east, "}},
     // The host's comparison ignores case: a run of "west" and "West" gives one item, showing
     // the value of the run's first record in index order (equal values come in key order).
     {"Example2CaseOnlyDifferencesGiveOneItemPerRun",
      {{"00001", "west", 1.0}, {"00002", "West", 1.0}, {"00003", "EAST", 1.0}, {"00004", "East", 1.0}},
-     "#BUTTON14", "loadDropDownList2", {"1: EAST", "2: west"}},
+     "#BUTTON14",
+     "loadDropDownList2",
+     {"1: EAST", "2: west"}},
     // Records equal to the empty starting value give no item; numbering starts after them.
     {"Example2LeadingEmptyValuesGiveNoItem",
      {{"00001", "Mid", 1.0}, {"00002", "", 1.0}, {"00003", blank, 1.0}, {"00004", "Alpha", 1.0}},
-     "#BUTTON14", "loadDropDownList2", {"1: Alpha", "2: Mid"}},
+     "#BUTTON14",
+     "loadDropDownList2",
+     {"1: Alpha", "2: Mid"}},
     {"Example3OneItemPerRecord",
      {{"00001", "b", 1.0}, {"00002", "a", 1.0}, {"00003", "b", 1.0}},
-     "#BUTTON20", "loadDropDownList3", {"b", "a", "b"}},
+     "#BUTTON20",
+     "loadDropDownList3",
+     {"b", "a", "b"}},
     // Sorted by the host's comparison, which ignores case: "C" after "b".
     {"Example4EachValueOnceAscendingCaseIgnored",
      {{"00001", "b", 1.0}, {"00002", "C", 1.0}, {"00003", "a", 1.0}, {"00004", "b", 1.0}},
-     "#BUTTON25", "loadDropDownList4", {"a", "b", "C"}},
+     "#BUTTON25",
+     "loadDropDownList4",
+     {"a", "b", "C"}},
     {"Example5NoEastRecordGivesAnEmptyList",
      {{"00001", "West", 1.0}, {"00002", "Mid", 2.0}},
-     "#BUTTON31", "loadDropDownList5", {}},
+     "#BUTTON31",
+     "loadDropDownList5",
+     {}},
     {"Example5EqualEastAmountsGiveOneItem",
      {{"00001", "East", 5.0}, {"00002", "West", 1.0}, {"00003", "East", 5.0}, {"00004", "East", 3.0}},
-     "#BUTTON31", "loadDropDownList5", {"3.00", "5.00"}},
+     "#BUTTON31",
+     "loadDropDownList5",
+     {"3.00", "5.00"}},
     {"Example6NoAmountInRangeGivesAnEmptyList",
      {{"00001", "West", 4.99}, {"00002", "West", 150.01}, {"00003", "East", std::int64_t{874}}},
-     "LoadDropDownFromDataModel", "loadDropDownList6", {}},
+     "LoadDropDownFromDataModel",
+     "loadDropDownList6",
+     {}},
     // Both ends of the range are included; one item per record, lowest first.
     {"Example6AmountsInRangeLowestFirstEndsIncluded",
-     {{"00001", "West", std::int64_t{150}}, {"00002", "West", 60.5}, {"00003", "East", std::int64_t{5}},
-      {"00004", "East", 60.5}, {"00005", "Mid", 4.0}},
-     "LoadDropDownFromDataModel", "loadDropDownList6", {"5.00", "60.50", "60.50", "150.00"}},
+     {{"00001", "West", std::int64_t{150}},
+      {"00002", "West", 60.5},
+      {"00003", "East", std::int64_t{5}},
+      {"00004", "East", 60.5},
+      {"00005", "Mid", 4.0}},
+     "LoadDropDownFromDataModel",
+     "loadDropDownList6",
+     {"5.00", "60.50", "60.50", "150.00"}},
     {"Example6NoRecordsGivesAnEmptyList", {}, "LoadDropDownFromDataModel", "loadDropDownList6", {}},
     {"Example1NoRecordsGivesAnEmptyList", {}, "#BUTTON5", "loadDropDownList1", {}},
 }};
 
-void PrintTo(const Contents& contents, std::ostream* out) { *out << contents.name; }
+void PrintTo(const Contents& contents, std::ostream* out) {
+    *out << contents.name;
+}
 
 class OtherContentsTest : public testing::TestWithParam<Contents> {
 protected:
@@ -271,7 +307,9 @@ TEST_P(OtherContentsTest, ListShowsTheTableAsItIs) {
     EXPECT_TRUE(recorder.boxes.empty()) << recorder.boxes.front().text;
 }
 
-std::string contentsName(const testing::TestParamInfo<Contents>& row) { return row.param.name; }
+std::string contentsName(const testing::TestParamInfo<Contents>& row) {
+    return row.param.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(Loading, OtherContentsTest, testing::ValuesIn(otherContents), contentsName);
 
@@ -329,7 +367,8 @@ TEST_F(LoadingTest, FillDropDownFilteredOnAnotherTableListsTheDataFieldOfTheMatc
         TCursor TC(data);
         TC.open("Stock");
         TC.edit();
-        const std::array<std::array<const char*, 2>, 4> rows{{{"Bolt", "C2"}, {"Nut", "A1"}, {"Washer", "C2"}, {"Screw", "B7"}}};
+        const std::array<std::array<const char*, 2>, 4> rows{
+            {{"Bolt", "C2"}, {"Nut", "A1"}, {"Washer", "C2"}, {"Screw", "B7"}}};
         for (const auto& [item, shelf] : rows) {
             TC.insertRecord();
             TC["Item"] = std::string(item);
@@ -372,13 +411,15 @@ TEST_F(LoadingTest, ExampleSixAnnouncesEachStageAndHoldsItsFieldAndTableOnlyDuri
         ASSERT_EQ(recorder.statuses.size(), 6u);
         // What page 1 and the data model hold as each stage is announced: the table joins
         // after the first message, the field after the second, and both are gone at the last.
-        const std::array<std::pair<int, bool>, 6> held{{{0, false}, {0, true}, {1, true}, {1, true}, {1, true}, {0, false}}};
+        const std::array<std::pair<int, bool>, 6> held{
+            {{0, false}, {0, true}, {1, true}, {1, true}, {1, true}, {0, false}}};
         for (std::size_t stage = 0; stage < held.size(); ++stage) {
             EXPECT_EQ(recorder.statuses[stage].hiddenFields, held[stage].first) << "stage " << stage;
             EXPECT_EQ(recorder.statuses[stage].load1InDataModel, held[stage].second) << "stage " << stage;
         }
 
-        EXPECT_EQ(form.list("loadDropDownList6").items(), (Items{"8.00", "12.22", "17.01", "22.40", "100.10"}));
+        EXPECT_EQ(form.list("loadDropDownList6").items(),
+                  (Items{"8.00", "12.22", "17.01", "22.40", "100.10"}));
         EXPECT_EQ(form.page("Page1_Loading").children().size(), restingObjects);
         EXPECT_FALSE(session.data().dataModel().contains("Load1.DB"));
         EXPECT_TRUE(recorder.boxes.empty());
@@ -388,7 +429,9 @@ TEST_F(LoadingTest, ExampleSixAnnouncesEachStageAndHoldsItsFieldAndTableOnlyDuri
 // ---- Failures --------------------------------------------------------------------------
 
 enum class Damage { Deleted, Corrupt };
-void PrintTo(Damage damage, std::ostream* out) { *out << (damage == Damage::Deleted ? "deleted" : "corrupt"); }
+void PrintTo(Damage damage, std::ostream* out) {
+    *out << (damage == Damage::Deleted ? "deleted" : "corrupt");
+}
 
 class BrokenLoad1Test : public testing::TestWithParam<std::tuple<Example, Damage>> {
 protected:
@@ -439,7 +482,8 @@ std::string brokenName(const testing::TestParamInfo<std::tuple<Example, Damage>>
 }
 
 INSTANTIATE_TEST_SUITE_P(Loading, BrokenLoad1Test,
-                         testing::Combine(testing::ValuesIn(examples), testing::Values(Damage::Deleted, Damage::Corrupt)),
+                         testing::Combine(testing::ValuesIn(examples),
+                                          testing::Values(Damage::Deleted, Damage::Corrupt)),
                          brokenName);
 
 // A step after the table joined the data model fails (no Field_2_Index, or no "Field 2" to

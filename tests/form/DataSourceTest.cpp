@@ -18,7 +18,10 @@ protected:
         data.createTable("Stock", {{"Key", "A5"}, {"Name", "A20"}, {"Price", "N"}}, "Key");
         data.createIndex("Stock", "Price", "Price_Index");
         // Inserted out of key order, with a repeated name.
-        insert({{"00003", "pear", 3.0}, {"00001", "plum", 1.5}, {"00002", "apple", 9.0}, {"00004", "plum", 2.0}});
+        insert({{"00003", "pear", 3.0},
+                {"00001", "plum", 1.5},
+                {"00002", "apple", 9.0},
+                {"00004", "plum", 2.0}});
     }
 
     struct Row {
@@ -83,7 +86,8 @@ TEST_F(DataSourceTest, AnUnbracketedFieldFollowsTheDataModel) {
 
 TEST_F(DataSourceTest, BadSourcesAndBindingsAreErrorsThatChangeNothing) {
     List& list = fruitList();
-    for (const char* source : {"[Stock.Name", "[Missing.Name]", "[Stock.NoSuchField]", "NoPoint", "Stock.Name"}) {
+    for (const char* source :
+         {"[Stock.Name", "[Missing.Name]", "[Stock.NoSuchField]", "NoPoint", "Stock.Name"}) {
         SCOPED_TRACE(source);
         EXPECT_NE(errorOf([&] { list.setDataSource(source); }), "");
         EXPECT_EQ(list.items(), foods);
@@ -92,7 +96,8 @@ TEST_F(DataSourceTest, BadSourcesAndBindingsAreErrorsThatChangeNothing) {
     EXPECT_THAT(errorOf([&] { list.setDataSource("[Stock.Name"); }), HasSubstr("lacks its closing bracket"));
 
     Field& unbound = form.create(ObjectTool::FieldTool, 0, 0, 10, 10, *page1);
-    EXPECT_NE(errorOf([&] { unbound.setFieldName("Stock.DB.Name"); }), "") << "Stock is not in the data model";
+    EXPECT_NE(errorOf([&] { unbound.setFieldName("Stock.DB.Name"); }), "")
+        << "Stock is not in the data model";
     EXPECT_EQ(unbound.fieldName(), "");
     TCursor cursor(data);
     cursor.open("Stock");

@@ -19,9 +19,19 @@ TEST(EventRecordTest, TheDefaultRunsOnceAtMost) {
     const std::array<Row, 5> rows{{
         {"neither: after the method", [](Event&) {}, 1},
         {"doDefault: once, now", [](Event& e) { e.doDefault(); }, 1},
-        {"doDefault twice: still once", [](Event& e) { e.doDefault(); e.doDefault(); }, 1},
+        {"doDefault twice: still once",
+         [](Event& e) {
+             e.doDefault();
+             e.doDefault();
+         },
+         1},
         {"disableDefault: never", [](Event& e) { e.disableDefault(); }, 0},
-        {"doDefault, then disableDefault: the run stands", [](Event& e) { e.doDefault(); e.disableDefault(); }, 1},
+        {"doDefault, then disableDefault: the run stands",
+         [](Event& e) {
+             e.doDefault();
+             e.disableDefault();
+         },
+         1},
     }};
     Box self("self");
     for (const Row& row : rows) {
@@ -86,7 +96,8 @@ TEST_F(FormTest, PostedActionsAreCarriedOutAfterTheMethod) {
 
     view.log.clear();
     fruit->postAction(FieldAction::DataRefresh);
-    EXPECT_THAT(view.only("action"), ElementsAre("action fruitField DataRefresh")) << "outside a method: at once";
+    EXPECT_THAT(view.only("action"), ElementsAre("action fruitField DataRefresh"))
+        << "outside a method: at once";
 }
 
 TEST_F(FormTest, RedrawsAreCoalescedAndHeld) {
@@ -138,7 +149,8 @@ TEST_F(FormTest, AHoldLeftByAFailingMethodEndsWithIt) {
     });
     form.click("pressButton");
     EXPECT_FALSE(form.redrawsHeld());
-    EXPECT_THAT(view.only("box"), ElementsAre("box Error|list.selection: fruitList has 10 items; 0 is out of range"));
+    EXPECT_THAT(view.only("box"),
+                ElementsAre("box Error|list.selection: fruitList has 10 items; 0 is out of range"));
 }
 
 TEST_F(FormTest, InputDuringAMethodWaitsUntilItEnds) {
@@ -167,7 +179,8 @@ TEST_F(FormTest, QueuedInputThatFailsIsShownAsAnError) {
     form.onPushButton("pressButton", [](Form& f, Event&) { f.msgInfo("Wait", "box"); });
     view.duringBox = [&] { form.clickInto("noSuchField"); };
     form.click("pressButton");
-    EXPECT_THAT(view.only("box"), ElementsAre("box Wait|box", "box Error|field: no object is named \"noSuchField\""));
+    EXPECT_THAT(view.only("box"),
+                ElementsAre("box Wait|box", "box Error|field: no object is named \"noSuchField\""));
 }
 
 TEST_F(FormTest, OpenRaisesTheFormsOpenAndShowsTheFirstPage) {
@@ -181,8 +194,9 @@ TEST_F(FormTest, OpenRaisesTheFormsOpenAndShowsTheFirstPage) {
     view.log.clear();
     form.open();
     EXPECT_FALSE(preFilter);
-    EXPECT_THAT(view.only(""), ElementsAre("event TestForm.open", "status ", "box Error|list: no object is named \"noSuchList\"",
-                                           "page Page1", "redraw"));
+    EXPECT_THAT(view.only(""),
+                ElementsAre("event TestForm.open", "status ",
+                            "box Error|list: no object is named \"noSuchList\"", "page Page1", "redraw"));
     EXPECT_EQ(&form.shownPage(), page1);
 }
 

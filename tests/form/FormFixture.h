@@ -24,8 +24,8 @@
 
 namespace ddl::test {
 
-inline const std::vector<std::string> foods{"Apple",   "Bagle",   "Cantalope",    "Carrot",   "Cookie",
-                                            "Maguro",  "Mirugai", "Mirugai maki", "Tzatziki", "Unagi"};
+inline const std::vector<std::string> foods{"Apple",  "Bagle",   "Cantalope",    "Carrot",   "Cookie",
+                                            "Maguro", "Mirugai", "Mirugai maki", "Tzatziki", "Unagi"};
 
 // Writes every notice as one line, in order: "box Error|list.selection: …", "redraw", …
 class RecordingView : public FormView {
@@ -47,7 +47,9 @@ public:
     void pageShown(Page& page) override { log.push_back("page " + page.name()); }
     void listOpened(List& list) override { log.push_back("opened " + list.name()); }
     void listClosed(List& list) override { log.push_back("closed " + list.name()); }
-    void focusChanged(Field* field) override { log.push_back("focus " + (field ? field->name() : std::string("-"))); }
+    void focusChanged(Field* field) override {
+        log.push_back("focus " + (field ? field->name() : std::string("-")));
+    }
     void refused(Field& field) override { log.push_back("refused " + field.name()); }
     void eventRun(UIObject& object, std::string_view event) override {
         log.push_back("event " + object.name() + "." + std::string(event));

@@ -25,7 +25,8 @@ TEST_F(FormTest, WalkingPastTheLastItemAppends) {
 
     list.setSelection(2);
     list.setValue("two");
-    EXPECT_THAT(list.items(), ElementsAre("1: West, 874", "two", "3: North, 5")) << "a current item is replaced";
+    EXPECT_THAT(list.items(), ElementsAre("1: West, 874", "two", "3: North, 5"))
+        << "a current item is replaced";
 }
 
 TEST_F(FormTest, CountEdges) {
@@ -103,7 +104,8 @@ TEST_F(FormTest, OutOfRangeIsAnErrorNamingTheListAndTheNumber) {
     list.setCount(0);
     list.setSelection(0);
     EXPECT_EQ(list.selection(), 0) << "an empty list takes back the 0 it gives";
-    EXPECT_EQ(errorOf([&] { list.setSelection(2); }), "list.selection: fruitList has 0 items; 2 is out of range");
+    EXPECT_EQ(errorOf([&] { list.setSelection(2); }),
+              "list.selection: fruitList has 0 items; 2 is out of range");
 }
 
 TEST_F(FormTest, ErrorsInAMethodAreShownAndTheFormGoesOn) {
@@ -112,7 +114,8 @@ TEST_F(FormTest, ErrorsInAMethodAreShownAndTheFormGoesOn) {
         f.message("not reached");
     });
     form.click("pressButton");
-    EXPECT_EQ(view.only("box"), std::vector<std::string>{"box Error|list.selection: fruitList has 10 items; 99 is out of range"});
+    EXPECT_EQ(view.only("box"), std::vector<std::string>{
+                                    "box Error|list.selection: fruitList has 10 items; 99 is out of range"});
     EXPECT_EQ(form.status(), "");
 
     form.onPushButton("pressButton", [](Form& f, Event&) { f.message("pressed"); });

@@ -35,11 +35,15 @@ TEST_F(FormTest, LookupFailuresNameTheObject) {
 }
 
 TEST_F(FormTest, AddRefusesATakenNameAndMisplacedObjects) {
-    EXPECT_THAT(errorOf([&] { addTo<Box>(form, *page1, "PANEL1", {}); }), HasSubstr("\"PANEL1\" is already on the form"));
+    EXPECT_THAT(errorOf([&] { addTo<Box>(form, *page1, "PANEL1", {}); }),
+                HasSubstr("\"PANEL1\" is already on the form"));
     EXPECT_EQ(panel->children().size(), 2u) << "the refused object must not be added";
-    EXPECT_THAT(errorOf([&] { addTo<List>(form, *panel, "strayList", {}); }), HasSubstr("must stand in a field"));
-    EXPECT_THAT(errorOf([&] { addTo<List>(form, *fruit, "secondList", {}); }), HasSubstr("already holds a list"));
-    EXPECT_THAT(errorOf([&] { addTo<Box>(form, form, "boxOnForm", {}); }), HasSubstr("pages stand only on the form"));
+    EXPECT_THAT(errorOf([&] { addTo<List>(form, *panel, "strayList", {}); }),
+                HasSubstr("must stand in a field"));
+    EXPECT_THAT(errorOf([&] { addTo<List>(form, *fruit, "secondList", {}); }),
+                HasSubstr("already holds a list"));
+    EXPECT_THAT(errorOf([&] { addTo<Box>(form, form, "boxOnForm", {}); }),
+                HasSubstr("pages stand only on the form"));
     EXPECT_EQ(form.find("strayList"), nullptr);
 }
 
@@ -76,7 +80,8 @@ TEST(TextStyleTest, RolesAreDrawnAsTheDesignSays) {
     };
     const std::array<Row, 6> rows{{
         {StyleRole::Title, "title", "Times New Roman", 560, true, false, black, std::nullopt},
-        {StyleRole::Heading, "heading", "Times New Roman", 320, true, false, Color{0, 255, 255}, Color{128, 0, 128}},
+        {StyleRole::Heading, "heading", "Times New Roman", 320, true, false, Color{0, 255, 255},
+         Color{128, 0, 128}},
         {StyleRole::Caption, "caption", "Arial", 200, true, false, black, std::nullopt},
         {StyleRole::Note, "note", "Arial", 200, false, true, black, std::nullopt},
         {StyleRole::Label, "label", "Arial", 200, false, false, black, std::nullopt},
@@ -144,7 +149,8 @@ TEST_F(FormTest, DeleteDuringAMethodKeepsTheFieldUntilTheMethodEnds) {
         EXPECT_EQ(made.name(), "#FIELD10") << "still readable by the method that deleted it";
     });
     form.click("pressButton");
-    EXPECT_EQ(view.only("action"), std::vector<std::string>{}) << "an action posted to a deleted field is dropped";
+    EXPECT_EQ(view.only("action"), std::vector<std::string>{})
+        << "an action posted to a deleted field is dropped";
     EXPECT_EQ(view.only("deleted"), std::vector<std::string>{"deleted #FIELD10"});
 }
 

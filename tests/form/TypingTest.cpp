@@ -22,7 +22,8 @@ void completeUniquely(Form&, KeyEvent& eventInfo) {
         return;
     const std::int64_t current = list.selection();
     const bool nextAlsoMatches =
-        current < list.count() && textStartsWith(list.items()[static_cast<std::size_t>(current)], self.value());
+        current < list.count() &&
+        textStartsWith(list.items()[static_cast<std::size_t>(current)], self.value());
     if (!nextAlsoMatches) {
         self.setValue(list.value());
         self.postAction(FieldAction::DataRefresh);
@@ -37,7 +38,8 @@ struct FieldState {
 };
 
 FieldState stateOf(const Field& field) {
-    return {field.value(), field.caret(), field.selectionAnchor(), field.list() ? field.list()->selection() : -1};
+    return {field.value(), field.caret(), field.selectionAnchor(),
+            field.list() ? field.list()->selection() : -1};
 }
 
 void expectState(const Field& field, const FieldState& expected, const char* why = "") {
@@ -59,7 +61,12 @@ TEST_F(FormTest, TypedTextMovesTheSelectionToTheFirstItemItBegins) {
     };
     // Letter case is ignored; a text that begins no item leaves the selection where it was.
     const std::array<Row, 6> rows{{
-        {'m', "m", 6}, {'I', "mI", 7}, {'r', "mIr", 7}, {'x', "mIrx", 7}, {'\b', "mIr", 7}, {'\b', "mI", 7},
+        {'m', "m", 6},
+        {'I', "mI", 7},
+        {'r', "mIr", 7},
+        {'x', "mIrx", 7},
+        {'\b', "mIr", 7},
+        {'\b', "mI", 7},
     }};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
@@ -90,15 +97,25 @@ TEST_F(FormTest, EditingKeysWorkOnCharacters) {
     expectState(*labeled, {"caf", 3, 3, -1}, "Delete at the end removes nothing");
     form.key(Key::Home);
     form.typeChar("\xC3\xA0"); // "à"
-    expectState(*labeled, {"\xC3\xA0" "caf", 1, 1, -1});
+    expectState(*labeled, {"\xC3\xA0"
+                           "caf",
+                           1, 1, -1});
     form.key(Key::Right);
     form.key(Key::Backspace);
-    expectState(*labeled, {"\xC3\xA0" "af", 1, 1, -1});
+    expectState(*labeled, {"\xC3\xA0"
+                           "af",
+                           1, 1, -1});
     form.key(Key::Home);
     form.key(Key::Backspace);
-    expectState(*labeled, {"\xC3\xA0" "af", 0, 0, -1}, "Backspace at the start removes nothing");
+    expectState(*labeled,
+                {"\xC3\xA0"
+                 "af",
+                 0, 0, -1},
+                "Backspace at the start removes nothing");
     form.key(Key::End);
-    expectState(*labeled, {"\xC3\xA0" "af", 3, 3, -1});
+    expectState(*labeled, {"\xC3\xA0"
+                           "af",
+                           3, 3, -1});
 
     // Typed text replaces the selected text.
     labeled->setCaret(1, 3);
@@ -113,7 +130,8 @@ TEST_F(FormTest, TypingNeedsAFocusedFieldAndOneCharacter) {
     EXPECT_EQ(errorOf([&] { form.typeChar("ab"); }), "type: \"ab\" is not one character that can be typed");
     EXPECT_EQ(errorOf([&] { form.typeChar(""); }), "type: \"\" is not one character that can be typed");
     EXPECT_EQ(errorOf([&] { form.typeChar("\n"); }), "type: \"\n\" is not one character that can be typed");
-    EXPECT_EQ(errorOf([&] { form.typeChar("\xC3"); }), "type: \"\xC3\" is not one character that can be typed");
+    EXPECT_EQ(errorOf([&] { form.typeChar("\xC3"); }),
+              "type: \"\xC3\" is not one character that can be typed");
     EXPECT_EQ(fruit->value(), "");
 }
 

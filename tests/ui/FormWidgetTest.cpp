@@ -64,7 +64,7 @@ TEST_F(WindowInput, TypingIntoExample10CompletesAndShowsTheRestSelected) {
 }
 
 TEST_F(WindowInput, LeavingExample12WithKiwiShowsCannotDepartAndKeepsFocus) {
-    clickOn("#TEXT95"); // "Page 2" on page 1
+    clickOn("#TEXT95");  // "Page 2" on page 1
     clickOn("#TEXT107"); // "Page 3" on page 2
     ASSERT_EQ(form().shownPage().name(), "Page3_ValChecks");
     clickOn("checkDropDownField12");

@@ -80,7 +80,8 @@ TEST_F(Screenshot, PageThreeEditRegionsAreGrey) {
     for (const char* region : {"#EDITREGION52", "#EDITREGION60"}) {
         const QRect r = view::pixelRect(form().object(region).pageRect());
         EXPECT_EQ(image.pixel(r.center()) & 0xffffff, grey) << region;
-        EXPECT_EQ(countColour(image, r, grey), r.width() * r.height()) << region << " is blank and grey all over";
+        EXPECT_EQ(countColour(image, r, grey), r.width() * r.height())
+            << region << " is blank and grey all over";
     }
     const QRect heading = view::pixelRect(form().text("#TEXT48").pageRect()); // " Example 13 "
     EXPECT_GT(countColour(image, heading, cyan), 40);

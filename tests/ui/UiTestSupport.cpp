@@ -39,13 +39,21 @@ void WindowTest::TearDown() {
     m_session.reset();
 }
 
-QRect WindowTest::rectOf(const std::string& name) { return view::pixelRect(form().object(name).pageRect()); }
+QRect WindowTest::rectOf(const std::string& name) {
+    return view::pixelRect(form().object(name).pageRect());
+}
 
-QPoint WindowTest::centreOf(const std::string& name) { return rectOf(name).center(); }
+QPoint WindowTest::centreOf(const std::string& name) {
+    return rectOf(name).center();
+}
 
-void WindowTest::clickOn(const std::string& name) { clickAt(centreOf(name)); }
+void WindowTest::clickOn(const std::string& name) {
+    clickAt(centreOf(name));
+}
 
-void WindowTest::clickAt(QPoint point) { QTest::mouseClick(m_widget.get(), Qt::LeftButton, Qt::NoModifier, point); }
+void WindowTest::clickAt(QPoint point) {
+    QTest::mouseClick(m_widget.get(), Qt::LeftButton, Qt::NoModifier, point);
+}
 
 QImage WindowTest::shown() {
     QImage image(m_widget->size(), QImage::Format_ARGB32);
