@@ -66,19 +66,11 @@ std::vector<std::string_view> cellsOf(std::string_view line) {
     return cells;
 }
 
-// Marks of query-by-example that this host does not run: a cell using one is refused rather
-// than taken for a value.
-constexpr std::array unsupportedMarks = {"CHECKPLUS",  "CHECKDESCENDING",
-                                         "CHECKGROUP", "CALC",
-                                         "GROUPBY",    "LIKE",
-                                         "NOT",        "BLANK",
-                                         "TODAY",      "CHANGETO",
-                                         "INSERT",     "DELETE",
-                                         "SET",        "FIND",
-                                         "AS",         "OR",
-                                         "MIN",        "MAX",
-                                         "COUNT",      "SUM",
-                                         "AVERAGE"};
+// A word that begins like the CHECK mark but is not it ("CHECKMARK", "Checked") is taken for a
+// mark this host does not know, rather than for a value.
+bool looksLikeAnotherMark(std::string_view word) {
+    return word.size() > 5 && equalsIgnoringAsciiCase(word.substr(0, 5), "CHECK");
+}
 
 std::string value(std::string_view cell, int line, const std::string& field) {
     if (cell.front() == '"') {
@@ -88,10 +80,9 @@ std::string value(std::string_view cell, int line, const std::string& field) {
         return std::string(cell.substr(1, cell.size() - 2));
     }
     const std::string_view word = cell.substr(0, cell.find_first_of(" \t"));
-    for (const char* mark : unsupportedMarks)
-        if (equalsIgnoringAsciiCase(word, mark))
-            lineError(line, "unknown mark " + inQuotes(word) + " under " + inQuotes(field) +
-                                ": this host knows CHECK and values");
+    if (looksLikeAnotherMark(word))
+        lineError(line, "unknown mark " + inQuotes(word) + " under " + inQuotes(field) +
+                            ": this host knows CHECK and values");
     if (cell.find_first_of("<>=,@") != std::string_view::npos || cell.find("..") != std::string_view::npos ||
         equalsIgnoringAsciiCase(word, "CHECK"))
         lineError(line,

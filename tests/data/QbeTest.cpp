@@ -93,7 +93,7 @@ TEST_F(QbeTest, MalformedTextsNameTheLineAndKeepThePreviousAnswer) {
         {"QUERY\n\nLoad1.DB | Field 9 |\n | CHECK |\n\nENDQUERY\n", "line 3: Load1 has no field \"Field 9\""},
         {"QUERY\n\nLoad1.DB | Field 1 |\n | CHECK | East |\n\nENDQUERY\n",
          "line 4: the example row has 3 cells"},
-        {"QUERY\n\nLoad1.DB | Field 1 |\n | CHECKPLUS |\n\nENDQUERY\n", "line 4: unknown mark \"CHECKPLUS\""},
+        {"QUERY\n\nLoad1.DB | Field 1 |\n | CHECKMARK |\n\nENDQUERY\n", "line 4: unknown mark \"CHECKMARK\""},
         {"QUERY\n\nLoad1.DB | Field 1 | Field 2 |\n | CHECK | <5 |\n\nENDQUERY\n", "line 4: unknown mark"},
         {"QUERY\n\nLoad1.DB | Field 1 | Field 2 |\n | | 5 |\n\nENDQUERY\n",
          "line 4: no field is marked CHECK"},
