@@ -24,8 +24,10 @@ FormWidget::FormWidget(Form& form, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFixedSize(sizeHint());
-    connect(m_popup, &ListPopup::itemClicked, this,
-            [this](std::int64_t item) { forward([this, item] { m_form.pick(item); }); });
+    connect(m_popup, &ListPopup::itemClicked, this, [this](std::int64_t item) {
+        m_pressedHere = false;
+        forward([this, item] { m_form.pick(item); });
+    });
     m_form.setView(this);
     syncNow();
 }
@@ -81,6 +83,9 @@ void FormWidget::msgInfo(const std::string& title, const std::string& text) {
     QMessageBox box(QMessageBox::Information, view::toQString(title), view::toQString(text), QMessageBox::Ok,
                     this);
     box.exec();
+    // The press that closed the box went to the box; the second press of a double click on its
+    // button must not reach the page under it.
+    m_pressedHere = false;
 }
 
 void FormWidget::redraw() {
@@ -154,6 +159,20 @@ void FormWidget::forward(const std::function<void()>& input) {
 }
 
 void FormWidget::mousePressEvent(QMouseEvent* event) {
+    m_pressedHere = true;
+    click(event);
+}
+
+void FormWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+    // The second press of a double click is a click of its own, but only when the first
+    // landed here as well. A double click on an item of the open list picks the item and
+    // closes the list with its first press; the second must not reach whatever lay under the
+    // list (a page button, say).
+    if (m_pressedHere)
+        click(event);
+}
+
+void FormWidget::click(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || m_form.pages().empty())
         return;
     const QPoint point = event->position().toPoint();
@@ -193,10 +212,6 @@ void FormWidget::mousePressEvent(QMouseEvent* event) {
         forward([this] { m_form.key(Key::Escape); });
 }
 
-void FormWidget::mouseDoubleClickEvent(QMouseEvent* event) {
-    mousePressEvent(event);
-}
-
 bool FormWidget::focusNextPrevChild(bool) {
     // Tab and Shift+Tab move focus between the form's fields, which the host decides; they
     // arrive in keyPressEvent.
@@ -219,7 +234,28 @@ void FormWidget::keyPressEvent(QKeyEvent* event) {
     default:
         break;
     }
-    // Keys other than Tab go to the focused field; with none they have nowhere to go.
+    // A dropped-down list takes Up, Down, Enter and Escape whether or not a field has focus:
+    // a button's method opens its list without moving focus (Example 1, say).
+    if (m_form.openList() && !(modifiers & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier))) {
+        switch (event->key()) {
+        case Qt::Key_Up:
+            send(Key::Up);
+            return;
+        case Qt::Key_Down:
+            send(Key::Down);
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            send(Key::Enter);
+            return;
+        case Qt::Key_Escape:
+            send(Key::Escape);
+            return;
+        default:
+            break;
+        }
+    }
+    // Other keys than these and Tab go to the focused field; with none they have nowhere to go.
     if (!m_form.focusedField()) {
         QWidget::keyPressEvent(event);
         return;

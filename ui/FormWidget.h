@@ -57,6 +57,8 @@ private:
     // brings the view up to date.
     void forward(const std::function<void()>& input);
     void requestSync();
+    // A press on the page: a button, a field, an arrow, or the bare page.
+    void click(QMouseEvent* event);
     void renderFrame(qreal ratio);
 
     Form& m_form;
@@ -65,6 +67,8 @@ private:
     QImage m_frame;
     bool m_frameDirty = true;
     bool m_syncPending = false;
+    // Whether the last press of the mouse came to the page rather than to the open list.
+    bool m_pressedHere = false;
     int m_framesDrawn = 0;
 };
 

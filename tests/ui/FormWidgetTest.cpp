@@ -8,6 +8,8 @@
 #include "ui/ListPopup.h"
 #include "ui/PagePainter.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QTest>
 
 #include <array>
@@ -188,6 +190,85 @@ TEST_F(WindowInput, TabMovesFocusThroughTheHost) {
     EXPECT_EQ(form().focusedField(), first);
     // The caret of the focused field is drawn: the field shows dark pixels though it is blank.
     EXPECT_GT(countDark(shown(), view::pixelRect(first->pageRect()).adjusted(2, 2, -20, -2)), 5);
+}
+
+// A button's method opens its list without giving any field focus; the open list must still
+// follow Up and Down, choose on Enter and close on Escape.
+TEST_F(WindowInput, KeysReachAListOpenedByAButtonWithNoFieldFocused) {
+    Field& field = form().field("loadDropDownField1");
+    List& list = form().list("loadDropDownList1");
+    const ListPopup& popup = widget().listPopup();
+    clickOn("#TEXT6"); // "Load from table"
+    ASSERT_EQ(form().focusedField(), nullptr);
+    ASSERT_TRUE(popup.isVisible());
+    const std::int64_t last = list.selection();
+
+    struct Step {
+        Qt::Key key;
+        std::int64_t selection; // after the key, counted back from where the press left it
+    };
+    constexpr std::array steps{Step{Qt::Key_Up, 1}, Step{Qt::Key_Up, 2}, Step{Qt::Key_Down, 1}};
+    for (const Step& step : steps) {
+        QTest::keyClick(&widget(), step.key);
+        EXPECT_EQ(list.selection(), last - step.selection);
+        EXPECT_EQ(popup.currentIndex().row(), list.selection() - 1);
+    }
+    QTest::keyClick(&widget(), Qt::Key_Return);
+    EXPECT_FALSE(popup.isVisible());
+    EXPECT_EQ(field.value(), list.value());
+
+    const std::string chosen = field.value();
+    clickOn("#TEXT6");
+    ASSERT_TRUE(popup.isVisible());
+    QTest::keyClick(&widget(), Qt::Key_Escape);
+    EXPECT_FALSE(popup.isVisible());
+    EXPECT_EQ(field.value(), chosen);
+    EXPECT_TRUE(m_boxes->boxes().empty());
+}
+
+// Example 6's list drops down over the page button "Page 2". A double click on one of its
+// items picks the item with the first press, which closes the list; the second press then
+// finds the button under the pointer and must not press it.
+TEST_F(WindowInput, DoubleClickOnAnItemDoesNotPressWhatLayUnderTheList) {
+    clickOn("#TEXT106"); // "Load using DataSource on a filtered TCursor attached to the Data Model"
+    const ListPopup& popup = widget().listPopup();
+    ASSERT_TRUE(popup.isVisible());
+    const QRect button = rectOf("#BUTTON94");
+    int row = 0;
+    QPoint point;
+    for (; row < popup.model()->rowCount(); ++row) {
+        const QRect item = popup.visualRect(popup.model()->index(row, 0));
+        const QRect onPage(popup.viewport()->mapTo(&widget(), item.topLeft()), item.size());
+        if (onPage.intersects(button)) {
+            point = (onPage & button).center();
+            break;
+        }
+    }
+    ASSERT_LT(row, popup.model()->rowCount()) << "the list no longer covers the page button";
+    const std::string item = rowText(popup, row);
+
+    QTest::mouseDClick(widget().windowHandle(), Qt::LeftButton, Qt::NoModifier, point);
+
+    EXPECT_EQ(form().shownPage().name(), "Page1_Loading");
+    EXPECT_EQ(form().field("loadDropDownField6").value(), item);
+    EXPECT_FALSE(popup.isVisible());
+}
+
+// The same for a box: a double click on its button closes it with the first press, and the
+// second must not press the button under the box again.
+TEST_F(WindowInput, DoubleClickThatClosesABoxDoesNotPressAgain) {
+    clickOn("#TEXT95");  // "Page 2"
+    clickOn("#TEXT107"); // "Page 3"
+    clickOn("#TEXT55");  // "Check Test Value": the box comes up and the catcher closes it
+    ASSERT_EQ(m_boxes->boxes().size(), 1u);
+
+    // What reaches the page of the second press: a double click without a press of its own.
+    const QPoint point = centreOf("#TEXT55");
+    QMouseEvent second(QEvent::MouseButtonDblClick, point, widget().mapToGlobal(point), Qt::LeftButton,
+                       Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&widget(), &second);
+
+    EXPECT_EQ(m_boxes->boxes().size(), 1u);
 }
 
 } // namespace
