@@ -96,23 +96,45 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
+// The length of the well-formed UTF-8 character that `text` begins with, or 0 when it begins
+// with none: a stray or missing continuation byte, an overlong form, a UTF-16 surrogate or a
+// number beyond U+10FFFF.
+std::size_t characterLength(std::string_view text) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80)
+        return 1;
+    std::size_t length = 0;
+    unsigned char low = 0x80; // the range of the second byte
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    }
+    if (length == 0 || text.size() < length || byte(1) < low || byte(1) > high)
+        return 0;
+    for (std::size_t i = 2; i < length; ++i)
+        if ((byte(i) & 0xC0) != 0x80)
+            return 0;
+    return length;
+}
+
 // Splits UTF-8 text into its characters (code points), one text each. Broken UTF-8 is an
 // error: a stray byte is no key a user could press.
 std::vector<std::string> characters(std::string_view text) {
     std::vector<std::string> result;
     std::size_t at = 0;
     while (at < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[at]);
-        std::size_t length = lead < 0x80           ? 1
-                             : (lead >> 5) == 0x6  ? 2
-                             : (lead >> 4) == 0xE  ? 3
-                             : (lead >> 3) == 0x1E ? 4
-                                                   : 0;
-        if (length == 0 || at + length > text.size())
+        const std::size_t length = characterLength(text.substr(at));
+        if (length == 0)
             throw ScriptError("type: the text is not valid UTF-8");
-        for (std::size_t i = 1; i < length; ++i)
-            if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80)
-                throw ScriptError("type: the text is not valid UTF-8");
         result.emplace_back(text.substr(at, length));
         at += length;
     }

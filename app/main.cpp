@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -103,18 +104,26 @@ Arguments parseArguments(int argc, char** argv) {
     return arguments;
 }
 
-int runScript(ddl::Session& session, const std::string& file, bool trace) {
-    std::ifstream scriptFile;
-    if (file != "-") {
-        scriptFile.open(file);
-        if (!scriptFile) {
-            std::cerr << "dropdownlist: cannot read the script " << file << ": " << std::strerror(errno)
-                      << '\n';
-            return exitCannotStart;
-        }
-    }
-    std::istream& script = file == "-" ? std::cin : scriptFile;
+// The script to run: a file, or standard input for "-". Empty, with the reason on standard
+// error, when it cannot be read, so that the program stops before it touches any data.
+std::unique_ptr<std::istream> openScript(const std::string& file) {
+    auto cannotRead = [&](const std::string& why) {
+        std::cerr << "dropdownlist: cannot read the script " << file << ": " << why << '\n';
+        return nullptr;
+    };
+    // A directory opens like a file but reads as nothing, which would run an empty script.
+    std::error_code error;
+    if (std::filesystem::is_directory(file == "-" ? std::string("/dev/stdin") : file, error))
+        return cannotRead(std::strerror(EISDIR));
+    if (file == "-")
+        return std::make_unique<std::istream>(std::cin.rdbuf());
+    auto script = std::make_unique<std::ifstream>(file);
+    if (!*script)
+        return cannotRead(std::strerror(errno));
+    return script;
+}
 
+int runScript(ddl::Session& session, std::istream& script, bool trace) {
     ddl::ScriptDriver::Options options;
     options.trace = trace ? ddl::ScriptDriver::Trace::On : ddl::ScriptDriver::Trace::Off;
 #ifdef DDL_HAS_SCREENSHOT
@@ -172,13 +181,20 @@ int main(int argc, char** argv) {
     }
 #endif
 
+    std::unique_ptr<std::istream> script;
+    if (arguments.script) {
+        script = openScript(*arguments.script);
+        if (!script)
+            return exitCannotStart;
+    }
+
     try {
         const std::filesystem::path dataDirectory = arguments.dataDirectory
                                                         ? std::filesystem::path(*arguments.dataDirectory)
                                                         : ddl::Session::defaultDataDirectory();
         ddl::Session session(dataDirectory);
-        if (arguments.script)
-            return runScript(session, *arguments.script, arguments.trace);
+        if (script)
+            return runScript(session, *script, arguments.trace);
         return runWindowed(session, argc, argv);
     } catch (const ddl::HostError& error) {
         std::cerr << "dropdownlist: " << error.what() << '\n';

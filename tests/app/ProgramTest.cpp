@@ -41,9 +41,10 @@ std::string readFile(const std::filesystem::path& path) {
 class ProgramTest : public ::testing::Test {
 protected:
     // Runs the program with `arguments`, `input` on its standard input, in the temporary
-    // directory; `environment` is put before it (as in "env -u HOME").
+    // directory; `environment` is put before it (as in "env -u HOME"). `standardInput`, when
+    // given, is read in place of `input`.
     Outcome launch(const std::vector<std::string>& arguments, const std::string& input = "",
-                   const std::string& environment = "") {
+                   const std::string& environment = "", const std::filesystem::path& standardInput = {}) {
         const std::filesystem::path program = DDL_TEST_PROGRAM;
         std::ofstream(m_dir.path() / "stdin") << input;
 
@@ -51,7 +52,8 @@ protected:
             "cd " + quoted(m_dir.path().string()) + " && " + environment + " " + quoted(program.string());
         for (const std::string& argument : arguments)
             command += " " + quoted(argument);
-        command += " <stdin >stdout 2>stderr";
+        command += " <" + (standardInput.empty() ? std::string("stdin") : quoted(standardInput.string())) +
+                   " >stdout 2>stderr";
         const int raw = std::system(command.c_str());
         Outcome outcome;
         outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -146,6 +148,27 @@ TEST_F(ProgramTest, AScriptThatCannotBeReadStopsTheStart) {
     const Outcome outcome = launch({"--data-dir", data(), "--script", "missing.script"});
     EXPECT_EQ(outcome.status, 1);
     EXPECT_NE(outcome.err.find("missing.script"), std::string::npos) << outcome.err;
+}
+
+// Regression: a directory given as the script opened like a file and read as nothing, so the
+// program ran an empty script, made the data directory and exited with 0.
+TEST_F(ProgramTest, AScriptThatIsADirectoryStopsTheStartBeforeAnyDataIsTouched) {
+    const std::filesystem::path scripts = m_dir.path() / "scripts";
+    std::filesystem::create_directory(scripts);
+    auto expectStopped = [&](const Outcome& outcome) {
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_NE(outcome.err.find("Is a directory"), std::string::npos) << outcome.err;
+        EXPECT_FALSE(std::filesystem::exists(data())) << "the data directory was made";
+    };
+    {
+        SCOPED_TRACE("named as the script file");
+        expectStopped(launch({"--data-dir", data(), "--script", scripts.string()}));
+    }
+    {
+        SCOPED_TRACE("as standard input");
+        expectStopped(launch({"--data-dir", data(), "--script", "-"}, "", "", scripts));
+    }
 }
 
 TEST_F(ProgramTest, WithoutHomeOrDataDirectoryTheProgramSaysWhatToDo) {

@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string_view>
 
 namespace ddl::test {
@@ -290,6 +293,59 @@ TEST_F(ScriptDriverTest, BrokenUtf8InTypeIsAnErrorLine) {
     EXPECT_EQ(result.lines[0].value("line", 0), 4);
     expectSubset(result.lines[1], json::parse(R"({"value": ""})")); // nothing typed from that line
 }
+
+// Regression: the driver split a line into code points without checking the second byte of a
+// sequence, so surrogates, overlong forms and numbers beyond U+10FFFF reached the field.
+TEST_F(ScriptDriverTest, TypeRefusesSurrogatesOverlongFormsAndNumbersBeyondUnicode) {
+    const ScriptResult result = run("press #BUTTON94\n"
+                                    "press #BUTTON38\n"
+                                    "focus checkTestValue13\n"
+                                    "type a\xED\xA0\x80\n"
+                                    "type b\xE0\x80\xAF\n"
+                                    "type c\xF4\x90\x80\x80\n"
+                                    "type \xF0\x9F\x98\x80\xE2\x82\xAC\n"
+                                    "show checkTestValue13\n");
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.lines, jsonLines({
+                                R"({"error": "type: the text is not valid UTF-8", "line": 4})",
+                                R"({"error": "type: the text is not valid UTF-8", "line": 5})",
+                                R"({"error": "type: the text is not valid UTF-8", "line": 6})",
+                                R"({"name": "checkTestValue13", "kind": "Field", "x": 2460, "y": 60,
+                                    "w": 2700, "h": 430, "visible": true, "value": "\ud83d\ude00\u20ac",
+                                    "focus": true, "list": null})",
+                            }));
+}
+
+// Each page's examples as a user meets them, traced: the events that run, the boxes, refusals,
+// status-line messages and posted actions, in the order they happen, with the answers between.
+class ExampleScriptTest : public ScriptDriverTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ExampleScriptTest, PrintsItsExpectedLines) {
+    const std::filesystem::path scripts = DDL_TEST_SCRIPTS;
+    auto read = [](const std::filesystem::path& path) {
+        std::ifstream in(path);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    const std::string name = GetParam();
+    const ScriptResult result = trace(read(scripts / (name + ".script")));
+    EXPECT_EQ(result.status, 0);
+    const std::vector<json> expected = parseLines(read(scripts / (name + ".expected")));
+    ASSERT_FALSE(expected.empty());
+    for (std::size_t i = 0; i < std::max(result.lines.size(), expected.size()); ++i) {
+        const json actual = i < result.lines.size() ? result.lines[i] : json();
+        const json wanted = i < expected.size() ? expected[i] : json();
+        EXPECT_EQ(actual, wanted) << "output line " << i + 1;
+    }
+}
+
+std::string scriptName(const ::testing::TestParamInfo<const char*>& row) {
+    return row.param;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, ExampleScriptTest, ::testing::Values("loading", "using", "valchecks"),
+                         scriptName);
 
 // The example script of README, with its output beside it.
 TEST_F(ScriptDriverTest, TheTourScriptPrintsItsExpectedLines) {

@@ -135,6 +135,43 @@ TEST_F(FormTest, TypingNeedsAFocusedFieldAndOneCharacter) {
     EXPECT_EQ(fruit->value(), "");
 }
 
+// Regression: surrogates, overlong forms and numbers beyond U+10FFFF passed as one character
+// and put broken UTF-8 into the field, where every comparison and the window met it.
+TEST_F(FormTest, TypedBytesThatAreNoWellFormedCharacterAreRefused) {
+    struct Row {
+        const char* bytes;
+        bool typeable;
+    };
+    constexpr std::array rows{
+        Row{"\xED\xA0\x80", false},     // U+D800, a UTF-16 surrogate
+        Row{"\xED\xBF\xBF", false},     // U+DFFF
+        Row{"\xE0\x80\xAF", false},     // "/" in three bytes
+        Row{"\xC0\xAF", false},         // "/" in two bytes
+        Row{"\xF0\x80\x80\xAF", false}, // "/" in four bytes
+        Row{"\xF4\x90\x80\x80", false}, // U+110000, beyond Unicode
+        Row{"\xF5\x80\x80\x80", false}, // a lead byte no character has
+        Row{"\xE2\x82", false},         // cut short
+        Row{"\xE0\xA0\x80", true},      // U+0800, the first three-byte character
+        Row{"\xED\x9F\xBF", true},      // U+D7FF, just below the surrogates
+        Row{"\xEE\x80\x80", true},      // U+E000, just above them
+        Row{"\xF0\x90\x80\x80", true},  // U+10000
+        Row{"\xF4\x8F\xBF\xBF", true},  // U+10FFFF, the last character
+    };
+    form.clickInto("colourField");
+    std::string expected;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(std::string(row.bytes)));
+        const std::string error = errorOf([&] { form.typeChar(row.bytes); });
+        if (row.typeable) {
+            EXPECT_EQ(error, "");
+            expected += row.bytes;
+        } else {
+            EXPECT_NE(error.find("is not one character that can be typed"), std::string::npos) << error;
+        }
+        EXPECT_EQ(colour->value(), expected);
+    }
+}
+
 TEST_F(FormTest, InlineCompletionSelectsTheAddedRest) {
     form.onKeyChar("fruitField", completeUniquely);
     form.clickInto("fruitField");
