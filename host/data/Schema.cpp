@@ -116,6 +116,10 @@ SqlValue convert(const Value& value, const FieldInfo& field, Conversion conversi
         result.kind = SqlValue::Kind::Text;
         result.text = String(value);
         if (conversion == Conversion::Assign) {
+            // Stored text is valid UTF-8, so that every later count, cut and comparison of it
+            // means what it says.
+            if (!isValidText(result.text))
+                fail(inQuotes(field.name) + " holds text: " + inQuotes(result.text) + " is not valid UTF-8");
             const std::int64_t length = size(result.text);
             if (length > field.length)
                 fail(inQuotes(field.name) + " holds at most " + std::to_string(field.length) +
@@ -125,14 +129,21 @@ SqlValue convert(const Value& value, const FieldInfo& field, Conversion conversi
     }
     case FieldKind::Money: {
         Money money;
-        if (const auto* amount = std::get_if<Money>(&value))
-            money = *amount;
-        else if (const auto* integer = std::get_if<std::int64_t>(&value))
-            money = Money::fromInteger(*integer);
-        else if (const auto* real = std::get_if<double>(&value))
-            money = Money::fromDouble(*real);
-        else
-            money = Money::fromDouble(parseNumber(std::get<std::string>(value), field));
+        try {
+            if (const auto* amount = std::get_if<Money>(&value))
+                money = *amount;
+            else if (const auto* integer = std::get_if<std::int64_t>(&value))
+                money = Money::fromInteger(*integer);
+            else if (const auto* real = std::get_if<double>(&value))
+                money = Money::fromDouble(*real);
+            else
+                money = Money::fromDouble(parseNumber(std::get<std::string>(value), field));
+        } catch (const HostError& error) {
+            if (error.operation() != "Money")
+                throw;
+            // Named as the field the value was meant for, under the operation that failed.
+            fail(inQuotes(field.name) + " holds money: " + error.reason());
+        }
         result.kind = SqlValue::Kind::Integer;
         result.integer = money.hundredths();
         return result;
@@ -147,6 +158,9 @@ SqlValue convert(const Value& value, const FieldInfo& field, Conversion conversi
             result.real = *real;
         else
             result.real = parseNumber(std::get<std::string>(value), field);
+        // sqlite would store NaN as a blank and infinity as a number no text reads back.
+        if (!std::isfinite(result.real))
+            fail(inQuotes(field.name) + " holds numbers: " + String(value) + " is not a number");
         return result;
     }
     case FieldKind::SmallInt:

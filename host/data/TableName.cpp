@@ -89,14 +89,14 @@ TableName parseTableName(std::string_view reference) {
 }
 
 void checkFieldName(std::string_view name) {
-    const bool bad = name.empty() || size(name) > static_cast<std::int64_t>(maxNameLength) ||
-                     name.front() == ' ' || name.back() == ' ' ||
-                     std::any_of(name.begin(), name.end(), [](char c) {
+    const bool bad = name.empty() || !isValidText(name) ||
+                     size(name) > static_cast<std::int64_t>(maxNameLength) || name.front() == ' ' ||
+                     name.back() == ' ' || std::any_of(name.begin(), name.end(), [](char c) {
                          const auto byte = static_cast<unsigned char>(c);
                          return byte < 0x20 || byte == 0x7F || c == '"' || c == '|';
                      });
     if (bad)
-        fail(inQuotes(name) + " is not a field name: a field is named with at most 64 characters, "
+        fail(inQuotes(name) + " is not a field name: a field is named in UTF-8 with at most 64 characters, "
                               "no blank at either end, and no control character, quote or vertical bar");
 }
 

@@ -38,11 +38,15 @@ std::uint32_t bigEndian(const unsigned char* bytes, int count) {
 // text file or an empty one, which sqlite would otherwise take for a new database and write.
 void checkFile(const std::filesystem::path& file, const std::string& display, struct stat& info) {
     const std::string name = inQuotes(file.filename().string());
-    if (::stat(file.c_str(), &info) != 0)
+    if (::lstat(file.c_str(), &info) != 0)
         fail(display + ": the table file " + name + " cannot be read: " + std::strerror(errno));
+    // A link could lead a table's reads and writes out of its directory, to any file of the
+    // user's; a table is a file of its own in the directory.
+    if (S_ISLNK(info.st_mode))
+        fail(display + ": " + name + " is a symbolic link, not a table file; it was left as it was");
     if (!S_ISREG(info.st_mode))
         fail(display + ": " + name + " is not a table file");
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         fail(display + ": the table file " + name + " cannot be read: " + std::strerror(errno));
     std::array<unsigned char, 100> header{};
@@ -78,7 +82,14 @@ std::shared_ptr<TableStore> TableStore::open(const std::filesystem::path& file, 
     store->m_file = file;
     store->m_display = std::move(display);
     // A file marked read-only (no write bit) is read-only for everyone, its owner and root too.
-    store->m_readOnly = ::access(file.c_str(), W_OK) != 0 || (info.st_mode & 0222) == 0;
+    // A change also needs its directory, where the rollback journal is made.
+    const std::filesystem::path directory = file.parent_path().empty() ? "." : file.parent_path();
+    if (::access(file.c_str(), W_OK) != 0 || (info.st_mode & 0222) == 0)
+        store->m_readOnlyReason = "the table file is read-only";
+    else if (::access(directory.c_str(), W_OK | X_OK) != 0)
+        store->m_readOnlyReason =
+            "the directory " + inQuotes(directory.string()) + " of the table is read-only";
+    store->m_readOnly = !store->m_readOnlyReason.empty();
     store->m_db = sql::Database(file, store->m_readOnly ? sql::Access::ReadOnly : sql::Access::ReadWrite,
                                 store->m_display);
     const std::string& table = store->m_display;
@@ -107,9 +118,15 @@ std::shared_ptr<TableStore> TableStore::open(const std::filesystem::path& file, 
         // reorder them before anything reads them.
         if (store->m_readOnly)
             fail(table + ": the table's indexes were ordered under another collation (" + collation +
-                 ") and the file is read-only, so they cannot be reordered");
+                 ") and " + store->m_readOnlyReason + ", so they cannot be reordered");
         sql::Transaction transaction(db, table);
-        store->m_db.exec("REINDEX HOST", table);
+        const int code = sqlite3_exec(db, "REINDEX HOST", nullptr, nullptr, nullptr);
+        if ((code & 0xFF) == SQLITE_CONSTRAINT)
+            fail(table + ": two of its keys are equal under this collation (" + collatorVersion() +
+                 "), though not under the one the table was made with (" + collation +
+                 "), so its order cannot be rebuilt; nothing was changed");
+        if (code != SQLITE_OK)
+            sql::raise(db, code, table);
         sql::Statement update(db, "UPDATE ddl_table SET collation = ?1", table);
         update.bindText(1, collatorVersion());
         update.step();
@@ -275,7 +292,7 @@ const IndexInfo& TableStore::index(std::string_view name) const {
 
 void TableStore::requireWritable() const {
     if (m_readOnly)
-        fail(m_display + ": the table file is read-only; nothing was changed");
+        fail(m_display + ": " + m_readOnlyReason + "; nothing was changed");
 }
 
 // ---- Indexes -----------------------------------------------------------------------------

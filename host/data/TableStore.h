@@ -87,6 +87,7 @@ private:
     std::optional<std::size_t> m_key;
     std::vector<IndexInfo> m_indexes;
     bool m_readOnly = false;
+    std::string m_readOnlyReason; // "the table file is read-only", or its directory is
     bool m_closed = false;
     std::int64_t m_schemaVersion = -1;
     dev_t m_device = 0;

@@ -70,19 +70,51 @@ std::int64_t size(std::string_view text) {
     return count;
 }
 
+bool isValidText(std::string_view text) {
+    if (allPrintableAscii(text))
+        return true;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    for (int32_t i = 0; i < length;) {
+        UChar32 c;
+        U8_NEXT(bytes, i, length, c);
+        if (c < 0)
+            return false;
+    }
+    return true;
+}
+
 std::string substr(std::string_view text, std::int64_t start, std::int64_t length) {
     if (length <= 0)
         return {};
     if (start < 1) {
         // Characters before the first are not there: a start of 0 with length 3 gives two.
-        length -= 1 - start;
+        // Summed first, so that no start or length, however far out, overflows.
+        length = (length + start) - 1;
         start = 1;
         if (length <= 0)
             return {};
     }
     const std::size_t from = advance(text, 0, start - 1);
     const std::size_t to = advance(text, from, length);
-    return std::string(text.substr(from, to - from));
+    const std::string_view part = text.substr(from, to - from);
+    if (isValidText(part))
+        return std::string(part);
+    // Each ill-formed sequence is one character (as size counts it) and comes out as U+FFFD,
+    // as upper gives it, so the built-ins hand on valid text only.
+    std::string result;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(part.data());
+    const auto partLength = static_cast<int32_t>(part.size());
+    for (int32_t i = 0; i < partLength;) {
+        const int32_t begin = i;
+        UChar32 c;
+        U8_NEXT(bytes, i, partLength, c);
+        if (c < 0)
+            result += "\xEF\xBF\xBD";
+        else
+            result.append(part.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(i - begin)));
+    }
+    return result;
 }
 
 std::string upper(std::string_view text) {

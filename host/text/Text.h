@@ -20,6 +20,9 @@ std::int64_t size(std::string_view text);
 inline std::int64_t size(const std::string& text) {
     return size(std::string_view(text));
 }
+// True when `text` is well-formed UTF-8. The built-ins never fail on ill-formed text: size
+// counts each ill-formed sequence as one character, and substr and upper give it as U+FFFD.
+bool isValidText(std::string_view text);
 // Characters from `start` (1-based) for `length`, clipped at the end. A start below 1 counts
 // from 1; a length of 0 or less gives "".
 std::string substr(std::string_view text, std::int64_t start, std::int64_t length);

@@ -1,5 +1,13 @@
 #include "tests/data/DataFixture.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <limits>
+
 namespace ddl::test {
 namespace {
 
@@ -91,6 +99,163 @@ TEST_F(CursorTest, AssignmentConvertsToTheFieldTypeOrRefuses) {
         tc.endEdit(); // the failed edit ended; nothing of it is stored
     }
     EXPECT_EQ(scanned(tc, {"Key"}), (std::vector<std::string>{"k1"}));
+}
+
+// Values at the edges of each type: the last that fits is stored exactly; the first beyond
+// is refused under "field assignment", naming the field, and nothing of the edit is stored.
+// NaN once went into a number field as a blank, infinity as a number no text reads back, a
+// money amount too large failed without naming its field, and bytes that are not UTF-8 went
+// into text fields.
+TEST_F(CursorTest, ValuesAtTypeLimitsAreStoredExactlyOrRefusedNamingTheField) {
+    data().createTable(
+        "Limits",
+        {{"Key", "A3"}, {"Text", "A255"}, {"Short", "S"}, {"Long", "I"}, {"Real", "N"}, {"Cash", "$"}},
+        "Key");
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    struct Fits {
+        const char* field;
+        Value value;
+        std::string stored;
+    };
+    std::string accents;
+    for (int i = 0; i < 255; ++i)
+        accents += "\xC3\xA9";
+    const std::array fits = {
+        Fits{"Text", std::string(255, 'x'), std::string(255, 'x')},
+        Fits{"Text", accents, accents},
+        Fits{"Short", std::int64_t{32767}, "32767"},
+        Fits{"Short", -32768.0, "-32768"},
+        Fits{"Long", std::int64_t{-2147483648LL}, "-2147483648"},
+        Fits{"Long", "  2147483647 ", "2147483647"},
+        Fits{"Real", 1.7976931348623157e308, "1.7976931348623157e+308"},
+        Fits{"Real", -0.0, "0"},
+        Fits{"Cash", 92233720368547744.0, "92233720368547744.00"},
+        Fits{"Cash", std::int64_t{92233720368547757}, "92233720368547757.00"},
+        Fits{"Cash", -0.005, "-0.01"},
+        Fits{"Cash", 0.004999, "0.00"},
+    };
+    TCursor tc(data());
+    tc.open("Limits");
+    for (std::size_t i = 0; i < fits.size(); ++i) {
+        tc.edit();
+        tc.insertRecord();
+        tc["Key"] = std::string(1, static_cast<char>('a' + i));
+        tc[fits[i].field] = fits[i].value;
+        tc.endEdit();
+    }
+    const DataServices::Dump stored = data().dump("Limits");
+    ASSERT_EQ(stored.records.size(), fits.size());
+    for (std::size_t i = 0; i < fits.size(); ++i) {
+        const auto column = std::find(stored.fields.begin(), stored.fields.end(), fits[i].field);
+        EXPECT_EQ(stored.records[i][static_cast<std::size_t>(column - stored.fields.begin())], fits[i].stored)
+            << fits[i].field << " row " << i;
+    }
+
+    struct Refused {
+        const char* field;
+        Value value;
+        const char* mentions;
+    };
+    const std::array refused = {
+        Refused{"Text", std::string(256, 'x'), "at most 255"},
+        Refused{"Text", std::string("caf\xC3"), "not valid UTF-8"},
+        Refused{"Key", std::string("\xFF"), "not valid UTF-8"},
+        Refused{"Short", std::int64_t{32768}, "-32768..32767"},
+        Refused{"Short", -32769.0, "-32768..32767"},
+        Refused{"Short", nan, "whole"},
+        Refused{"Long", std::int64_t{2147483648LL}, "-2147483648..2147483647"},
+        Refused{"Long", std::numeric_limits<std::int64_t>::min(), "-2147483648..2147483647"},
+        Refused{"Long", 1e19, "whole"},
+        Refused{"Real", nan, "not a number"},
+        Refused{"Real", infinity, "not a number"},
+        Refused{"Real", -infinity, "not a number"},
+        Refused{"Real", "1e400", "not a number"},
+        Refused{"Cash", 92233720368547760.0, "too large"},
+        Refused{"Cash", 1e300, "too large"},
+        Refused{"Cash", "-1e300", "too large"},
+        Refused{"Cash", std::numeric_limits<std::int64_t>::max(), "too large"},
+        Refused{"Cash", nan, "not a money amount"},
+        Refused{"Cash", infinity, "not a money amount"},
+    };
+    for (const Refused& row : refused) {
+        SCOPED_TRACE(testing::Message() << row.field << " " << String(row.value).substr(0, 20));
+        tc.edit();
+        tc.insertRecord();
+        tc["Key"] = "z";
+        try {
+            tc[row.field] = row.value;
+            ADD_FAILURE() << "stored";
+        } catch (const HostError& error) {
+            EXPECT_EQ(error.operation(), "field assignment");
+            EXPECT_NE(error.reason().find("\"" + std::string(row.field) + "\""), std::string::npos)
+                << error.what();
+            EXPECT_NE(error.reason().find(row.mentions), std::string::npos) << error.what();
+            EXPECT_TRUE(isValidText(error.what())) << "the message is valid text";
+        }
+        tc.endEdit();
+        EXPECT_EQ(data().dump("Limits").records, stored.records);
+    }
+}
+
+// Two programs editing one table at once: each edit waits for the other's lock, and every
+// record of both is stored.
+TEST_F(CursorTest, TwoProcessesWritingAtOnceLoseNothing) {
+    createLoad1(data());
+    constexpr int edits = 20, recordsPerEdit = 10;
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    std::array<pid_t, 2> children{};
+    for (std::size_t writer = 0; writer < children.size(); ++writer) {
+        children[writer] = ::fork();
+        ASSERT_GE(children[writer], 0);
+        if (children[writer] == 0) {
+            ::close(go[1]);
+            char start;
+            if (::read(go[0], &start, 1) != 1)
+                ::_exit(3);
+            const bool stored = [&] {
+                try {
+                    TempDir priv;
+                    DataServices services(m_working.path(), priv.path());
+                    TCursor tc(services);
+                    tc.open("Load1");
+                    for (int edit = 0; edit < edits; ++edit) {
+                        tc.edit();
+                        for (int record = 0; record < recordsPerEdit; ++record) {
+                            char key[8];
+                            std::snprintf(key, sizeof key, "%c%04d", static_cast<char>('a' + writer),
+                                          edit * recordsPerEdit + record);
+                            tc.insertRecord();
+                            tc["Key"] = std::string(key);
+                            tc["Field 1"] = "Both";
+                            tc["Field 2"] = edit + 0.5;
+                        }
+                        tc.endEdit();
+                    }
+                    return true;
+                } catch (...) {
+                    return false;
+                }
+            }();
+            ::_exit(stored ? 0 : 1);
+        }
+    }
+    ::close(go[0]);
+    ASSERT_EQ(::write(go[1], "gg", 2), 2);
+    ::close(go[1]);
+    for (pid_t child : children) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer failed";
+    }
+    restart();
+    EXPECT_EQ(data().fieldValues("Load1", "Key").size(), 10u + 2 * edits * recordsPerEdit);
+    TCursor tc(data());
+    tc.open("Load1");
+    tc.switchIndex("Field_1_Index");
+    tc.setFilter("both", "BOTH");
+    EXPECT_EQ(scanned(tc, {"Key"}).size(), 2u * edits * recordsPerEdit) << "the index kept up";
 }
 
 TEST_F(CursorTest, TooLongValueNamesFieldAndLengthAndStoresNothingOfTheBatch) {

@@ -1,6 +1,11 @@
 #include "tests/data/DataFixture.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <array>
+#include <cctype>
+#include <random>
 
 namespace ddl::test {
 namespace {
@@ -122,6 +127,108 @@ TEST_F(QbeTest, MalformedTextsNameTheLineAndKeepThePreviousAnswer) {
     for (const auto& entry : std::filesystem::directory_iterator(m_private.path()))
         leftovers.push_back(entry.path().filename().string());
     EXPECT_EQ(leftovers, (std::vector<std::string>{"Answer.DB"}));
+}
+
+// Which file a path names and when it was last written: a replaced or rewritten file differs.
+struct FileStamp {
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t modified = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+FileStamp stampOf(const std::filesystem::path& file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0)
+        return {};
+    return {info.st_ino, info.st_size, std::int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+// Query texts garbled at random (a fixed seed and a fixed number of cases, so every run tries
+// the same texts): each is answered, or refused naming a line of it with the previous answer
+// left as it was, file and contents.
+TEST_F(QbeTest, GarbledQueryTextsAreAnsweredOrRefusedNamingALine) {
+    createLoad1(data());
+    const std::array<std::string, 4> starts = {
+        checkQuery("Load1", "Field 1"),
+        filteredQuery("Load1", "Field 2", "Field 1", "East"),
+        "query\r\n Load1 | Key | Field 1 | Field 2 |\r\n | check | Check \"West\" | CHECK 450 |\r\n endquery",
+        "QUERY\n:PRIV:Answer | Field 1 |\n| CHECK |\nENDQUERY\n",
+    };
+    const std::array<std::string, 32> pieces = {
+        "|",     "\n",       "\r\n",   " ",     "\t",        "\"",     "CHECK",   "check",
+        "QUERY", "ENDQUERY", "Load1",  ".DB",   ":PRIV:",    "Answer", "Field 1", "Field 2",
+        "Key",   "West",     "450",    "12.22", "<",         "..",     ",",       "@",
+        "=",     "1e400",    "-1e300", "nan",   "CHECKMARK", "\xC3",   "\xFF",    std::string(1, '\0'),
+    };
+    std::mt19937 random(20240611); // the engine's sequence is fixed by the standard
+    auto below = [&](std::size_t bound) { return static_cast<std::size_t>(random() % bound); };
+    auto garble = [&](std::string text) {
+        for (std::size_t count = 1 + below(4); count > 0; --count) {
+            const std::size_t at = below(text.size() + 1);
+            switch (below(5)) {
+            case 0: // drop a few bytes
+                text.erase(at, 1 + below(4));
+                break;
+            case 1: // insert a word or a mark
+                text.insert(at, pieces[below(pieces.size())]);
+                break;
+            case 2: // any byte in place of one
+                if (at < text.size())
+                    text[at] = static_cast<char>(below(256));
+                break;
+            case 3: { // repeat a line
+                const std::size_t begin = text.rfind('\n', at == 0 ? 0 : at - 1);
+                const std::size_t from = begin == std::string::npos ? 0 : begin + 1;
+                const std::size_t end = text.find('\n', from);
+                text.insert(from,
+                            text.substr(from, end == std::string::npos ? std::string::npos : end - from + 1));
+                break;
+            }
+            default: // cut the text short
+                text.resize(at);
+                break;
+            }
+        }
+        return text;
+    };
+
+    const auto answerFile = m_private.path() / "Answer.DB";
+    data().executeQBEString(starts[0]);
+    int answered = 0, refused = 0;
+    for (int round = 0; round < 2000; ++round) {
+        const std::string text = garble(starts[below(starts.size())]);
+        SCOPED_TRACE(testing::Message() << "round " << round << ": " << testing::PrintToString(text));
+        const FileStamp before = stampOf(answerFile);
+        const DataServices::Dump previous = data().dump(":PRIV:Answer");
+        try {
+            data().executeQBEString(text);
+            ++answered;
+            EXPECT_FALSE(data().dump(":PRIV:Answer").fields.empty());
+        } catch (const HostError& error) {
+            ++refused;
+            EXPECT_EQ(error.operation(), "executeQBEString");
+            const std::string& reason = error.reason();
+            const std::size_t lines =
+                static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+            std::size_t line = 0, digits = 0;
+            if (reason.rfind("line ", 0) == 0)
+                for (digits = 0; 5 + digits < reason.size() &&
+                                 std::isdigit(static_cast<unsigned char>(reason[5 + digits]));
+                     ++digits)
+                    line = line * 10 + static_cast<std::size_t>(reason[5 + digits] - '0');
+            EXPECT_TRUE(digits > 0 && line >= 1 && line <= lines && reason.compare(5 + digits, 2, ": ") == 0)
+                << reason;
+            EXPECT_TRUE(isValidText(reason)) << reason;
+            EXPECT_EQ(stampOf(answerFile), before) << "the answer file was replaced or written";
+            const DataServices::Dump after = data().dump(":PRIV:Answer");
+            EXPECT_EQ(after.fields, previous.fields);
+            EXPECT_EQ(after.records, previous.records);
+        }
+    }
+    // The garbling reaches both ends: texts still read, and texts refused.
+    EXPECT_GT(answered, 20);
+    EXPECT_GT(refused, 1000);
+    EXPECT_EQ(data().fieldValues("Load1", "Key").size(), 10u) << "the queried table is as it was";
 }
 
 TEST_F(QbeTest, EachQueryReplacesTheAnswer) {

@@ -1,10 +1,16 @@
 #include "host/data/TableName.h"
 #include "tests/data/DataFixture.h"
 
+#include <grp.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
+#include <cstdio>
+#include <cstring>
+#include <optional>
 
 namespace ddl::test {
 namespace {
@@ -163,6 +169,253 @@ TEST_F(TableTest, ReadOnlyFileReadsAndRefusesWritesLosingNothing) {
     expectHostError([&] { data().createIndex("Load1", "Key", "Key_Index"); }, "read-only");
     EXPECT_EQ(fileBytes(file), before);
     EXPECT_EQ(data().fieldValues("Load1", "Field 1").front(), "West");
+}
+
+// Runs `body` in a child process as a user without root's power over mode bits and hands back
+// what it wrote: as "nobody" when this runs as root (as in CI), else as the user itself.
+// nullopt when no such user can be had.
+std::optional<std::string> asOrdinaryUser(const std::vector<std::filesystem::path>& directories,
+                                          const std::function<std::string()>& body) {
+    constexpr uid_t nobody = 65534;
+    if (::geteuid() == 0)
+        for (const auto& directory : directories) {
+            if (::chown(directory.c_str(), nobody, nobody) != 0)
+                return std::nullopt;
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(directory))
+                if (::chown(entry.path().c_str(), nobody, nobody) != 0)
+                    return std::nullopt;
+        }
+    int report[2];
+    if (::pipe(report) != 0)
+        return std::nullopt;
+    const pid_t child = ::fork();
+    if (child < 0)
+        return std::nullopt;
+    if (child == 0) {
+        ::close(report[0]);
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0))
+            ::_exit(2);
+        if (::geteuid() == 0)
+            ::_exit(2);
+        std::string text;
+        try {
+            text = body();
+        } catch (const std::exception& error) {
+            text = std::string("unexpected: ") + error.what();
+        }
+        const bool written =
+            ::write(report[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(report[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(got));
+    ::close(report[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == 2)
+        return std::nullopt;
+    return text;
+}
+
+// What an operation ends in, as one line: "ok" or the error's text.
+std::string outcome(const std::function<void()>& body) {
+    try {
+        body();
+        return "ok\n";
+    } catch (const HostError& error) {
+        return std::string(error.what()) + "\n";
+    }
+}
+
+// Mode bits bind an ordinary user: a read-only table file, and a table in a read-only
+// directory, are read, and every change is refused naming the cause, losing nothing. A change
+// in a read-only directory once failed only when it was stored, blaming the table file.
+TEST_F(TableTest, ReadOnlyFileAndReadOnlyDirectoryAsAnOrdinaryUser) {
+    createLoad1(data());
+    createLoad1(data(), "Load2");
+    const auto load1 = m_working.path() / "Load1.DB";
+    const auto load2 = m_working.path() / "Load2.DB";
+    const std::string before1 = fileBytes(load1), before2 = fileBytes(load2);
+    m_data.reset();
+    ::chmod(load1.c_str(), 0444);
+    const auto report = asOrdinaryUser({m_working.path(), m_private.path()}, [&] {
+        DataServices services(m_working.path(), m_private.path());
+        auto change = [&](const std::string& table) {
+            return outcome([&] {
+                TCursor tc(services);
+                tc.open(table);
+                tc.edit();
+                tc.insertRecord();
+                tc["Key"] = "00011";
+                tc.endEdit();
+            });
+        };
+        std::string text;
+        text += outcome([&] { services.fieldValues("Load1", "Key"); });
+        text += change("Load1");
+        text += outcome([&] { services.createIndex("Load1", "Key", "Key_Index"); });
+        ::chmod(m_working.path().c_str(), 0555);
+        text += outcome([&] { services.fieldValues("Load2", "Key"); });
+        text += change("Load2");
+        text += outcome([&] { services.createTable("Load3", {{"Key", "A5"}}, "Key"); });
+        text +=
+            outcome([&] { services.executeQBEString("QUERY\nLoad2 | Field 1 |\n| CHECK |\nENDQUERY\n"); });
+        ::chmod(m_working.path().c_str(), 0755);
+        return text;
+    });
+    if (!report)
+        GTEST_SKIP() << "no ordinary user to run as";
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < report->size();) {
+        const std::size_t end = report->find('\n', at);
+        lines.push_back(report->substr(at, end - at));
+        at = end + 1;
+    }
+    ASSERT_EQ(lines.size(), 7u) << *report;
+    EXPECT_EQ(lines[0], "ok");
+    EXPECT_EQ(lines[1], "TCursor.edit: Load1: the table file is read-only; nothing was changed");
+    EXPECT_EQ(lines[2], "INDEX: Load1: the table file is read-only; nothing was changed");
+    EXPECT_EQ(lines[3], "ok");
+    EXPECT_NE(lines[4].find("TCursor.edit: Load2: the directory"), std::string::npos) << lines[4];
+    EXPECT_NE(lines[4].find("is read-only; nothing was changed"), std::string::npos) << lines[4];
+    EXPECT_NE(lines[5].find("CREATE: cannot make a file in"), std::string::npos) << lines[5];
+    EXPECT_EQ(lines[6], "ok") << "the answer lives in the private directory";
+    EXPECT_EQ(fileBytes(load1), before1);
+    EXPECT_EQ(fileBytes(load2), before2);
+    EXPECT_EQ(filesIn(m_working.path()), (std::vector<std::string>{"Load1.DB", "Load2.DB"}));
+}
+
+// A table file that is a symbolic link is refused, wherever it leads: through it a table's
+// writes could reach any file of the user's. IsTable still sees the name taken, so the form's
+// opening does not put a table in its place.
+TEST_F(TableTest, SymbolicLinkInPlaceOfATableFileIsRefusedAndItsTargetUntouched) {
+    TempDir elsewhere;
+    {
+        DataServices other(elsewhere.path(), m_private.path());
+        createLoad1(other);
+    }
+    const auto target = elsewhere.path() / "Load1.DB";
+    const std::string before = fileBytes(target);
+    createLoad1(data(), "Load2");
+    std::filesystem::create_symlink(target, m_working.path() / "Load1.DB");
+    std::filesystem::create_symlink(m_working.path() / "Load2.DB", m_working.path() / "Load3.DB");
+    std::filesystem::create_symlink(m_working.path() / "Missing.DB", m_working.path() / "Load4.DB");
+    restart();
+    for (const char* table : {"Load1", "Load3", "Load4"}) {
+        SCOPED_TRACE(table);
+        EXPECT_TRUE(data().IsTable(table));
+        TCursor tc(data());
+        expectHostError([&] { tc.open(table); }, "is a symbolic link");
+        expectHostError([&] { data().createIndex(table, "Key", "Key_Index"); }, "is a symbolic link");
+        expectHostError([&] { data().createTable(table, {{"Key", "A5"}}, "Key"); }, "exists");
+        expectHostError(
+            [&] {
+                data().executeQBEString("QUERY\n" + std::string(table) + " | Key |\n| CHECK |\nENDQUERY\n");
+            },
+            "line 2");
+    }
+    EXPECT_EQ(fileBytes(target), before);
+    EXPECT_EQ(data().fieldValues("Load2", "Key").size(), 10u);
+}
+
+// Files whose sqlite structure is sound but whose table description is not this program's.
+TEST_F(TableTest, TamperedTableDescriptionIsReportedAndNeverWritten) {
+    struct Row {
+        const char* what;
+        const char* sql;
+        const char* mentions;
+    };
+    const std::array rows = {
+        Row{"unknown type code", "UPDATE ddl_fields SET type = 'A0' WHERE position = 2",
+            "not a table of this program"},
+        Row{"no fields", "DELETE FROM ddl_fields", "not a table of this program"},
+        Row{"key not a field", "UPDATE ddl_table SET key = 'Nope'", "not a table of this program"},
+        Row{"later format", "UPDATE ddl_table SET format = 2", "not a table of this program"},
+        Row{"index without its sqlite index", "DROP INDEX \"index field_1_index\"",
+            "not a table of this program"},
+        Row{"description lost", "DROP TABLE ddl_table", "not a table of this program"},
+        Row{"records lost", "DROP TABLE records", "Load1"},
+        Row{"field without its column", "UPDATE ddl_fields SET name = 'Field 9' WHERE position = 2", "Load1"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        m_data.reset();
+        const auto file = m_working.path() / "Load1.DB";
+        std::filesystem::remove(file);
+        restart();
+        createLoad1(data());
+        m_data.reset();
+        {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+            // The host's collation, as far as this change needs it.
+            sqlite3_create_collation(
+                db, "HOST", SQLITE_UTF8, nullptr, [](void*, int a, const void* x, int b, const void* y) {
+                    const int common = std::min(a, b);
+                    const int order = std::memcmp(x, y, static_cast<std::size_t>(common));
+                    return order != 0 ? order : a - b;
+                });
+            ASSERT_EQ(sqlite3_exec(db, row.sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+            sqlite3_close(db);
+        }
+        const std::string before = fileBytes(file);
+        restart();
+        TCursor tc(data());
+        expectHostError(
+            [&] {
+                tc.open("Load1");
+                tc.scan([&] { tc.field("Field 1"); });
+            },
+            row.mentions);
+        expectHostError([&] { data().executeQBEString("QUERY\nLoad1 | Field 1 |\n| CHECK |\nENDQUERY\n"); },
+                        "line 2");
+        expectHostError(
+            [&] {
+                TCursor writer(data());
+                writer.open("Load1");
+                writer.edit();
+                writer.insertRecord();
+                writer["Key"] = "00011";
+                writer.endEdit();
+            },
+            "Load1");
+        EXPECT_EQ(fileBytes(file), before) << "the file was written";
+    }
+}
+
+// Under a new collation two keys can become equal. Rebuilding the order then fails; that once
+// came out as sqlite's bare constraint message.
+TEST_F(TableTest, KeysThatTheNewCollationMakesEqualAreReportedAndNothingChanges) {
+    createLoad1(data());
+    m_data.reset();
+    const auto file = m_working.path() / "Load1.DB";
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        // An old collator that told letter case apart.
+        sqlite3_create_collation(
+            db, "HOST", SQLITE_UTF8, nullptr, [](void*, int a, const void* x, int b, const void* y) {
+                const int order = std::memcmp(x, y, static_cast<std::size_t>(std::min(a, b)));
+                return order != 0 ? order : a - b;
+            });
+        ASSERT_EQ(sqlite3_exec(db,
+                               "INSERT INTO records VALUES ('a', 'x', 1), ('A', 'y', 2);"
+                               "UPDATE ddl_table SET collation = 'a case-sensitive collator'",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK)
+            << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+    const std::string before = fileBytes(file);
+    restart();
+    TCursor tc(data());
+    expectHostError([&] { tc.open("Load1"); }, "two of its keys are equal under this collation");
+    expectHostError([&] { tc.open("Load1"); }, "nothing was changed");
+    EXPECT_EQ(fileBytes(file), before);
 }
 
 TEST_F(TableTest, IndexesAreReorderedWhenTheCollationChanged) {

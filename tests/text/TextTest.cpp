@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cctype>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -39,6 +40,60 @@ TEST(Characters, SizeAndSubstrCountCharactersNotBytes) {
         EXPECT_EQ(size(row.text), row.size);
         EXPECT_EQ(substr(row.text, row.start, row.length), row.part);
     }
+}
+
+// A start far before the first character once overflowed the count of missing characters.
+TEST(Characters, SubstrWithStartAndLengthAtTheirLimitsDoesNotOverflow) {
+    constexpr std::int64_t lowest = std::numeric_limits<std::int64_t>::min();
+    constexpr std::int64_t highest = std::numeric_limits<std::int64_t>::max();
+    struct Row {
+        std::int64_t start, length;
+        std::string part;
+    };
+    const std::array rows = {
+        Row{lowest, highest, ""}, Row{lowest, 1, ""},        Row{lowest + 1, highest, ""},
+        Row{-1, highest, "West"}, Row{1, highest, "West"},   Row{3, highest, "st"},
+        Row{highest, 1, ""},      Row{highest, highest, ""}, Row{2, lowest, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.start << ", " << row.length);
+        EXPECT_EQ(substr("West", row.start, row.length), row.part);
+    }
+}
+
+// Text that is not UTF-8 never fails a built-in: each ill-formed sequence is one character,
+// and what substr and upper give back is valid text, with U+FFFD in its place.
+TEST(Characters, IllFormedUtf8CountsAsOneCharacterAndComesBackAsTheReplacement) {
+    const std::string replacement = "\xEF\xBF\xBD";
+    struct Row {
+        const char* what;
+        std::string text;
+        std::int64_t size;
+        std::string upper;
+    };
+    const std::array rows = {
+        Row{"stray byte", "a\xFFz", 3, "A" + replacement + "Z"},
+        Row{"cut two-byte character", "caf\xC3", 4, "CAF" + replacement},
+        Row{"cut three-byte character", "\xE2\x82z", 2, replacement + "Z"},
+        Row{"surrogate", "\xED\xA0\x80", 3, replacement + replacement + replacement},
+        Row{"overlong", "\xC0\xAF", 2, replacement + replacement},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_FALSE(isValidText(row.text));
+        EXPECT_EQ(size(row.text), row.size);
+        EXPECT_EQ(upper(row.text), row.upper);
+        const std::string whole = substr(row.text, 1, row.size);
+        EXPECT_TRUE(isValidText(whole));
+        EXPECT_EQ(size(whole), row.size);
+        EXPECT_EQ(upper(whole), row.upper);
+        EXPECT_FALSE(isBlank(row.text));
+        EXPECT_EQ(compareText(row.text, row.text), 0);
+        EXPECT_TRUE(textStartsWith(row.text, substr(row.text, 1, 1)));
+    }
+    EXPECT_EQ(substr("a\xFFz", 2, 1), replacement);
+    EXPECT_EQ(substr("a\xFFz", 3, 1), "z");
+    EXPECT_EQ(upper(std::string("a\0b", 3)), std::string("A\0B", 3)) << "a NUL is a character like any";
 }
 
 TEST(Characters, UpperIsUnicodeAndIsBlankMeansOnlyBlanks) {
