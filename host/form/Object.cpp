@@ -265,9 +265,10 @@ void Field::setValue(std::string value) {
     std::int64_t caret = length;
     std::int64_t anchor = length;
     Form* owner = formOf(*this);
-    if (owner && owner->impl().keyCharField == this && textStartsWith(value, m_value)) {
+    if (owner && owner->impl().keyCharField == this && !m_value.empty() && textStartsWith(value, m_value)) {
         // Inline completion: the typed part stays, the added rest is selected, so the next
-        // key replaces it and Backspace removes it.
+        // key replaces it and Backspace removes it. An empty field has nothing typed to keep,
+        // so a method that fills it (a pick) leaves the caret at the end.
         caret = std::min(characterCount(m_value), length);
     }
     if (owner) {

@@ -215,6 +215,19 @@ TEST_F(FormTest, CompletionToAnotherTextPutsTheCaretAtTheEnd) {
     expectState(*colour, {"Red and blue", 12, 12, 1});
 }
 
+// A keyChar method that fills an empty field (a pick, as browser picks do) has no typed part
+// to keep: the caret goes to the end and nothing is selected.
+TEST_F(FormTest, FillingAnEmptyFieldDuringKeyCharSelectsNothing) {
+    form.onKeyChar("fruitField", [](Form&, KeyEvent& eventInfo) {
+        eventInfo.disableDefault();
+        eventInfo.self<Field>().setValue("Cantalope");
+    });
+    form.clickInto("fruitField");
+    fruitList().setSelection(3);
+    type("C");
+    expectState(*fruit, {"Cantalope", 9, 9, 3});
+}
+
 TEST_F(FormTest, KeyCharSeesTheTypedCharacter) {
     std::vector<std::string> seen;
     form.onKeyChar("colourField", [&](Form&, KeyEvent& eventInfo) {
