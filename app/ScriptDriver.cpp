@@ -4,6 +4,7 @@
 #include "host/data/DataServices.h"
 #include "host/form/Form.h"
 #include "host/text/HostError.h"
+#include "host/text/Text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -94,36 +95,6 @@ std::string_view trimmed(std::string_view text) {
     while (!text.empty() && isBlankChar(text.back()))
         text.remove_suffix(1);
     return text;
-}
-
-// The length of the well-formed UTF-8 character that `text` begins with, or 0 when it begins
-// with none: a stray or missing continuation byte, an overlong form, a UTF-16 surrogate or a
-// number beyond U+10FFFF.
-std::size_t characterLength(std::string_view text) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    if (lead < 0x80)
-        return 1;
-    std::size_t length = 0;
-    unsigned char low = 0x80; // the range of the second byte
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    }
-    if (length == 0 || text.size() < length || byte(1) < low || byte(1) > high)
-        return 0;
-    for (std::size_t i = 2; i < length; ++i)
-        if ((byte(i) & 0xC0) != 0x80)
-            return 0;
-    return length;
 }
 
 // Splits UTF-8 text into its characters (code points), one text each. Broken UTF-8 is an

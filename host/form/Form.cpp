@@ -27,46 +27,11 @@ bool isContinuation(char byte) {
     return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
 }
 
-// The length of the well-formed UTF-8 character that `text` begins with, or 0 when it begins
-// with none. Overlong forms, UTF-16 surrogates and numbers beyond U+10FFFF are not characters:
-// letting them into a field would hand broken text to every comparison and to the window.
-std::size_t wellFormedLength(std::string_view text) {
-    if (text.empty())
-        return 0;
-    const auto lead = static_cast<unsigned char>(text[0]);
-    if (lead < 0x80)
-        return 1;
-    std::size_t length = 0;
-    unsigned char low = 0x80; // the range of the second byte, which rules out the bad forms
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0)
-            low = 0xA0;
-        else if (lead == 0xED)
-            high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0)
-            low = 0x90;
-        else if (lead == 0xF4)
-            high = 0x8F;
-    }
-    if (length == 0 || text.size() < length)
-        return 0;
-    const auto second = static_cast<unsigned char>(text[1]);
-    if (second < low || second > high)
-        return 0;
-    if (!std::all_of(text.begin() + 2, text.begin() + static_cast<std::ptrdiff_t>(length), isContinuation))
-        return 0;
-    return length;
-}
-
-// True when `text` is exactly one well-formed UTF-8 character that a user can type.
+// True when `text` is exactly one well-formed UTF-8 character that a user can type. Overlong
+// forms, UTF-16 surrogates and numbers beyond U+10FFFF are not characters: letting them into a
+// field would hand broken text to every comparison and to the window.
 bool isOneTypedCharacter(std::string_view text) {
-    const std::size_t length = wellFormedLength(text);
+    const std::size_t length = characterLength(text);
     if (length == 0 || text.size() != length)
         return false;
     // Control characters arrive as keys (Enter, Tab, Backspace), never as typed text.

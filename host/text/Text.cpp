@@ -1,6 +1,6 @@
 // The host's text rules.
 //
-// Sections: characters (size, substr, upper, isBlank); the comparison (collator set-up, the
+// Sections: characters (size, characterLength, substr, upper, isBlank); the comparison (collator set-up, the
 // printable-ASCII shortcut, compareText, textStartsWith); String and SmallInt.
 
 #include "host/text/Text.h"
@@ -82,6 +82,18 @@ bool isValidText(std::string_view text) {
             return false;
     }
     return true;
+}
+
+std::size_t characterLength(std::string_view text) {
+    if (text.empty())
+        return 0;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    // No character is longer than four bytes.
+    const auto length = static_cast<int32_t>(std::min<std::size_t>(text.size(), 4));
+    int32_t i = 0;
+    UChar32 c;
+    U8_NEXT(bytes, i, length, c);
+    return c < 0 ? 0 : static_cast<std::size_t>(i);
 }
 
 std::string substr(std::string_view text, std::int64_t start, std::int64_t length) {

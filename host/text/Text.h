@@ -7,6 +7,7 @@
 
 #include "host/text/Money.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,6 +24,10 @@ inline std::int64_t size(const std::string& text) {
 // True when `text` is well-formed UTF-8. The built-ins never fail on ill-formed text: size
 // counts each ill-formed sequence as one character, and substr and upper give it as U+FFFD.
 bool isValidText(std::string_view text);
+// Bytes in the well-formed UTF-8 character that `text` begins with; 0 when it begins with none
+// (empty text, a stray or missing continuation byte, an overlong form, a UTF-16 surrogate, a
+// number beyond U+10FFFF).
+std::size_t characterLength(std::string_view text);
 // Characters from `start` (1-based) for `length`, clipped at the end. A start below 1 counts
 // from 1; a length of 0 or less gives "".
 std::string substr(std::string_view text, std::int64_t start, std::int64_t length);
