@@ -130,20 +130,9 @@ constexpr std::array keyNames{
     KeyName{"AltDown", Key::AltDown},
 };
 
-bool sameIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
-
 Key keyNamed(std::string_view name) {
     for (const KeyName& entry : keyNames)
-        if (sameIgnoringAsciiCase(entry.name, name))
+        if (equalsIgnoringAsciiCase(entry.name, name))
             return entry.key;
     std::string known;
     for (const KeyName& entry : keyNames)

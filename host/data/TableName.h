@@ -32,7 +32,4 @@ void checkFieldName(std::string_view name);
 // Index names follow the rule for table names.
 void checkIndexName(std::string_view name);
 
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
-std::string lowerAscii(std::string_view text);
-
 } // namespace ddl

@@ -2,12 +2,12 @@
 
 #include "host/form/Form.h"
 #include "host/text/HostError.h"
+#include "host/text/Text.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <limits>
 #include <set>
 #include <string>
@@ -97,13 +97,6 @@ std::vector<std::string> itemsOf(const Json& value, const ObjectRef& ref) {
     return items;
 }
 
-// Design names are plain identifiers, so folding ASCII letters is the whole comparison.
-bool sameName(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
-
 // ---- Kinds and styles ------------------------------------------------------------------
 
 struct KindEntry {
@@ -190,11 +183,11 @@ void loadObject(Form& form, const std::string& formName, const Json& entry, std:
             ref.fail(property, "is not a property of a " + kindText);
     }
 
-    if (sameName(name, formName) || form.find(name))
+    if (equalsIgnoringAsciiCase(name, formName) || form.find(name))
         ref.fail("name", "is already taken by another object");
 
     const std::string parentName = stringOf(required(entry, "in", ref), "in", ref);
-    UIObject* parent = sameName(parentName, formName) ? &form : form.find(parentName);
+    UIObject* parent = equalsIgnoringAsciiCase(parentName, formName) ? &form : form.find(parentName);
     if (!parent)
         ref.fail("in", "names no object listed before it: \"" + parentName + "\"");
 
@@ -276,7 +269,7 @@ void loadDesign(Form& form, std::string_view designJson) {
         return name->get<std::string>();
     }();
     const ObjectRef formRef("form \"" + formName + "\"");
-    if (!sameName(formName, form.name()))
+    if (!equalsIgnoringAsciiCase(formName, form.name()))
         fail("the design is for the form \"" + formName + "\", not \"" + form.name() + "\"");
     form.setRect({0, 0, intOf(required(*formEntry, "width", formRef), "width", formRef, 0),
                   intOf(required(*formEntry, "height", formRef), "height", formRef, 0)});

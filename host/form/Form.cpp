@@ -149,10 +149,7 @@ UIObject& Form::add(UIObject& container, std::unique_ptr<UIObject> child) {
             throw HostError("add", "the field " + container.name() + " already holds a list");
     }
     if (child->name().empty()) {
-        std::string kindCapitals(kindName(kind));
-        std::transform(kindCapitals.begin(), kindCapitals.end(), kindCapitals.begin(),
-                       [](char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); });
-        child->m_name = "#" + kindCapitals + std::to_string(m_impl->highestDefaultNumber + 1);
+        child->m_name = "#" + upper(kindName(kind)) + std::to_string(m_impl->highestDefaultNumber + 1);
     }
     m_impl->registerNames(*child);
 

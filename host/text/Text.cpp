@@ -1,7 +1,7 @@
 // The host's text rules.
 //
-// Sections: characters (size, characterLength, substr, upper, isBlank); the comparison (collator set-up, the
-// printable-ASCII shortcut, compareText, textStartsWith); String and SmallInt.
+// Sections: characters (size, characterLength, substr, upper, isBlank, ASCII case); the comparison (collator
+// set-up, the printable-ASCII shortcut, compareText, textStartsWith); String and SmallInt.
 
 #include "host/text/Text.h"
 
@@ -155,6 +155,26 @@ bool isBlank(std::string_view text) {
             return false;
     }
     return true;
+}
+
+namespace {
+
+char lowerAsciiLetter(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+} // namespace
+
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](char x, char y) { return lowerAsciiLetter(x) == lowerAsciiLetter(y); });
+}
+
+std::string lowerAscii(std::string_view text) {
+    std::string result(text);
+    for (char& c : result)
+        c = lowerAsciiLetter(c);
+    return result;
 }
 
 // ---- The comparison -----------------------------------------------------------------------

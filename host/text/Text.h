@@ -35,6 +35,10 @@ std::string substr(std::string_view text, std::int64_t start, std::int64_t lengt
 std::string upper(std::string_view text);
 // True for "" and for a text of blanks only.
 bool isBlank(std::string_view text);
+// For names and marks of ASCII letters ("Load1.DB", "CHECK", "Backspace"): only A..Z and a..z
+// fold; every other byte stands for itself.
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
+std::string lowerAscii(std::string_view text);
 
 // The host's comparison: letter case ignored, accents respected ("carrot" = "Carrot",
 // "cafe" <> "café"). Returns <0, 0 or >0. The same function orders every case-insensitive
