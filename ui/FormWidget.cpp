@@ -11,6 +11,7 @@
 #include <QPainter>
 
 #include <exception>
+#include <optional>
 
 // Sections: life; syncing with the host; FormView; drawing; input.
 
@@ -218,9 +219,41 @@ bool FormWidget::focusNextPrevChild(bool) {
     return false;
 }
 
+namespace {
+
+// The host's name for a Qt key that edits a field or works an open list; nullopt for others.
+std::optional<Key> hostKey(int qtKey, Qt::KeyboardModifiers modifiers) {
+    switch (qtKey) {
+    case Qt::Key_Down:
+        return (modifiers & Qt::AltModifier) ? Key::AltDown : Key::Down;
+    case Qt::Key_Up:
+        return Key::Up;
+    case Qt::Key_Left:
+        return Key::Left;
+    case Qt::Key_Right:
+        return Key::Right;
+    case Qt::Key_Home:
+        return Key::Home;
+    case Qt::Key_End:
+        return Key::End;
+    case Qt::Key_Backspace:
+        return Key::Backspace;
+    case Qt::Key_Delete:
+        return Key::Delete;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return Key::Enter;
+    case Qt::Key_Escape:
+        return Key::Escape;
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
 void FormWidget::keyPressEvent(QKeyEvent* event) {
     const Qt::KeyboardModifiers modifiers = event->modifiers();
-    auto send = [this](Key key) { forward([this, key] { m_form.key(key); }); };
     switch (event->key()) {
     case Qt::Key_Tab:
         if (modifiers & Qt::ShiftModifier)
@@ -234,68 +267,26 @@ void FormWidget::keyPressEvent(QKeyEvent* event) {
     default:
         break;
     }
+    const std::optional<Key> key = hostKey(event->key(), modifiers);
+    const bool withCommandModifier = modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    auto send = [this](Key pressed) { forward([this, pressed] { m_form.key(pressed); }); };
     // A dropped-down list takes Up, Down, Enter and Escape whether or not a field has focus:
     // a button's method opens its list without moving focus (Example 1, say).
-    if (m_form.openList() && !(modifiers & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier))) {
-        switch (event->key()) {
-        case Qt::Key_Up:
-            send(Key::Up);
-            return;
-        case Qt::Key_Down:
-            send(Key::Down);
-            return;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            send(Key::Enter);
-            return;
-        case Qt::Key_Escape:
-            send(Key::Escape);
-            return;
-        default:
-            break;
-        }
+    const bool listKey = key == Key::Up || key == Key::Down || key == Key::Enter || key == Key::Escape;
+    if (listKey && m_form.openList() && !withCommandModifier) {
+        send(*key);
+        return;
     }
     // Other keys than these and Tab go to the focused field; with none they have nowhere to go.
     if (!m_form.focusedField()) {
         QWidget::keyPressEvent(event);
         return;
     }
-    switch (event->key()) {
-    case Qt::Key_Down:
-        send((modifiers & Qt::AltModifier) ? Key::AltDown : Key::Down);
+    if (key) {
+        send(*key);
         return;
-    case Qt::Key_Up:
-        send(Key::Up);
-        return;
-    case Qt::Key_Left:
-        send(Key::Left);
-        return;
-    case Qt::Key_Right:
-        send(Key::Right);
-        return;
-    case Qt::Key_Home:
-        send(Key::Home);
-        return;
-    case Qt::Key_End:
-        send(Key::End);
-        return;
-    case Qt::Key_Backspace:
-        send(Key::Backspace);
-        return;
-    case Qt::Key_Delete:
-        send(Key::Delete);
-        return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        send(Key::Enter);
-        return;
-    case Qt::Key_Escape:
-        send(Key::Escape);
-        return;
-    default:
-        break;
     }
-    if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+    if (withCommandModifier) {
         QWidget::keyPressEvent(event);
         return;
     }
