@@ -24,7 +24,6 @@ public:
     // field when too few rows fit below. nullptr empties the popup.
     void present(const List* list, QSize viewSize);
     const List* list() const;
-    ListModel& listModel() const { return *m_model; }
     static constexpr int maxRows = 8;
 
 signals:

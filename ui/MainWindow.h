@@ -12,7 +12,6 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     explicit MainWindow(Form& form, QWidget* parent = nullptr);
-    FormWidget& formWidget() const { return *m_view; }
 
 private:
     FormWidget* m_view;
