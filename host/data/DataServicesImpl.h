@@ -29,8 +29,6 @@ public:
     // Fails naming the table when it does not exist.
     std::shared_ptr<TableStore> store(const TableName& name);
     std::shared_ptr<TableStore> store(std::string_view reference) { return store(parseTableName(reference)); }
-    // Drops the open file of a table that was replaced.
-    void forget(const TableName& name) { m_stores.erase(name.key()); }
     void adopt(const TableName& name, std::shared_ptr<TableStore> store) {
         m_stores[name.key()] = std::move(store);
     }

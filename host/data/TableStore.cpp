@@ -22,8 +22,9 @@ constexpr std::int64_t fileFormat = 1;
 constexpr std::int64_t applicationId = 0x44444C31; // "DDL1"
 constexpr std::string_view sqliteMagic{"SQLite format 3\0", 16};
 
+// The sqlite index behind a secondary index: the same for every spelling of its name.
 std::string indexSqlName(std::string_view name) {
-    return sql::quote("index " + lowerAscii(name));
+    return "index " + lowerAscii(name);
 }
 
 std::uint32_t bigEndian(const unsigned char* bytes, int count) {
@@ -89,8 +90,7 @@ std::shared_ptr<TableStore> TableStore::open(const std::filesystem::path& file, 
     else if (::access(directory.c_str(), W_OK | X_OK) != 0)
         store->m_readOnlyReason =
             "the directory " + inQuotes(directory.string()) + " of the table is read-only";
-    store->m_readOnly = !store->m_readOnlyReason.empty();
-    store->m_db = sql::Database(file, store->m_readOnly ? sql::Access::ReadOnly : sql::Access::ReadWrite,
+    store->m_db = sql::Database(file, store->readOnly() ? sql::Access::ReadOnly : sql::Access::ReadWrite,
                                 store->m_display);
     const std::string& table = store->m_display;
     const std::string name = inQuotes(file.filename().string());
@@ -116,7 +116,7 @@ std::shared_ptr<TableStore> TableStore::open(const std::filesystem::path& file, 
     if (collation != collatorVersion()) {
         // The indexes were ordered by another collator (another ICU or another locale):
         // reorder them before anything reads them.
-        if (store->m_readOnly)
+        if (store->readOnly())
             fail(table + ": the table's indexes were ordered under another collation (" + collation +
                  ") and " + store->m_readOnlyReason + ", so they cannot be reordered");
         sql::Transaction transaction(db, table);
@@ -250,7 +250,7 @@ void TableStore::readSchema() {
             const std::string name(list.columnText(0));
             const auto field = findField(list.columnText(1));
             exists.reset();
-            exists.bindText(1, "index " + lowerAscii(name));
+            exists.bindText(1, indexSqlName(name));
             if (!field || !exists.step())
                 damaged();
             indexes.push_back({name, *field});
@@ -291,7 +291,7 @@ const IndexInfo& TableStore::index(std::string_view name) const {
 }
 
 void TableStore::requireWritable() const {
-    if (m_readOnly)
+    if (readOnly())
         fail(m_display + ": " + m_readOnlyReason + "; nothing was changed");
 }
 
@@ -307,12 +307,11 @@ void TableStore::createIndex(std::size_t field, std::string name) {
     const FieldInfo& info = m_fields.at(field);
     std::string columns = sql::quote(info.name) + (info.isText() ? " COLLATE HOST" : "");
     // Equal values follow key order (or, without a key, the order of insertion).
-    columns += ", " + (m_key ? sql::quote(m_fields[*m_key].name) : std::string("rowid"));
-    if (m_key && *m_key == field)
-        columns = sql::quote(info.name) + (info.isText() ? " COLLATE HOST" : "");
+    if (!m_key || *m_key != field)
+        columns += ", " + (m_key ? sql::quote(m_fields[*m_key].name) : std::string("rowid"));
 
     sql::Transaction transaction(db(), m_display);
-    m_db.exec("CREATE INDEX " + indexSqlName(name) + " ON records (" + columns + ")", m_display);
+    m_db.exec("CREATE INDEX " + sql::quote(indexSqlName(name)) + " ON records (" + columns + ")", m_display);
     sql::Statement record(db(), "INSERT INTO ddl_indexes VALUES (?1, ?2)", m_display);
     record.bindText(1, name);
     record.bindText(2, info.name);

@@ -55,7 +55,7 @@ public:
     std::size_t field(std::string_view name) const;
     const IndexInfo& index(std::string_view name) const;
 
-    bool readOnly() const { return m_readOnly; }
+    bool readOnly() const { return !m_readOnlyReason.empty(); }
     void requireWritable() const;
 
     void createIndex(std::size_t field, std::string name);
@@ -86,8 +86,7 @@ private:
     std::vector<FieldInfo> m_fields;
     std::optional<std::size_t> m_key;
     std::vector<IndexInfo> m_indexes;
-    bool m_readOnly = false;
-    std::string m_readOnlyReason; // "the table file is read-only", or its directory is
+    std::string m_readOnlyReason; // "the table file is read-only", or its directory is; "" when writable
     bool m_closed = false;
     std::int64_t m_schemaVersion = -1;
     dev_t m_device = 0;
