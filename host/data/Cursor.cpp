@@ -19,6 +19,18 @@ TCursor::State& opened(const std::unique_ptr<TCursor::State>& state) {
     return *state;
 }
 
+// Order, filter and table stay as they are while a scan or an edit relies on them.
+void requireIdle(const TCursor::State& state) {
+    if (state.editing || state.scanning)
+        fail("the cursor on " + state.table.display() + " is busy (editing or scanning)");
+}
+
+// A new order, filter or table puts the cursor on its first record, read afresh.
+void toFirstRecord(TCursor::State& state) {
+    state.currentLoaded = false;
+    state.recNo = 1;
+}
+
 } // namespace
 
 std::size_t TCursor::State::fieldIndex(std::string_view name) const {
@@ -64,8 +76,7 @@ const TCursor::State& TCursor::state() const {
 void TCursor::open(std::string_view tableRef) {
     OperationScope scope("TCursor.open");
     State& state = *m_state;
-    if (state.editing || state.scanning)
-        fail("the cursor on " + state.table.display() + " is busy (editing or scanning)");
+    requireIdle(state);
     TableName name = parseTableName(tableRef);
     std::shared_ptr<TableStore> store = state.data.impl().store(name);
     state.store = std::move(store);
@@ -74,8 +85,7 @@ void TCursor::open(std::string_view tableRef) {
     state.index.clear();
     state.filter.reset();
     state.lookups.clear();
-    state.currentLoaded = false;
-    state.recNo = 1;
+    toFirstRecord(state);
 }
 
 void TCursor::attach(const DataBound& field) {
@@ -92,20 +102,17 @@ void TCursor::attach(const DataBound& field) {
 void TCursor::switchIndex(std::string_view indexName) {
     OperationScope scope("TCursor.switchIndex");
     State& state = opened(m_state);
-    if (state.editing || state.scanning)
-        fail("the cursor on " + state.table.display() + " is busy (editing or scanning)");
+    requireIdle(state);
     state.index = indexName.empty() ? std::string() : state.store->index(indexName).name;
     // A filter is on the field of the index it was set under.
     state.filter.reset();
-    state.currentLoaded = false;
-    state.recNo = 1;
+    toFirstRecord(state);
 }
 
 void TCursor::setFilter(const Value& low, const Value& high) {
     OperationScope scope("TCursor.setFilter");
     State& state = opened(m_state);
-    if (state.editing || state.scanning)
-        fail("the cursor on " + state.table.display() + " is busy (editing or scanning)");
+    requireIdle(state);
     const IndexInfo* index = state.currentIndex();
     if (!index && !state.store->keyField())
         fail(state.table.display() + " has neither a key nor a current index to filter on");
@@ -115,8 +122,7 @@ void TCursor::setFilter(const Value& low, const Value& high) {
     State::Filter filter{low, high, convert(low, field, Conversion::Compare),
                          convert(high, field, Conversion::Compare)};
     state.filter = std::move(filter);
-    state.currentLoaded = false;
-    state.recNo = 1;
+    toFirstRecord(state);
 }
 
 // ---- Reading -----------------------------------------------------------------------------
@@ -124,8 +130,7 @@ void TCursor::setFilter(const Value& low, const Value& high) {
 void TCursor::scan(const std::function<void()>& body) {
     OperationScope scope("TCursor.scan");
     State& state = opened(m_state);
-    if (state.editing || state.scanning)
-        fail("the cursor on " + state.table.display() + " is busy (editing or scanning)");
+    requireIdle(state);
     sql::Statement rows = state.select();
     struct Guard {
         State& state;
@@ -227,12 +232,10 @@ void TCursor::edit() {
         fail("the cursor on " + state.table.display() + " is scanning");
     state.store->requireWritable();
     state.transaction = std::make_unique<sql::Transaction>(state.store->db(), state.table.display());
-    std::string marks;
-    for (std::size_t i = 0; i < state.store->fields().size(); ++i)
-        marks += (i ? ", ?" : "?") + std::to_string(i + 1);
-    state.insert = sql::Statement(
-        state.store->db(), "INSERT INTO records (" + state.store->columns() + ") VALUES (" + marks + ")",
-        state.table.display());
+    state.insert = sql::Statement(state.store->db(),
+                                  "INSERT INTO records (" + state.store->columns() + ") VALUES (" +
+                                      sql::parameters(state.store->fields().size()) + ")",
+                                  state.table.display());
     state.editing = true;
 }
 

@@ -7,9 +7,6 @@
 #include "host/data/Schema.h"
 #include "host/text/Text.h"
 
-#include <unistd.h>
-
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -242,11 +239,9 @@ void runQuery(DataServices::Impl& data, std::string_view text) {
     try {
         auto answer = TableStore::create(staged, answerName.display(), answerFields, std::nullopt);
         {
-            std::string marks;
-            for (std::size_t i = 0; i < answerFields.size(); ++i)
-                marks += (i ? ", ?" : "?") + std::to_string(i + 1);
             sql::Transaction transaction(answer->db(), answer->display());
-            sql::Statement insert(answer->db(), "INSERT INTO records VALUES (" + marks + ")",
+            sql::Statement insert(answer->db(),
+                                  "INSERT INTO records VALUES (" + sql::parameters(answerFields.size()) + ")",
                                   answer->display());
             while (select.step()) {
                 insert.reset();

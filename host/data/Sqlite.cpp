@@ -49,6 +49,13 @@ std::string quote(std::string_view identifier) {
     return result + "\"";
 }
 
+std::string parameters(std::size_t count) {
+    std::string list;
+    for (std::size_t i = 1; i <= count; ++i)
+        list += (i > 1 ? ", ?" : "?") + std::to_string(i);
+    return list;
+}
+
 void raise(sqlite3* db, int code, std::string_view table) {
     fail(std::string(table) + ": " + explain(db, code));
 }

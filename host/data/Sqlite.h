@@ -16,6 +16,9 @@ namespace ddl::sql {
 // "Field 1" -> "\"Field 1\"", inner quotes doubled.
 std::string quote(std::string_view identifier);
 
+// "?1, ?2, ?3" for three: the numbered parameters of a row of `count` values.
+std::string parameters(std::size_t count);
+
 // Throws the HostError for a sqlite failure: "<table>: <what went wrong>".
 [[noreturn]] void raise(sqlite3* db, int code, std::string_view table);
 
