@@ -653,12 +653,9 @@ void Form::delayScreenUpdates(Hold hold) {
     const bool wasHeld = m_hold;
     m_hold = false;
     m_impl->holdFromOperation = false;
-    if (wasHeld) {
-        // What changed under the hold is shown at once, in one redraw.
-        m_impl->dirty = true;
-        if (m_impl->busy == 0)
-            m_impl->flushRedraw();
-    }
+    // What changed under the hold is shown at once, in one redraw.
+    if (wasHeld)
+        m_impl->requestRedraw();
 }
 
 Field& Form::create(ObjectTool tool, int x, int y, int width, int height, Page& container) {

@@ -119,28 +119,28 @@ struct Form::Impl {
 template <class Body> auto Form::Impl::operation(Body&& body) -> decltype(body()) {
     // On an error the caller gets it; what waited behind the failed operation still runs.
     ++busy;
+    const auto end = [this] {
+        if (--busy == 0)
+            settle();
+    };
     if constexpr (std::is_void_v<decltype(body())>) {
         try {
             body();
         } catch (...) {
-            if (--busy == 0)
-                settle();
+            end();
             throw;
         }
-        if (--busy == 0)
-            settle();
+        end();
     } else {
         auto result = [&] {
             try {
                 return body();
             } catch (...) {
-                if (--busy == 0)
-                    settle();
+                end();
                 throw;
             }
         }();
-        if (--busy == 0)
-            settle();
+        end();
         return result;
     }
 }

@@ -187,17 +187,19 @@ void listChanged(const List& list) {
 void List::setCount(std::int64_t count) {
     if (count < 0)
         throw HostError("list.count", name() + ": a count of " + std::to_string(count) + " is below 0");
-    const std::int64_t before = this->count();
-    if (count == 0)
+    if (count == 0) {
         std::vector<std::string>().swap(m_items); // an emptied list gives its memory back
-    else
-        m_items.resize(static_cast<std::size_t>(count));
-    if (count == 0)
         m_selection = 0;
-    else if (before == 0 || m_selection == 0)
-        m_selection = 1;
-    else if (count < before && m_selection > count)
-        m_selection = count; // the dropped tail took the current item
+    } else {
+        // A list that gains its first item selects it; a dropped tail that took the current
+        // item leaves the last one current.
+        const std::int64_t before = this->count();
+        m_items.resize(static_cast<std::size_t>(count));
+        if (before == 0 || m_selection == 0)
+            m_selection = 1;
+        else if (count < before)
+            m_selection = std::min(m_selection, count);
+    }
     listChanged(*this);
 }
 
