@@ -76,11 +76,16 @@ QString toQString(const std::string& text) {
 
 namespace {
 
+// The QString position just past the code point at `index`: a surrogate pair is one.
+qsizetype nextCodePoint(const QString& text, qsizetype index) {
+    return index + ((text.at(index).isHighSurrogate() && index + 1 < text.size()) ? 2 : 1);
+}
+
 // The QString position of the `characters`-th code point of `text`.
 qsizetype utf16Index(const QString& text, std::int64_t characters) {
     qsizetype index = 0;
     for (std::int64_t n = 0; n < characters && index < text.size(); ++n)
-        index += (text.at(index).isHighSurrogate() && index + 1 < text.size()) ? 2 : 1;
+        index = nextCodePoint(text, index);
     return index;
 }
 
@@ -348,7 +353,7 @@ void paintView(QPainter& p, const Form& form) {
     p.setRenderHint(QPainter::TextAntialiasing, true);
     p.fillRect(page, pageBackground);
     p.setClipRect(page);
-    if (form.pages().empty() == false)
+    if (!form.pages().empty())
         paintObject(p, form.shownPage());
     p.restore();
     paintStatusLine(p, form);
@@ -396,8 +401,7 @@ std::int64_t caretAt(const Field& field, int x, const QPaintDevice* device) {
     qsizetype index = 0;
     qreal previous = left;
     while (index < text.size()) {
-        const qsizetype next =
-            index + ((text.at(index).isHighSurrogate() && index + 1 < text.size()) ? 2 : 1);
+        const qsizetype next = nextCodePoint(text, index);
         const qreal edge = left + metrics.horizontalAdvance(text.left(next));
         if (x < (previous + edge) / 2.0)
             return characters;
