@@ -68,6 +68,10 @@ FieldInfo makeFieldInfo(const FieldSpec& declared) {
     checkFieldName(declared.name);
     FieldInfo field{declared.name, declared.type};
     const std::string_view code = declared.type;
+    const auto notATypeCode = [&] {
+        fail(inQuotes(declared.name) + ": " + inQuotes(code) +
+             " is not a type code (\"A1\"..\"A255\", \"$\", \"N\", \"S\", \"I\")");
+    };
     if (code == "$") {
         field.kind = FieldKind::Money;
     } else if (code == "N" || code == "n") {
@@ -81,13 +85,11 @@ FieldInfo makeFieldInfo(const FieldSpec& declared) {
         const auto result = std::from_chars(code.data() + 1, code.data() + code.size(), length);
         if (result.ec != std::errc() || result.ptr != code.data() + code.size() || code[1] == '0' ||
             length < 1 || length > maxAlphaLength)
-            fail(inQuotes(declared.name) + ": " + inQuotes(code) +
-                 " is not a type code (\"A1\"..\"A255\", \"$\", \"N\", \"S\", \"I\")");
+            notATypeCode();
         field.kind = FieldKind::Alpha;
         field.length = length;
     } else {
-        fail(inQuotes(declared.name) + ": " + inQuotes(code) +
-             " is not a type code (\"A1\"..\"A255\", \"$\", \"N\", \"S\", \"I\")");
+        notATypeCode();
     }
     return field;
 }
