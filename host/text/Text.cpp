@@ -340,7 +340,10 @@ bool textStartsWith(std::string_view text, std::string_view prefix) {
             return true;
         }
     }
-    return collator.compare(substr(text, 1, size(prefix)), prefix) == 0;
+    // The text's first size(prefix) characters, read in place: this runs once per item for every
+    // key typed into a list, so it copies nothing. The collator reads ill-formed bytes as U+FFFD,
+    // as substr would give them.
+    return collator.compare(text.substr(0, advance(text, 0, size(prefix))), prefix) == 0;
 }
 
 std::string collatorVersion() {
