@@ -823,6 +823,11 @@ void Form::key(Key pressed) {
         case Key::Right:
         case Key::Home:
         case Key::End:
+        case Key::ShiftLeft:
+        case Key::ShiftRight:
+        case Key::ShiftHome:
+        case Key::ShiftEnd:
+        case Key::SelectAll:
             break;
         }
 
@@ -859,6 +864,23 @@ void Form::key(Key pressed) {
             return;
         case Key::End:
             impl.setText(focused, focused.m_value, length, length);
+            return;
+        // Extending a selection changes no text, so the list's selection stays where it is.
+        case Key::ShiftLeft:
+            impl.setText(focused, focused.m_value, std::max<std::int64_t>(focused.m_caret - 1, 0),
+                         focused.m_anchor);
+            return;
+        case Key::ShiftRight:
+            impl.setText(focused, focused.m_value, std::min(focused.m_caret + 1, length), focused.m_anchor);
+            return;
+        case Key::ShiftHome:
+            impl.setText(focused, focused.m_value, 0, focused.m_anchor);
+            return;
+        case Key::ShiftEnd:
+            impl.setText(focused, focused.m_value, length, focused.m_anchor);
+            return;
+        case Key::SelectAll:
+            impl.setText(focused, focused.m_value, length, 0);
             return;
         default:
             return;

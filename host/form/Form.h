@@ -19,7 +19,28 @@ namespace ddl {
 class DataServices;
 class FormView;
 
-enum class Key { Backspace, Delete, Left, Right, Home, End, Up, Down, Enter, Escape, AltDown, Tab, BackTab };
+// The Shift keys move the caret and keep the anchor, so the text between them is selected;
+// SelectAll selects the whole text.
+enum class Key {
+    Backspace,
+    Delete,
+    Left,
+    Right,
+    Home,
+    End,
+    Up,
+    Down,
+    Enter,
+    Escape,
+    AltDown,
+    Tab,
+    BackTab,
+    ShiftLeft,
+    ShiftRight,
+    ShiftHome,
+    ShiftEnd,
+    SelectAll,
+};
 enum class ObjectTool { FieldTool };
 enum class Hold { No, Yes };
 

@@ -123,9 +123,127 @@ TEST_F(FormTest, EditingKeysWorkOnCharacters) {
     expectState(*labeled, {"\xC3\xA0!", 2, 2, -1});
 }
 
+// The selection runs from the anchor to the caret in characters, whichever side the caret is
+// on; the text and the list's selection stay as they were.
+TEST_F(FormTest, ShiftKeysAndSelectAllSelectCharacters) {
+    struct Row {
+        const char* why;
+        const char* text;
+        std::int64_t start; // caret and anchor before the keys
+        std::vector<Key> keys;
+        std::int64_t caret;
+        std::int64_t anchor;
+    };
+    const std::string cafe = "caf\xC3\xA9";                // "café": 4 characters, 5 bytes
+    const std::string wide = "a\xF0\x9F\x98\x80\xC3\xA9z"; // "a", U+1F600, "é", "z"
+    const std::array<Row, 17> rows{{
+        {"ShiftLeft twice from the end", "cafe", 4, {Key::ShiftLeft, Key::ShiftLeft}, 2, 4},
+        {"ShiftLeft over an accented character", cafe.c_str(), 4, {Key::ShiftLeft}, 3, 4},
+        {"ShiftLeft over a four-byte character", wide.c_str(), 2, {Key::ShiftLeft, Key::ShiftLeft}, 0, 2},
+        {"ShiftRight over characters",
+         cafe.c_str(),
+         1,
+         {Key::ShiftRight, Key::ShiftRight, Key::ShiftRight},
+         4,
+         1},
+        {"ShiftRight over a four-byte character", wide.c_str(), 1, {Key::ShiftRight, Key::ShiftRight}, 3, 1},
+        {"ShiftLeft stops at the start", cafe.c_str(), 1, {Key::ShiftLeft, Key::ShiftLeft}, 0, 1},
+        {"ShiftRight stops at the end", cafe.c_str(), 3, {Key::ShiftRight, Key::ShiftRight}, 4, 3},
+        {"ShiftHome", cafe.c_str(), 3, {Key::ShiftHome}, 0, 3},
+        {"ShiftEnd", cafe.c_str(), 1, {Key::ShiftEnd}, 4, 1},
+        {"back across the anchor", cafe.c_str(), 2, {Key::ShiftLeft, Key::ShiftRight, Key::ShiftRight}, 3, 2},
+        {"ShiftHome then ShiftEnd", cafe.c_str(), 2, {Key::ShiftHome, Key::ShiftEnd}, 4, 2},
+        {"ShiftRight back to the anchor selects nothing",
+         cafe.c_str(),
+         2,
+         {Key::ShiftLeft, Key::ShiftRight},
+         2,
+         2},
+        {"SelectAll", cafe.c_str(), 2, {Key::SelectAll}, 4, 0},
+        {"SelectAll in an empty field", "", 0, {Key::SelectAll}, 0, 0},
+        {"ShiftLeft after SelectAll keeps the anchor",
+         wide.c_str(),
+         1,
+         {Key::SelectAll, Key::ShiftLeft},
+         3,
+         0},
+        {"Left still collapses to the selection's start", cafe.c_str(), 1, {Key::ShiftEnd, Key::Left}, 1, 1},
+        {"Right still collapses to the selection's end", cafe.c_str(), 3, {Key::ShiftHome, Key::Right}, 3, 3},
+    }};
+    form.onKeyChar("fruitField", [](Form&, KeyEvent&) { ADD_FAILURE() << "no key here raises keyChar"; });
+    form.clickInto("fruitField");
+    for (const Row& row : rows) {
+        fruit->setValue(row.text);
+        fruit->setCaret(row.start, row.start);
+        fruitList().setSelection(2);
+        for (const Key key : row.keys)
+            form.key(key);
+        expectState(*fruit, {row.text, row.caret, row.anchor, 2}, row.why);
+    }
+    EXPECT_EQ(view.only("box"), std::vector<std::string>{});
+}
+
+// A selection made with the keys is replaced by a typed character and removed by Backspace or
+// Delete, with the anchor on either side of the caret.
+TEST_F(FormTest, TypingAndDeletingReplaceASelectionMadeWithTheKeys) {
+    struct Row {
+        const char* why;
+        std::int64_t start;
+        std::vector<Key> keys;
+        const char* typed; // nullptr: the last key is the edit
+        const char* value;
+        std::int64_t caret;
+    };
+    const std::array<Row, 8> rows{{
+        {"anchor after the caret, typed", 4, {Key::ShiftLeft, Key::ShiftLeft}, "x", "cax", 3},
+        {"anchor before the caret, typed",
+         1,
+         {Key::ShiftRight, Key::ShiftRight},
+         "\xC3\xBC",
+         "c\xC3\xBC\xC3\xA9",
+         2},
+        {"anchor after the caret, Backspace", 4, {Key::ShiftHome, Key::Backspace}, nullptr, "", 0},
+        {"anchor before the caret, Backspace", 1, {Key::ShiftEnd, Key::Backspace}, nullptr, "c", 1},
+        {"anchor after the caret, Delete",
+         3,
+         {Key::ShiftLeft, Key::ShiftLeft, Key::Delete},
+         nullptr,
+         "c\xC3\xA9",
+         1},
+        {"anchor before the caret, Delete",
+         2,
+         {Key::ShiftRight, Key::ShiftRight, Key::Delete},
+         nullptr,
+         "ca",
+         2},
+        {"SelectAll, typed", 2, {Key::SelectAll}, "T", "T", 1},
+        {"SelectAll, Delete", 2, {Key::SelectAll, Key::Delete}, nullptr, "", 0},
+    }};
+    form.clickInto("labeledValue");
+    for (const Row& row : rows) {
+        labeled->setValue("caf\xC3\xA9");
+        labeled->setCaret(row.start, row.start);
+        for (const Key key : row.keys)
+            form.key(key);
+        if (row.typed)
+            form.typeChar(row.typed);
+        expectState(*labeled, {row.value, row.caret, row.caret, -1}, row.why);
+    }
+
+    // In a drop-down field the list follows the text that is left.
+    form.clickInto("fruitField");
+    type("Mirugai");
+    form.key(Key::ShiftLeft);
+    form.key(Key::ShiftHome);
+    form.typeChar("u");
+    expectState(*fruit, {"u", 1, 1, 10});
+}
+
 TEST_F(FormTest, TypingNeedsAFocusedFieldAndOneCharacter) {
     EXPECT_EQ(errorOf([&] { form.typeChar("a"); }), "type: no field has focus");
-    EXPECT_EQ(errorOf([&] { form.key(Key::Backspace); }), "key: no field has focus");
+    for (const Key key :
+         {Key::Backspace, Key::ShiftLeft, Key::ShiftRight, Key::ShiftHome, Key::ShiftEnd, Key::SelectAll})
+        EXPECT_EQ(errorOf([&] { form.key(key); }), "key: no field has focus");
     form.clickInto("fruitField");
     EXPECT_EQ(errorOf([&] { form.typeChar("ab"); }), "type: \"ab\" is not one character that can be typed");
     EXPECT_EQ(errorOf([&] { form.typeChar(""); }), "type: \"\" is not one character that can be typed");
