@@ -128,6 +128,11 @@ constexpr std::array keyNames{
     KeyName{"Enter", Key::Enter},
     KeyName{"Escape", Key::Escape},
     KeyName{"AltDown", Key::AltDown},
+    KeyName{"ShiftLeft", Key::ShiftLeft},
+    KeyName{"ShiftRight", Key::ShiftRight},
+    KeyName{"ShiftHome", Key::ShiftHome},
+    KeyName{"ShiftEnd", Key::ShiftEnd},
+    KeyName{"SelectAll", Key::SelectAll},
 };
 
 Key keyNamed(std::string_view name) {

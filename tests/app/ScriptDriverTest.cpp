@@ -128,6 +128,38 @@ TEST_F(ScriptDriverTest, TypeSendsEveryCharacterOfTheRestOfTheLine) {
     expectSubset(result.lines[1], json::parse(R"({"value": "X Café ö"})"));
 }
 
+TEST_F(ScriptDriverTest, SelectionKeysSelectTextThatTheNextKeyReplaces) {
+    const ScriptResult result = run("press #BUTTON94\n"
+                                    "press #BUTTON38\n"
+                                    "focus checkTestValue13\n"
+                                    "type Café ö\n"
+                                    "key ShiftLeft\n"
+                                    "key ShiftLeft\n"
+                                    "type !\n"
+                                    "show checkTestValue13\n"
+                                    "key Home\n"
+                                    "key ShiftRight\n"
+                                    "key shiftright\n"
+                                    "key Backspace\n"
+                                    "show checkTestValue13\n"
+                                    "key Left\n"
+                                    "key ShiftEnd\n"
+                                    "type é\n"
+                                    "key ShiftHome\n"
+                                    "key Delete\n"
+                                    "show checkTestValue13\n"
+                                    "type ab\n"
+                                    "key SelectAll\n"
+                                    "type Z\n"
+                                    "show checkTestValue13\n");
+    ASSERT_EQ(result.status, 0) << result.lines.front().dump();
+    ASSERT_EQ(result.lines.size(), 4u);
+    expectSubset(result.lines[0], json::parse(R"({"value": "Café!"})"));
+    expectSubset(result.lines[1], json::parse(R"({"value": "fé!"})"));
+    expectSubset(result.lines[2], json::parse(R"({"value": ""})"));
+    expectSubset(result.lines[3], json::parse(R"({"value": "Z"})"));
+}
+
 TEST_F(ScriptDriverTest, InformationBoxesAndRefusedMovesArePrintedAsTheyHappen) {
     const ScriptResult result = run("press #BUTTON94\n"
                                     "press #BUTTON38\n"
