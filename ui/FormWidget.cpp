@@ -6,6 +6,7 @@
 #include "ui/PagePainter.h"
 
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
@@ -222,20 +223,28 @@ bool FormWidget::focusNextPrevChild(bool) {
 namespace {
 
 // The host's name for a Qt key that edits a field or works an open list; nullopt for others.
-std::optional<Key> hostKey(int qtKey, Qt::KeyboardModifiers modifiers) {
-    switch (qtKey) {
+std::optional<Key> hostKey(const QKeyEvent& event) {
+    if (event.matches(QKeySequence::SelectAll))
+        return Key::SelectAll;
+    const Qt::KeyboardModifiers modifiers = event.modifiers();
+    // Shift alone extends the selection; with Ctrl, Alt or Meta too the key moves the caret as
+    // it did before the Shift keys were known.
+    const bool extend =
+        (modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) ==
+        Qt::ShiftModifier;
+    switch (event.key()) {
     case Qt::Key_Down:
         return (modifiers & Qt::AltModifier) ? Key::AltDown : Key::Down;
     case Qt::Key_Up:
         return Key::Up;
     case Qt::Key_Left:
-        return Key::Left;
+        return extend ? Key::ShiftLeft : Key::Left;
     case Qt::Key_Right:
-        return Key::Right;
+        return extend ? Key::ShiftRight : Key::Right;
     case Qt::Key_Home:
-        return Key::Home;
+        return extend ? Key::ShiftHome : Key::Home;
     case Qt::Key_End:
-        return Key::End;
+        return extend ? Key::ShiftEnd : Key::End;
     case Qt::Key_Backspace:
         return Key::Backspace;
     case Qt::Key_Delete:
@@ -267,7 +276,7 @@ void FormWidget::keyPressEvent(QKeyEvent* event) {
     default:
         break;
     }
-    const std::optional<Key> key = hostKey(event->key(), modifiers);
+    const std::optional<Key> key = hostKey(*event);
     const bool withCommandModifier = modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     auto send = [this](Key pressed) { forward([this, pressed] { m_form.key(pressed); }); };
     // A dropped-down list takes Up, Down, Enter and Escape whether or not a field has focus:

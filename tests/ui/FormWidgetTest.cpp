@@ -65,6 +65,53 @@ TEST_F(WindowInput, TypingIntoExample10CompletesAndShowsTheRestSelected) {
     EXPECT_GT(countDark(image, view::statusLineRect(form()).adjusted(4, 4, -4, -4)), 20);
 }
 
+TEST_F(WindowInput, ShiftKeysAndSelectAllSelectTextThroughTheHost) {
+    clickOn("loadDropDownField1");
+    Field& field = form().field("loadDropDownField1");
+    ASSERT_EQ(form().focusedField(), &field);
+    QTest::keyClicks(&widget(), "Caf");
+    // keyClicks knows only ASCII; the accented key arrives with its text as a keyboard sends it.
+    QTest::sendKeyEvent(QTest::Press, &widget(), Qt::Key_Eacute, QStringLiteral("\u00e9"), Qt::NoModifier);
+    QTest::sendKeyEvent(QTest::Release, &widget(), Qt::Key_Eacute, QStringLiteral("\u00e9"), Qt::NoModifier);
+    QTest::keyClicks(&widget(), "s");
+    ASSERT_EQ(field.value(), "Caf\xC3\xA9s");
+    const QRect area = rectOf("loadDropDownField1");
+    EXPECT_EQ(countColour(shown(), area, view::highlightColor.rgb()), 0) << "nothing selected yet";
+
+    struct Step {
+        const char* why;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::int64_t caret;
+        std::int64_t anchor;
+    };
+    const std::array<Step, 7> steps{{
+        {"Shift+Left", Qt::Key_Left, Qt::ShiftModifier, 4, 5},
+        {"Shift+Left over the accented character", Qt::Key_Left, Qt::ShiftModifier, 3, 5},
+        {"Shift+Right", Qt::Key_Right, Qt::ShiftModifier, 4, 5},
+        {"Shift+Home", Qt::Key_Home, Qt::ShiftModifier, 0, 5},
+        {"Left collapses the selection as before", Qt::Key_Left, Qt::NoModifier, 0, 0},
+        {"Shift+End", Qt::Key_End, Qt::ShiftModifier, 5, 0},
+        {"Ctrl+Shift+Right moves the caret as Right did", Qt::Key_Right,
+         Qt::ControlModifier | Qt::ShiftModifier, 5, 5},
+    }};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.why);
+        QTest::keyClick(&widget(), step.key, step.modifiers);
+        EXPECT_EQ(field.caret(), step.caret);
+        EXPECT_EQ(field.selectionAnchor(), step.anchor);
+    }
+
+    QTest::keySequence(&widget(), QKeySequence(QKeySequence::SelectAll));
+    EXPECT_EQ(field.caret(), 5);
+    EXPECT_EQ(field.selectionAnchor(), 0);
+    EXPECT_GT(countColour(shown(), area, view::highlightColor.rgb()), 20) << "the selected text is drawn";
+    QTest::keyClick(&widget(), Qt::Key_X);
+    EXPECT_EQ(field.value(), "x");
+    EXPECT_EQ(field.caret(), 1);
+    EXPECT_EQ(field.selectionAnchor(), 1);
+}
+
 TEST_F(WindowInput, LeavingExample12WithKiwiShowsCannotDepartAndKeepsFocus) {
     clickOn("#TEXT95");  // "Page 2" on page 1
     clickOn("#TEXT107"); // "Page 3" on page 2
