@@ -5,7 +5,7 @@
 #include "host/form/Event.h"
 #include "host/form/Form.h"
 #include "host/form/FormView.h"
-#include "tests/data/DataFixture.h"
+#include "tests/host/data/DataFixture.h"
 
 #include <signal.h>
 #include <sys/wait.h>

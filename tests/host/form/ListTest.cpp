@@ -1,6 +1,6 @@
 // Drop-down lists: count, selection and value at every edge, as the examples walk them.
 
-#include "tests/form/FormFixture.h"
+#include "tests/host/form/FormFixture.h"
 
 #include <array>
 

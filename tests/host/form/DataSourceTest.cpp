@@ -1,6 +1,6 @@
 // A list's data source of each kind, the binding of a field, and bad sources.
 
-#include "tests/form/FormFixture.h"
+#include "tests/host/form/FormFixture.h"
 
 #include "host/data/Cursor.h"
 #include "host/data/DataModel.h"

@@ -1,6 +1,6 @@
 // The object tree: names, lookup, geometry, styles, objects made and removed at run time.
 
-#include "tests/form/FormFixture.h"
+#include "tests/host/form/FormFixture.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
 // Focus: which objects take it, how it moves, refused departures, and pages.
 
-#include "tests/form/FormFixture.h"
+#include "tests/host/form/FormFixture.h"
 
 namespace ddl::test {
 namespace {

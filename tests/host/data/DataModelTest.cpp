@@ -1,4 +1,4 @@
-#include "tests/data/DataFixture.h"
+#include "tests/host/data/DataFixture.h"
 
 namespace ddl::test {
 namespace {

@@ -1,7 +1,7 @@
 // Typing into fields: the default handling of a character and of the editing keys, the list's
 // selection following the text, and inline completion by a keyChar method.
 
-#include "tests/form/FormFixture.h"
+#include "tests/host/form/FormFixture.h"
 
 #include "host/text/Text.h"
 

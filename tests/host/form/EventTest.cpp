@@ -1,7 +1,7 @@
 // Events and services: default handling run now, suppressed or after the method; posted
 // actions; the hold on redraws; boxes; one method at a time; the form's open.
 
-#include "tests/form/FormFixture.h"
+#include "tests/host/form/FormFixture.h"
 
 #include <array>
 

@@ -1,5 +1,5 @@
 #include "host/data/TableName.h"
-#include "tests/data/DataFixture.h"
+#include "tests/host/data/DataFixture.h"
 
 #include <grp.h>
 #include <sqlite3.h>
