@@ -5,12 +5,14 @@
 #include "host/form/Form.h"
 #include "host/text/HostError.h"
 #include "host/text/Text.h"
+#include "host/text/TextPositions.h"
 
 #include <nlohmann/json.hpp>
 
 #include <array>
 #include <charconv>
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <vector>
@@ -97,19 +99,13 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-// Splits UTF-8 text into its characters (code points), one text each. Broken UTF-8 is an
+// Splits UTF-8 text into the keys that type it, one code point each. Broken UTF-8 is an
 // error: a stray byte is no key a user could press.
 std::vector<std::string> characters(std::string_view text) {
-    std::vector<std::string> result;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const std::size_t length = characterLength(text.substr(at));
-        if (length == 0)
-            throw ScriptError("type: the text is not valid UTF-8");
-        result.emplace_back(text.substr(at, length));
-        at += length;
-    }
-    return result;
+    std::optional<std::vector<std::string>> keys = typedCharacters(text);
+    if (!keys)
+        throw ScriptError("type: the text is not valid UTF-8");
+    return std::move(*keys);
 }
 
 struct KeyName {
