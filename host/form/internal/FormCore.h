@@ -82,7 +82,6 @@ public:
     void runMethod(UIObject& object, EventKind kind, const std::function<void()>& call);
     // The end of an event after its method: the default, then what was posted.
     void finishEvent(Event& event);
-    int methodDepth() const { return m_methodDepth; }
 
     // One default handling per event kind: what the host does when no method takes its place.
     void defaultOpen();
