@@ -98,8 +98,12 @@ UIObject& FormCore::add(UIObject& container, std::unique_ptr<UIObject> child) {
         if (static_cast<Field&>(container).list())
             throw HostError("add", "the field " + container.name() + " already holds a list");
     }
-    if (child->name().empty())
-        child->m_name = "#" + upper(kindName(kind)) + std::to_string(m_highestDefaultNumber + 1);
+    if (child->name().empty()) {
+        // Built by appending: GCC's release build reads "#" + text as a possible overlapping copy.
+        std::string name = "#";
+        name.append(upper(kindName(kind))).append(std::to_string(m_highestDefaultNumber + 1));
+        child->m_name = std::move(name);
+    }
     registerNames(*child);
 
     std::vector<UIObject*> subtree;
