@@ -301,9 +301,7 @@ void ScriptDriver::runCommand(std::string_view command, std::string_view argumen
         needArgument(command, argument, "a file name");
         if (!m_options.screenshot)
             throw ScriptError("screenshot: this build has no window to render");
-        std::string error;
-        if (!m_options.screenshot(m_form, std::string(argument), error))
-            throw ScriptError("screenshot: " + (error.empty() ? std::string("failed") : error));
+        m_options.screenshot(m_form, std::string(argument));
     } else {
         throw ScriptError("unknown command \"" + std::string(command) + "\"");
     }

@@ -19,8 +19,8 @@ class Session;
 
 class ScriptDriver : public FormView {
 public:
-    // Renders the shown page to a PNG file; false with `error` set when it could not.
-    using Screenshot = std::function<bool(Form& form, const std::string& file, std::string& error)>;
+    // Renders the shown page to a PNG file; a HostError when it cannot.
+    using Screenshot = std::function<void(Form& form, const std::string& file)>;
 
     enum class Trace { Off, On };
 

@@ -127,9 +127,7 @@ int runScript(ddl::Session& session, std::istream& script, bool trace) {
     ddl::ScriptDriver::Options options;
     options.trace = trace ? ddl::ScriptDriver::Trace::On : ddl::ScriptDriver::Trace::Off;
 #ifdef DDL_HAS_SCREENSHOT
-    options.screenshot = [](ddl::Form& form, const std::string& png, std::string& error) {
-        return ddl::renderScreenshot(form, png, error);
-    };
+    options.screenshot = ddl::renderScreenshot;
 #endif
     ddl::ScriptDriver driver(session, std::cout, std::move(options));
     return driver.run(script);

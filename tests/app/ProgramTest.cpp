@@ -178,13 +178,16 @@ TEST_F(ProgramTest, WithoutHomeOrDataDirectoryTheProgramSaysWhatToDo) {
     EXPECT_NE(outcome.err.find("--data-dir"), std::string::npos) << outcome.err;
 }
 
-TEST_F(ProgramTest, ScreenshotWritesAPngWhenTheWindowIsBuilt) {
+// Regression: Qt's notice that XDG_RUNTIME_DIR is not set came on standard error with every
+// screenshot, where a script's reader expects only real errors.
+TEST_F(ProgramTest, ScreenshotWritesAPngWhenTheWindowIsBuiltAndPrintsNothingElse) {
     const Outcome outcome =
         launch({"--data-dir", data(), "--script", "-"}, "press #BUTTON5\nscreenshot shot.png\n",
-               "env -u DISPLAY -u WAYLAND_DISPLAY");
+               "env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR");
 #ifdef DDL_TEST_WITH_UI
     EXPECT_EQ(outcome.status, 0) << outcome.out;
     EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, "");
     const std::string png = readFile(m_dir.path() / "shot.png");
     EXPECT_TRUE(png.starts_with("\x89PNG\r\n")) << "not a PNG file";
 #else

@@ -4,6 +4,7 @@
 #include "tests/app/ScriptRun.h"
 
 #include "host/form/Form.h"
+#include "host/text/HostError.h"
 
 #include <gtest/gtest.h>
 
@@ -293,10 +294,10 @@ TEST_F(ScriptDriverTest, TableShowsTheSeedRecordsOfAFreshOpening) {
 TEST_F(ScriptDriverTest, ScreenshotHandsTheFileToTheRenderer) {
     std::vector<std::string> files;
     ScriptDriver::Options options;
-    options.screenshot = [&files](Form& form, const std::string& file, std::string& error) {
+    options.screenshot = [&files](Form& form, const std::string& file) {
         files.push_back(file + " of " + form.shownPage().name());
-        error = "disk full";
-        return files.size() == 1;
+        if (files.size() > 1)
+            throw HostError("screenshot", "disk full");
     };
     const ScriptResult result = run("screenshot first.png\n"
                                     "screenshot second.png\n",

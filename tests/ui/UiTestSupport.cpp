@@ -23,8 +23,7 @@ BoxCatcher::BoxCatcher() {
 }
 
 void WindowTest::SetUp() {
-    std::string error;
-    ASSERT_TRUE(ensureApplication(error)) << error;
+    ensureApplication();
     m_session = std::make_unique<Session>(m_dir.path());
     m_session->open();
     m_widget = std::make_unique<FormWidget>(m_session->form());
