@@ -46,7 +46,7 @@ constexpr std::string_view usageText =
     "                  the status is 2 when a line could not be run, else 0\n"
     "  --trace         with --script, also print status-line changes, event methods run,\n"
     "                  posted actions, and objects created or deleted\n"
-    "  --help          show this text and exit\n";
+    "  --help          show this text and the script commands, and exit\n";
 
 struct Arguments {
     std::optional<std::string> dataDirectory;
@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
         return exitUsage;
     }
     if (arguments.help) {
-        std::cout << usageText;
+        std::cout << usageText << '\n' << ddl::ScriptDriver::commandList();
         return 0;
     }
 

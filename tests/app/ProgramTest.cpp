@@ -67,11 +67,19 @@ protected:
     TempDir m_dir;
 };
 
-TEST_F(ProgramTest, HelpPrintsTheUsage) {
+TEST_F(ProgramTest, HelpPrintsTheUsageAndEveryScriptCommand) {
     const Outcome outcome = launch({"--help"});
     EXPECT_EQ(outcome.status, 0);
     EXPECT_NE(outcome.out.find("Usage: dropdownlist [--data-dir DIR] [--script FILE [--trace]]"),
               std::string::npos);
+    // Each command with its argument at the start of a line, and the key names.
+    for (const char* command :
+         {"press NAME", "focus NAME", "tab ", "backtab ", "type TEXT", "key KEY", "dropdown NAME", "pick N",
+          "show NAME", "page ", "status ", "table NAME", "screenshot FILE"}) {
+        EXPECT_NE(outcome.out.find(std::string("\n  ") + command), std::string::npos) << command;
+    }
+    for (const char* key : {"Backspace", "AltDown", "ShiftHome", "SelectAll"})
+        EXPECT_NE(outcome.out.find(key), std::string::npos) << key;
     EXPECT_EQ(outcome.err, "");
 }
 
