@@ -69,7 +69,7 @@ TEST_P(DropDownOnArrival, EveryArrivalOpensTheListAfterTheArrivalAndChangesNothi
         EXPECT_EQ(list.items(), kStoredItems);
         EXPECT_EQ(list.selection(), selectionBefore);
         EXPECT_EQ(user.form().status(), statusBefore);
-        EXPECT_TRUE(user.view.boxes.empty());
+        EXPECT_TRUE(user.boxes().empty());
     }
 }
 
@@ -114,7 +114,7 @@ TEST(DisableTypeIn, NoTypedCharacterEverEntersTheField) {
         EXPECT_EQ(list.selection(), selectionBefore);
         EXPECT_EQ(list.items(), kStoredItems);
     }
-    EXPECT_EQ(user.view.refreshes("useDropDownField8"), 0);
+    EXPECT_EQ(user.view.count("post useDropDownField8 DataRefresh"), 0);
 }
 
 TEST(DisableTypeIn, ChoosingFromTheListStillSetsTheValueAndTypingThenLeavesIt) {
@@ -197,9 +197,9 @@ protected:
         user.form().typeChar(step.key);
         EXPECT_EQ(user.field("useDropDownField9").value(), step.value);
         EXPECT_EQ(user.list("useDropDownList9").selection(), step.selection);
-        EXPECT_EQ(user.view.refreshes("useDropDownField9"), step.picked ? 1 : 0);
+        EXPECT_EQ(user.view.count("post useDropDownField9 DataRefresh"), step.picked ? 1 : 0);
         EXPECT_FALSE(user.form().redrawsHeld());
-        EXPECT_TRUE(user.view.boxes.empty());
+        EXPECT_TRUE(user.boxes().empty());
         EXPECT_EQ(user.form().status(), "");
     }
 
@@ -232,7 +232,7 @@ TEST(BrowserPicksHold, RedrawsAreHeldDuringTheWalkAndReleasedOnceAfterEveryKey) 
         user.view.clear();
         user.form().typeChar(key);
         EXPECT_FALSE(user.form().redrawsHeld());
-        EXPECT_GE(user.view.redraws, 1);
+        EXPECT_GE(user.view.count("redraw"), 1);
     }
 }
 
@@ -249,8 +249,8 @@ TEST(BrowserPicksHold, AHostErrorInTheMiddleStillReleasesTheHold) {
 
     user.form().typeChar("I");
 
-    ASSERT_EQ(user.view.boxes.size(), 1u);
-    EXPECT_EQ(user.view.boxes[0].title, "Error");
+    ASSERT_EQ(user.boxes().size(), 1u);
+    EXPECT_EQ(user.boxes()[0].name, "Error");
     EXPECT_FALSE(user.form().redrawsHeld());
     EXPECT_EQ(field.value(), "Item 35000");
 
@@ -349,8 +349,8 @@ TEST_P(AutoUnique, TypedKeyByKeyFromAnEmptyField) {
         if (step.selection != 0) {
             EXPECT_EQ(list.selection(), step.selection); // back on the current item
         }
-        EXPECT_EQ(user.view.refreshes("useDropDownField10"), step.refreshes);
-        EXPECT_TRUE(user.view.boxes.empty());
+        EXPECT_EQ(user.view.count("post useDropDownField10 DataRefresh"), step.refreshes);
+        EXPECT_TRUE(user.boxes().empty());
     }
     EXPECT_EQ(list.items(), kStoredItems);
 }

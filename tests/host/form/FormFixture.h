@@ -9,8 +9,8 @@
 #include "host/data/DataServices.h"
 #include "host/data/PrivateDirectory.h"
 #include "host/form/Form.h"
-#include "host/form/FormView.h"
 #include "host/form/Object.h"
+#include "host/form/TraceRecorder.h"
 #include "host/text/HostError.h"
 #include "tests/support/TempDir.h"
 
@@ -27,52 +27,19 @@ namespace ddl::test {
 inline const std::vector<std::string> foods{"Apple",  "Bagle",   "Cantalope",    "Carrot",   "Cookie",
                                             "Maguro", "Mirugai", "Mirugai maki", "Tzatziki", "Unagi"};
 
-// Writes every notice as one line, in order: "box Error|list.selection: …", "redraw", …
-class RecordingView : public FormView {
+// Writes down every notice as a TraceRecord, in order, and can act during a modal box.
+class RecordingView : public TraceRecorder {
 public:
-    std::vector<std::string> log;
     // Runs inside the modal box, as a user's input from its event loop would.
     std::function<void()> duringBox;
 
     void msgInfo(const std::string& title, const std::string& text) override {
-        log.push_back("box " + title + "|" + text);
+        TraceRecorder::msgInfo(title, text);
         if (duringBox) {
             auto once = std::move(duringBox);
             duringBox = nullptr;
             once();
         }
-    }
-    void redraw() override { log.push_back("redraw"); }
-    void statusChanged(const std::string& text) override { log.push_back("status " + text); }
-    void pageShown(Page& page) override { log.push_back("page " + page.name()); }
-    void listOpened(List& list) override { log.push_back("opened " + list.name()); }
-    void listClosed(List& list) override { log.push_back("closed " + list.name()); }
-    void focusChanged(Field* field) override {
-        log.push_back("focus " + (field ? field->name() : std::string("-")));
-    }
-    void refused(Field& field) override { log.push_back("refused " + field.name()); }
-    void eventRun(UIObject& object, std::string_view event) override {
-        log.push_back("event " + object.name() + "." + std::string(event));
-    }
-    void actionCarriedOut(Field& field, std::string_view action) override {
-        log.push_back("action " + field.name() + " " + std::string(action));
-    }
-    void objectCreated(UIObject& object) override { log.push_back("created " + object.name()); }
-    void objectDeleted(const std::string& name) override { log.push_back("deleted " + name); }
-
-    // The lines that begin with `prefix`, in order.
-    std::vector<std::string> only(const std::string& prefix) const {
-        std::vector<std::string> picked;
-        for (const auto& line : log)
-            if (line.rfind(prefix, 0) == 0)
-                picked.push_back(line);
-        return picked;
-    }
-    int count(const std::string& line) const {
-        int n = 0;
-        for (const auto& each : log)
-            n += each == line;
-        return n;
     }
 };
 
@@ -141,7 +108,7 @@ protected:
 
         form.setView(&view);
         form.open();
-        view.log.clear();
+        view.clear();
     }
 
     List& fruitList() const { return fruit->dropDownList(); }
