@@ -207,7 +207,7 @@ std::string ScriptDriver::commandList() {
     for (const Command& command : commands()) {
         std::string usage = "  " + std::string(command.name);
         if (!command.placeholder.empty())
-            usage += " " + std::string(command.placeholder);
+            usage.append(" ").append(command.placeholder);
         usage.resize(std::max(usage.size() + 2, helpColumn), ' ');
         text += usage + std::string(command.help) + "\n";
     }
@@ -218,7 +218,7 @@ std::string ScriptDriver::commandList() {
             text += line + "\n";
             line = "     ";
         }
-        line += " " + std::string(entry.name) + (&entry == &keyNames.back() ? "" : ",");
+        line.append(" ").append(entry.name).append(&entry == &keyNames.back() ? "" : ",");
     }
     return text + line + "\n";
 }

@@ -48,12 +48,15 @@ protected:
         const std::filesystem::path program = DDL_TEST_PROGRAM;
         std::ofstream(m_dir.path() / "stdin") << input;
 
-        std::string command =
-            "cd " + quoted(m_dir.path().string()) + " && " + environment + " " + quoted(program.string());
+        // Appended piece by piece: a literal before a temporary string draws a false -Wrestrict
+        // from g++ 12 in a release build.
+        std::string command;
+        command.append("cd ").append(quoted(m_dir.path().string())).append(" && ").append(environment);
+        command.append(" ").append(quoted(program.string()));
         for (const std::string& argument : arguments)
-            command += " " + quoted(argument);
-        command += " <" + (standardInput.empty() ? std::string("stdin") : quoted(standardInput.string())) +
-                   " >stdout 2>stderr";
+            command.append(" ").append(quoted(argument));
+        command.append(" <").append(standardInput.empty() ? "stdin" : quoted(standardInput.string()));
+        command.append(" >stdout 2>stderr");
         const int raw = std::system(command.c_str());
         Outcome outcome;
         outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

@@ -67,8 +67,11 @@ inline std::vector<std::string> scanned(TCursor& cursor, std::vector<std::string
     std::vector<std::string> rows;
     cursor.scan([&] {
         std::string row;
-        for (const std::string& field : fields)
-            row += (row.empty() ? "" : ",") + String(cursor.field(field));
+        for (const std::string& field : fields) {
+            if (!row.empty())
+                row += ',';
+            row += String(cursor.field(field));
+        }
         rows.push_back(row);
     });
     return rows;
