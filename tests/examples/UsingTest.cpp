@@ -2,6 +2,7 @@
 // Examples 8 to 10, what each field, list and the status line show after every key.
 
 #include "tests/examples/PageUser.h"
+#include "tests/support/StoredItems.h"
 
 #include "host/text/Text.h"
 
@@ -15,9 +16,6 @@
 
 namespace ddl::test {
 namespace {
-
-const std::vector<std::string> kStoredItems = {"Apple",  "Bagle",   "Cantalope",    "Carrot",   "Cookie",
-                                               "Maguro", "Mirugai", "Mirugai maki", "Tzatziki", "Unagi"};
 
 // ---- Example 7: drop-down on arrival ---------------------------------------------------
 
@@ -66,7 +64,7 @@ TEST_P(DropDownOnArrival, EveryArrivalOpensTheListAfterTheArrivalAndChangesNothi
         EXPECT_EQ(user.form().openList(), &list);
         EXPECT_EQ(user.view.count("open useDropDownList7"), 1);
         EXPECT_EQ(field.value(), "");
-        EXPECT_EQ(list.items(), kStoredItems);
+        EXPECT_EQ(list.items(), storedItems(list.name()));
         EXPECT_EQ(list.selection(), selectionBefore);
         EXPECT_EQ(user.form().status(), statusBefore);
         EXPECT_TRUE(user.boxes().empty());
@@ -112,7 +110,7 @@ TEST(DisableTypeIn, NoTypedCharacterEverEntersTheField) {
         user.typeKeys(typed);
         EXPECT_EQ(field.value(), "");
         EXPECT_EQ(list.selection(), selectionBefore);
-        EXPECT_EQ(list.items(), kStoredItems);
+        EXPECT_EQ(list.items(), storedItems(list.name()));
     }
     EXPECT_EQ(user.view.count("post useDropDownField8 DataRefresh"), 0);
 }
@@ -218,7 +216,7 @@ TEST_P(BrowserPicks, EachKeyPicksTheNextItemThatBeginsWithIt) {
         list.setSelection(*pickCase.currentItemBefore);
     for (const PickStep& step : pickCase.steps)
         typeAndCheck(step);
-    EXPECT_EQ(list.items(), pickCase.emptyList ? std::vector<std::string>{} : kStoredItems);
+    EXPECT_EQ(list.items(), pickCase.emptyList ? std::vector<std::string>{} : storedItems(list.name()));
 }
 
 INSTANTIATE_TEST_SUITE_P(WorkedCases, BrowserPicks, ::testing::ValuesIn(kPickCases),
@@ -255,7 +253,7 @@ TEST(BrowserPicksHold, AHostErrorInTheMiddleStillReleasesTheHold) {
     EXPECT_EQ(field.value(), "Item 35000");
 
     // The form goes on: after a pick from a short list the hold is held and released again.
-    list.setItems(kStoredItems);
+    list.setItems(storedItems(list.name()));
     user.view.clear();
     user.form().typeChar("C");
     EXPECT_EQ(field.value(), "Cantalope");
@@ -352,7 +350,7 @@ TEST_P(AutoUnique, TypedKeyByKeyFromAnEmptyField) {
         EXPECT_EQ(user.view.count("post useDropDownField10 DataRefresh"), step.refreshes);
         EXPECT_TRUE(user.boxes().empty());
     }
-    EXPECT_EQ(list.items(), kStoredItems);
+    EXPECT_EQ(list.items(), storedItems(list.name()));
 }
 
 INSTANTIATE_TEST_SUITE_P(WorkedTable, AutoUnique, ::testing::ValuesIn(kCompletionCases),

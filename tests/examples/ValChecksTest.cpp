@@ -2,6 +2,7 @@
 // every way, and pressing "Check Test Value" and "Add Value" after typing into their fields.
 
 #include "tests/examples/PageUser.h"
+#include "tests/support/StoredItems.h"
 
 #include "host/text/Text.h"
 
@@ -15,12 +16,6 @@
 
 namespace ddl::test {
 namespace {
-
-const std::vector<std::string> kStoredItems = {"Apple",  "Bagle",   "Cantalope",    "Carrot",   "Cookie",
-                                               "Maguro", "Mirugai", "Mirugai maki", "Tzatziki", "Unagi"};
-const std::vector<std::string> kStoredItems14 = {"Apple",        "Bagle",    "Cantalope", "Carrot",
-                                                 "Cookie",       "Fig",      "Maguro",    "Mirugai",
-                                                 "Mirugai maki", "Tzatziki", "Unagi"};
 
 // The ways a user leaves a field on page 3.
 enum class Leave { ClickElsewhere, Tab, PageButton };
@@ -94,7 +89,7 @@ TEST_P(FillInOnDepart, LeavingFillsInTheFirstItemThatBeginsWithTheTextAndIsNever
 
     EXPECT_EQ(user.field("checkDropDownField11").value(), fillIn.valueAfter);
     EXPECT_EQ(list.selection(), fillIn.selectionAfter == 0 ? selectionBefore : fillIn.selectionAfter);
-    EXPECT_EQ(list.items(), kStoredItems);
+    EXPECT_EQ(list.items(), storedItems(list.name()));
     expectLeft(user, "checkDropDownField11", leave);
     EXPECT_TRUE(user.boxes().empty());
 }
@@ -248,7 +243,7 @@ TEST_P(MembershipTest, OneBoxPerPressSaysWhetherTheTestValueIsAnItem) {
         EXPECT_EQ(user.view.lines(TraceKind::Dialog), Lines{membership.box});
         EXPECT_EQ(list.selection(), membership.selectionAfter);
         EXPECT_EQ(user.view.count("open checkDropDownList13"), 0);
-        EXPECT_EQ(list.items(), kStoredItems);
+        EXPECT_EQ(list.items(), storedItems(list.name()));
         EXPECT_EQ(user.field("checkTestValue13").value(), membership.testValue);
     }
 }
@@ -345,7 +340,7 @@ protected:
 TEST_P(OrderedInsertion, EachPressPutsTheAddValueAtItsPlaceInAscendingOrder) {
     const InsertionCase& insertion = GetParam();
     List& list = user.list("checkDropDownList14");
-    ASSERT_EQ(list.items(), kStoredItems14);
+    ASSERT_EQ(list.items(), storedItems(list.name()));
     if (insertion.emptyListFirst)
         list.setCount(0);
     user.typeInto("checkAddValue14", insertion.addValue);

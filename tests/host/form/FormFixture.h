@@ -2,9 +2,8 @@
 
 // A small form built through Form::add, with a view that writes down what the form tells it.
 //
-// Page1: title, a panel with two drop-down fields (fruitField with the ten stored foods,
-// colourField with three colours), a labeled field and a button; a text. Page2: one
-// drop-down field and a button.
+// Page1: title, a panel with two drop-down fields (fruitField with ten foods, colourField with
+// three colours), a labeled field and a button; a text. Page2: one drop-down field and a button.
 
 #include "host/data/DataServices.h"
 #include "host/data/PrivateDirectory.h"
@@ -24,6 +23,8 @@
 
 namespace ddl::test {
 
+// The fixture's own ten items, shaped like the stored food lists of pages 2 and 3 but not read
+// from the design: the host's tests pin them by position and do not follow the design.
 inline const std::vector<std::string> foods{"Apple",  "Bagle",   "Cantalope",    "Carrot",   "Cookie",
                                             "Maguro", "Mirugai", "Mirugai maki", "Tzatziki", "Unagi"};
 
