@@ -3,8 +3,6 @@
 
 #include "app/ScriptDriver.h"
 #include "app/Session.h"
-#include "host/form/Form.h"
-#include "host/text/HostError.h"
 
 #if defined(DDL_WITH_UI) && __has_include("ui/Window.h")
 #include "ui/Window.h"
@@ -194,10 +192,8 @@ int main(int argc, char** argv) {
         if (script)
             return runScript(session, *script, arguments.trace);
         return runWindowed(session, argc, argv);
-    } catch (const ddl::HostError& error) {
-        std::cerr << "dropdownlist: " << error.what() << '\n';
-        return exitCannotStart;
     } catch (const std::exception& error) {
+        // A HostError (a data directory it cannot use, no HOME) or any other failure to start.
         std::cerr << "dropdownlist: " << error.what() << '\n';
         return exitCannotStart;
     }
