@@ -6,6 +6,7 @@
 #include "host/data/DataServicesImpl.h"
 #include "host/data/Failure.h"
 #include "host/data/TableName.h"
+#include "host/text/Text.h"
 
 #include <algorithm>
 
