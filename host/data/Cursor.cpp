@@ -2,38 +2,39 @@
 
 #include "host/data/Cursor.h"
 
-#include "host/data/CursorState.h"
 #include "host/data/DataModel.h"
-#include "host/data/DataServicesImpl.h"
-#include "host/data/Failure.h"
+#include "host/data/DataServices.h"
 #include "host/data/FaultInjection.h"
+#include "host/data/internal/CursorState.h"
+#include "host/data/internal/Failure.h"
+#include "host/data/internal/Storage.h"
 #include "host/text/Text.h"
 
 namespace ddl {
 
 namespace {
 
-TCursor::State& opened(const std::unique_ptr<TCursor::State>& state) {
+CursorState& opened(const std::unique_ptr<CursorState>& state) {
     if (!state->store)
         fail("the cursor is not open on a table");
     return *state;
 }
 
 // Order, filter and table stay as they are while a scan or an edit relies on them.
-void requireIdle(const TCursor::State& state) {
+void requireIdle(const CursorState& state) {
     if (state.editing || state.scanning)
         fail("the cursor on " + state.table.display() + " is busy (editing or scanning)");
 }
 
 // A new order, filter or table puts the cursor on its first record, read afresh.
-void toFirstRecord(TCursor::State& state) {
+void toFirstRecord(CursorState& state) {
     state.currentLoaded = false;
     state.recNo = 1;
 }
 
 } // namespace
 
-std::size_t TCursor::State::fieldIndex(std::string_view name) const {
+std::size_t CursorState::fieldIndex(std::string_view name) const {
     for (const auto& [known, position] : lookups)
         if (known == name)
             return position;
@@ -42,7 +43,7 @@ std::size_t TCursor::State::fieldIndex(std::string_view name) const {
     return position;
 }
 
-sql::Statement TCursor::State::select(std::string_view suffix, std::string_view columns) const {
+sql::Statement CursorState::select(std::string_view suffix, std::string_view columns) const {
     const IndexInfo* order = currentIndex();
     std::string text =
         "SELECT " + (columns.empty() ? store->columns() : std::string(columns)) + " FROM records";
@@ -60,25 +61,21 @@ sql::Statement TCursor::State::select(std::string_view suffix, std::string_view 
     return statement;
 }
 
-TCursor::TCursor(DataServices& data) : m_state(std::make_unique<State>(data)) {}
+TCursor::TCursor(DataServices& data) : m_state(std::make_unique<CursorState>(data)) {}
 
 TCursor::~TCursor() = default; // an edit without endEdit is rolled back with the transaction
 
 TCursor::TCursor(TCursor&&) noexcept = default;
 TCursor& TCursor::operator=(TCursor&&) noexcept = default;
 
-const TCursor::State& TCursor::state() const {
-    return *m_state;
-}
-
 // ---- Opening -----------------------------------------------------------------------------
 
 void TCursor::open(std::string_view tableRef) {
     OperationScope scope("TCursor.open");
-    State& state = *m_state;
+    CursorState& state = *m_state;
     requireIdle(state);
     TableName name = parseTableName(tableRef);
-    std::shared_ptr<TableStore> store = state.data.impl().store(name);
+    std::shared_ptr<TableStore> store = state.data.m_storage->store(name);
     state.store = std::move(store);
     state.table = std::move(name);
     state.reference = std::string(tableRef);
@@ -101,7 +98,7 @@ void TCursor::attach(const DataBound& field) {
 
 void TCursor::switchIndex(std::string_view indexName) {
     OperationScope scope("TCursor.switchIndex");
-    State& state = opened(m_state);
+    CursorState& state = opened(m_state);
     requireIdle(state);
     state.index = indexName.empty() ? std::string() : state.store->index(indexName).name;
     // A filter is on the field of the index it was set under.
@@ -111,7 +108,7 @@ void TCursor::switchIndex(std::string_view indexName) {
 
 void TCursor::setFilter(const Value& low, const Value& high) {
     OperationScope scope("TCursor.setFilter");
-    State& state = opened(m_state);
+    CursorState& state = opened(m_state);
     requireIdle(state);
     const IndexInfo* index = state.currentIndex();
     if (!index && !state.store->keyField())
@@ -119,8 +116,8 @@ void TCursor::setFilter(const Value& low, const Value& high) {
     const FieldInfo& field = state.store->fields()[index ? index->field : *state.store->keyField()];
     if (std::holds_alternative<std::monostate>(low) || std::holds_alternative<std::monostate>(high))
         fail("a filter on " + inQuotes(field.name) + " needs both ends");
-    State::Filter filter{low, high, convert(low, field, Conversion::Compare),
-                         convert(high, field, Conversion::Compare)};
+    CursorState::Filter filter{low, high, convert(low, field, Conversion::Compare),
+                               convert(high, field, Conversion::Compare)};
     state.filter = std::move(filter);
     toFirstRecord(state);
 }
@@ -129,11 +126,11 @@ void TCursor::setFilter(const Value& low, const Value& high) {
 
 void TCursor::scan(const std::function<void()>& body) {
     OperationScope scope("TCursor.scan");
-    State& state = opened(m_state);
+    CursorState& state = opened(m_state);
     requireIdle(state);
     sql::Statement rows = state.select();
     struct Guard {
-        State& state;
+        CursorState& state;
         ~Guard() {
             state.scanning = false;
             state.scanRow = nullptr;
@@ -150,7 +147,7 @@ void TCursor::scan(const std::function<void()>& body) {
 }
 
 std::int64_t TCursor::RecNo() const {
-    const State& state = *m_state;
+    const CursorState& state = *m_state;
     if (!state.store)
         return 0;
     return state.recNo;
@@ -158,7 +155,7 @@ std::int64_t TCursor::RecNo() const {
 
 Value TCursor::field(std::string_view name) const {
     OperationScope scope("field read");
-    State& state = opened(m_state);
+    CursorState& state = opened(m_state);
     const std::size_t index = state.fieldIndex(name);
     if (state.scanRow)
         return readColumn(*state.scanRow, static_cast<int>(index), state.store->fields()[index]);
@@ -183,7 +180,7 @@ Value TCursor::field(std::string_view name) const {
 namespace {
 
 struct EditFailure {
-    TCursor::State& state;
+    CursorState& state;
     bool armed = true;
     ~EditFailure() {
         if (armed) {
@@ -195,7 +192,7 @@ struct EditFailure {
     }
 };
 
-void storePending(TCursor::State& state) {
+void storePending(CursorState& state) {
     if (!state.recordPending)
         return;
     state.recordPending = false;
@@ -225,7 +222,7 @@ void storePending(TCursor::State& state) {
 
 void TCursor::edit() {
     OperationScope scope("TCursor.edit");
-    State& state = opened(m_state);
+    CursorState& state = opened(m_state);
     if (state.editing)
         return;
     if (state.scanning)
@@ -241,7 +238,7 @@ void TCursor::edit() {
 
 void TCursor::insertRecord() {
     OperationScope scope("TCursor.insertRecord");
-    State& state = opened(m_state);
+    CursorState& state = opened(m_state);
     if (!state.editing)
         fail("the cursor on " + state.table.display() + " is not editing: edit comes first");
     EditFailure guard{state};
@@ -253,7 +250,7 @@ void TCursor::insertRecord() {
 
 void TCursor::setField(std::string_view name, const Value& value) {
     OperationScope scope("field assignment");
-    State& state = opened(m_state);
+    CursorState& state = opened(m_state);
     if (!state.editing || !state.recordPending)
         fail(state.table.display() + ": no record to assign " + inQuotes(name) +
              " to: edit and insertRecord come first");
@@ -265,7 +262,7 @@ void TCursor::setField(std::string_view name, const Value& value) {
 
 void TCursor::endEdit() {
     OperationScope scope("TCursor.endEdit");
-    State& state = opened(m_state);
+    CursorState& state = opened(m_state);
     if (!state.editing)
         return;
     EditFailure guard{state};

@@ -1,11 +1,11 @@
-// The data services. Sections: finding tables; the services; building a table aside.
+// The data services. Sections: staging files; the services; building a table aside.
 
 #include "host/data/DataServices.h"
 
 #include "host/data/DataModel.h"
-#include "host/data/DataServicesImpl.h"
-#include "host/data/Failure.h"
-#include "host/data/Qbe.h"
+#include "host/data/internal/Failure.h"
+#include "host/data/internal/Qbe.h"
+#include "host/data/internal/Storage.h"
 #include "host/text/Text.h"
 
 #include <fcntl.h>
@@ -20,47 +20,7 @@
 
 namespace ddl {
 
-// ---- Finding tables ----------------------------------------------------------------------
-
-DataServices::Impl::Impl(std::filesystem::path workingDirectory, std::filesystem::path privateDirectory)
-    : m_working(std::move(workingDirectory)), m_private(std::move(privateDirectory)) {}
-
-std::optional<std::filesystem::path> DataServices::Impl::existingFile(const TableName& name) const {
-    const std::filesystem::path& directory = directoryOf(name);
-    const std::string fileName = name.fileName();
-    std::filesystem::path exact = directory / fileName;
-    struct stat info {};
-    if (::stat(exact.c_str(), &info) == 0)
-        return exact;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
-        const std::string entryName = entry.path().filename().string();
-        if (equalsIgnoringAsciiCase(entryName, fileName))
-            return entry.path();
-    }
-    return std::nullopt;
-}
-
-DataServices::Impl::Staged* DataServices::Impl::staged(const TableName& name) {
-    const auto found = m_builds.find(name.key());
-    return found == m_builds.end() ? nullptr : found->second;
-}
-
-std::shared_ptr<TableStore> DataServices::Impl::store(const TableName& name) {
-    if (Staged* build = staged(name); build && build->store)
-        return build->store;
-    const auto file = existingFile(name);
-    if (!file)
-        fail("there is no table " + name.display());
-    const auto cached = m_stores.find(name.key());
-    if (cached != m_stores.end() && cached->second->isFile(*file)) {
-        cached->second->refresh();
-        return cached->second;
-    }
-    auto opened = TableStore::open(*file, name.display());
-    m_stores[name.key()] = opened;
-    return opened;
-}
+// ---- Staging files ------------------------------------------------------------------------
 
 namespace {
 
@@ -142,28 +102,25 @@ DataServices::DataServices(std::filesystem::path workingDirectory, std::filesyst
     if (error)
         throw HostError("data directory",
                         "cannot make " + inQuotes(workingDirectory.string()) + ": " + error.message());
-    m_impl = std::make_unique<Impl>(std::move(workingDirectory), std::move(privateDirectory));
-    m_impl->m_model = std::make_unique<DataModel>(*this);
+    m_storage = std::make_unique<Storage>(std::move(workingDirectory), std::move(privateDirectory));
+    m_model = std::make_unique<DataModel>(*this);
 }
 
 DataServices::~DataServices() = default;
 
 const std::filesystem::path& DataServices::workingDirectory() const {
-    return m_impl->m_working;
+    return m_storage->workingDirectory();
 }
 const std::filesystem::path& DataServices::privateDirectory() const {
-    return m_impl->m_private;
+    return m_storage->privateDirectory();
 }
 DataModel& DataServices::dataModel() {
-    return *m_impl->m_model;
-}
-DataServices::Impl& DataServices::impl() {
-    return *m_impl;
+    return *m_model;
 }
 
 bool DataServices::IsTable(std::string_view tableRef) {
     OperationScope scope("IsTable");
-    return m_impl->existingFile(parseTableName(tableRef)).has_value();
+    return m_storage->existingFile(parseTableName(tableRef)).has_value();
 }
 
 Table DataServices::createTable(std::string_view tableRef, std::vector<FieldSpec> fields,
@@ -188,16 +145,16 @@ Table DataServices::createTable(std::string_view tableRef, std::vector<FieldSpec
         fail(display + ": the key " + inQuotes(keyField) + " is not one of the fields");
     Table table(std::string(tableRef), fields, infos[*key].name);
 
-    if (Impl::Staged* build = m_impl->staged(name)) {
+    if (Storage::Staged* build = m_storage->staged(name)) {
         if (build->store)
             fail(display + " has been made in this build already");
         build->store = TableStore::create(build->file, display, std::move(infos), key);
         return table;
     }
-    if (m_impl->existingFile(name))
+    if (m_storage->existingFile(name))
         fail("a table " + display + " exists already; it was left as it was");
     // Even a plain creation is built aside and published, so that a table appears whole.
-    const std::filesystem::path& directory = m_impl->directoryOf(name);
+    const std::filesystem::path& directory = m_storage->directoryOf(name);
     auto [staged, fd] = makeStagingFile(directory, name.base);
     try {
         TableStore::create(staged, display, std::move(infos), key)->close();
@@ -214,19 +171,19 @@ Table DataServices::createTable(std::string_view tableRef, std::vector<FieldSpec
 void DataServices::createIndex(std::string_view tableRef, std::string_view field,
                                std::string_view indexName) {
     OperationScope scope("INDEX");
-    const auto store = m_impl->store(tableRef);
+    const auto store = m_storage->store(tableRef);
     store->requireWritable();
     store->createIndex(store->field(field), std::string(indexName));
 }
 
 void DataServices::executeQBEString(std::string_view queryText) {
     OperationScope scope("executeQBEString");
-    runQuery(*m_impl, queryText);
+    runQuery(*m_storage, queryText);
 }
 
 std::vector<std::string> DataServices::fieldValues(std::string_view tableRef, std::string_view field) {
     OperationScope scope("dataSource");
-    const auto store = m_impl->store(tableRef);
+    const auto store = m_storage->store(tableRef);
     const std::size_t column = store->field(field);
     const FieldInfo& info = store->fields()[column];
     sql::Statement select(store->db(),
@@ -240,7 +197,7 @@ std::vector<std::string> DataServices::fieldValues(std::string_view tableRef, st
 
 DataServices::Dump DataServices::dump(std::string_view tableRef) {
     OperationScope scope("table");
-    const auto store = m_impl->store(tableRef);
+    const auto store = m_storage->store(tableRef);
     Dump dump;
     for (const FieldInfo& field : store->fields())
         dump.fields.push_back(field.name);
@@ -259,29 +216,29 @@ DataServices::Dump DataServices::dump(std::string_view tableRef) {
 // ---- Building a table aside --------------------------------------------------------------
 
 struct TableBuild::State {
-    DataServices& data;
-    DataServices::Impl::Staged staged;
+    Storage& storage;
+    Storage::Staged staged;
     bool published = false;
 };
 
 TableBuild::TableBuild(DataServices& data, std::string_view tableRef) {
     OperationScope scope("TableBuild");
     TableName name = parseTableName(tableRef);
-    DataServices::Impl& impl = data.impl();
-    if (impl.staged(name))
+    Storage& storage = *data.m_storage;
+    if (storage.staged(name))
         fail(name.display() + " is being built already");
-    const std::filesystem::path& directory = impl.directoryOf(name);
+    const std::filesystem::path& directory = storage.directoryOf(name);
     removeStaleBuilds(directory);
     auto [file, fd] = makeStagingFile(directory, name.base);
-    m_state = std::make_unique<State>(State{data, {std::move(name), std::move(file), fd, nullptr}});
-    impl.builds()[m_state->staged.name.key()] = &m_state->staged;
+    m_state = std::make_unique<State>(State{storage, {std::move(name), std::move(file), fd, nullptr}});
+    storage.builds()[m_state->staged.name.key()] = &m_state->staged;
 }
 
 TableBuild::~TableBuild() {
     if (!m_state)
         return;
-    DataServices::Impl::Staged& staged = m_state->staged;
-    auto& builds = m_state->data.impl().builds();
+    Storage::Staged& staged = m_state->staged;
+    auto& builds = m_state->storage.builds();
     if (const auto entry = builds.find(staged.name.key()); entry != builds.end() && entry->second == &staged)
         builds.erase(entry);
     if (!m_state->published) {
@@ -295,8 +252,8 @@ TableBuild::~TableBuild() {
 
 void TableBuild::publish() {
     OperationScope scope("TableBuild.publish");
-    DataServices::Impl& impl = m_state->data.impl();
-    DataServices::Impl::Staged& staged = m_state->staged;
+    Storage& storage = m_state->storage;
+    Storage::Staged& staged = m_state->staged;
     const std::string display = staged.name.display();
     if (m_state->published)
         fail(display + " has been published already");
@@ -306,21 +263,21 @@ void TableBuild::publish() {
         fail(display + ": records are still being edited; endEdit comes before publishing");
     staged.store->close();
 
-    const std::filesystem::path& directory = impl.directoryOf(staged.name);
+    const std::filesystem::path& directory = storage.directoryOf(staged.name);
     std::filesystem::path final = directory / staged.name.fileName();
     // Another process may have published the same table, under any spelling: keep theirs.
-    const auto theirs = impl.existingFile(staged.name);
+    const auto theirs = storage.existingFile(staged.name);
     if (theirs)
         final = *theirs;
     else if (!publishFile(staged.file, final, staged.lockFd, display))
-        final = impl.existingFile(staged.name).value_or(final);
+        final = storage.existingFile(staged.name).value_or(final);
     removeStagingFile(staged.file, staged.lockFd);
     staged.lockFd = -1;
     m_state->published = true;
-    impl.builds().erase(staged.name.key());
+    storage.builds().erase(staged.name.key());
     // Cursors opened during the build go on working, now on the published table.
     staged.store->reopen(final);
-    impl.adopt(staged.name, staged.store);
+    storage.adopt(staged.name, staged.store);
 }
 
 } // namespace ddl

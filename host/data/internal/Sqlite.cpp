@@ -1,6 +1,6 @@
-#include "host/data/Sqlite.h"
+#include "host/data/internal/Sqlite.h"
 
-#include "host/data/Failure.h"
+#include "host/data/internal/Failure.h"
 #include "host/text/Text.h"
 
 namespace ddl::sql {

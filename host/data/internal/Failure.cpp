@@ -1,4 +1,4 @@
-#include "host/data/Failure.h"
+#include "host/data/internal/Failure.h"
 
 namespace ddl {
 

@@ -9,8 +9,8 @@
 // `ddl_fields` (position, name, type code), `ddl_indexes` (index name, field). Each secondary
 // index is a sqlite index on (field, key). PRAGMA application_id marks the file as ours.
 
-#include "host/data/Schema.h"
-#include "host/data/Sqlite.h"
+#include "host/data/internal/Schema.h"
+#include "host/data/internal/Sqlite.h"
 
 #include <sys/types.h>
 

@@ -1,24 +1,26 @@
 #pragma once
 
-// The storage engine behind DataServices: where each table's file is, the open table files,
-// and the tables being built aside (TableBuild).
+// The storage engine behind DataServices: the two directories, where each table's file is, the
+// open table files, and the tables being built aside (TableBuild).
 
-#include "host/data/DataServices.h"
-#include "host/data/TableName.h"
-#include "host/data/TableStore.h"
+#include "host/data/internal/TableName.h"
+#include "host/data/internal/TableStore.h"
 
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace ddl {
 
-class DataServices::Impl {
+class Storage {
 public:
-    Impl(std::filesystem::path workingDirectory, std::filesystem::path privateDirectory);
+    Storage(std::filesystem::path workingDirectory, std::filesystem::path privateDirectory);
 
+    const std::filesystem::path& workingDirectory() const { return m_working; }
+    const std::filesystem::path& privateDirectory() const { return m_private; }
     const std::filesystem::path& directoryOf(const TableName& name) const {
         return name.priv ? m_private : m_working;
     }
@@ -43,11 +45,9 @@ public:
     Staged* staged(const TableName& name);
     std::map<std::string, Staged*>& builds() { return m_builds; }
 
+private:
     std::filesystem::path m_working;
     std::filesystem::path m_private;
-    std::unique_ptr<DataModel> m_model;
-
-private:
     std::map<std::string, std::shared_ptr<TableStore>> m_stores;
     std::map<std::string, Staged*> m_builds;
 };

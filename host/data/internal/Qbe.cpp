@@ -1,10 +1,10 @@
 // Query-by-example texts. Sections: reading a text; running it.
 
-#include "host/data/Qbe.h"
+#include "host/data/internal/Qbe.h"
 
-#include "host/data/DataServicesImpl.h"
-#include "host/data/Failure.h"
-#include "host/data/Schema.h"
+#include "host/data/internal/Failure.h"
+#include "host/data/internal/Schema.h"
+#include "host/data/internal/Storage.h"
 #include "host/text/Text.h"
 
 #include <cerrno>
@@ -190,7 +190,7 @@ QbeQuery parseQbe(std::string_view text) {
 
 // ---- Running it --------------------------------------------------------------------------
 
-void runQuery(DataServices::Impl& data, std::string_view text) {
+void runQuery(Storage& data, std::string_view text) {
     const QbeQuery query = parseQbe(text);
     std::shared_ptr<TableStore> source;
     try {

@@ -4,10 +4,10 @@
 // after reSync) and with the storage engine.
 
 #include "host/data/Cursor.h"
-#include "host/data/Schema.h"
-#include "host/data/Sqlite.h"
-#include "host/data/TableName.h"
-#include "host/data/TableStore.h"
+#include "host/data/internal/Schema.h"
+#include "host/data/internal/Sqlite.h"
+#include "host/data/internal/TableName.h"
+#include "host/data/internal/TableStore.h"
 
 #include <memory>
 #include <optional>
@@ -16,8 +16,8 @@
 
 namespace ddl {
 
-struct TCursor::State {
-    explicit State(DataServices& services) : data(services) {}
+struct CursorState {
+    explicit CursorState(DataServices& services) : data(services) {}
 
     DataServices& data;
     std::shared_ptr<TableStore> store;
