@@ -28,14 +28,20 @@ std::optional<std::filesystem::path> Storage::existingFile(const TableName& name
     return std::nullopt;
 }
 
-Storage::Staged* Storage::staged(const TableName& name) {
+Storage::Build* Storage::build(const TableName& name) {
     const auto found = m_builds.find(name.key());
     return found == m_builds.end() ? nullptr : found->second;
 }
 
+void Storage::endBuild(const Build& build) {
+    if (const auto entry = m_builds.find(build.name.key());
+        entry != m_builds.end() && entry->second == &build)
+        m_builds.erase(entry);
+}
+
 std::shared_ptr<TableStore> Storage::store(const TableName& name) {
-    if (Staged* build = staged(name); build && build->store)
-        return build->store;
+    if (const Build* underWay = build(name); underWay && underWay->store)
+        return underWay->store;
     const auto file = existingFile(name);
     if (!file)
         fail("there is no table " + name.display());

@@ -3,6 +3,7 @@
 // The storage engine behind DataServices: the two directories, where each table's file is, the
 // open table files, and the tables being built aside (TableBuild).
 
+#include "host/data/internal/StagingFile.h"
 #include "host/data/internal/TableName.h"
 #include "host/data/internal/TableStore.h"
 
@@ -35,31 +36,22 @@ public:
         m_stores[name.key()] = std::move(store);
     }
 
-    // Tables being built aside, by TableName::key().
-    struct Staged {
+    // A table being built aside (TableBuild), from its start until it is published or dropped.
+    struct Build {
         TableName name;
-        std::filesystem::path file;
-        int lockFd = -1;
-        std::shared_ptr<TableStore> store; // once createTable made the table
+        std::optional<StagingFile> staging; // empty once the build is over
+        std::shared_ptr<TableStore> store;  // once createTable made the table
     };
-    Staged* staged(const TableName& name);
-    std::map<std::string, Staged*>& builds() { return m_builds; }
+    // The build under way for `name` in this process, if any.
+    Build* build(const TableName& name);
+    void beginBuild(Build& build) { m_builds[build.name.key()] = &build; }
+    void endBuild(const Build& build);
 
 private:
     std::filesystem::path m_working;
     std::filesystem::path m_private;
     std::map<std::string, std::shared_ptr<TableStore>> m_stores;
-    std::map<std::string, Staged*> m_builds;
+    std::map<std::string, Build*> m_builds;
 };
-
-// Makes a file in `directory` that no table name can match (a leading point), for building a
-// table aside; returns its path and an open descriptor, locked (flock) for the builder's life.
-std::pair<std::filesystem::path, int> makeStagingFile(const std::filesystem::path& directory,
-                                                      std::string_view base);
-// Makes a staged file visible under its final name, without ever replacing a file there.
-// False when a table of that name was there first (the staged file is then left as it was).
-bool publishFile(const std::filesystem::path& staged, const std::filesystem::path& final, int lockFd,
-                 const std::string& display);
-void removeStagingFile(const std::filesystem::path& staged, int lockFd);
 
 } // namespace ddl
