@@ -22,13 +22,13 @@ CursorState& opened(const std::unique_ptr<CursorState>& state) {
 
 // Order, filter and table stay as they are while a scan or an edit relies on them.
 void requireIdle(const CursorState& state) {
-    if (state.editing || state.scanning)
+    if (state.mode != CursorState::Mode::Resting)
         fail("the cursor on " + state.table.display() + " is busy (editing or scanning)");
 }
 
 // A new order, filter or table puts the cursor on its first record, read afresh.
 void toFirstRecord(CursorState& state) {
-    state.currentLoaded = false;
+    state.current.reset();
     state.recNo = 1;
 }
 
@@ -78,7 +78,6 @@ void TCursor::open(std::string_view tableRef) {
     std::shared_ptr<TableStore> store = state.data.m_storage->store(name);
     state.store = std::move(store);
     state.table = std::move(name);
-    state.reference = std::string(tableRef);
     state.index.clear();
     state.filter.reset();
     state.lookups.clear();
@@ -132,12 +131,12 @@ void TCursor::scan(const std::function<void()>& body) {
     struct Guard {
         CursorState& state;
         ~Guard() {
-            state.scanning = false;
+            state.mode = CursorState::Mode::Resting;
             state.scanRow = nullptr;
-            state.currentLoaded = false; // read again, by position, after the scan
+            state.current.reset(); // read again, by position, after the scan
         }
     } guard{state};
-    state.scanning = true;
+    state.mode = CursorState::Mode::Scanning;
     state.scanRow = &rows;
     std::int64_t number = 0;
     while (rows.step()) {
@@ -157,20 +156,20 @@ Value TCursor::field(std::string_view name) const {
     OperationScope scope("field read");
     CursorState& state = opened(m_state);
     const std::size_t index = state.fieldIndex(name);
-    if (state.scanRow)
+    if (state.mode == CursorState::Mode::Scanning)
         return readColumn(*state.scanRow, static_cast<int>(index), state.store->fields()[index]);
-    if (!state.currentLoaded) {
-        state.current.clear();
+    if (!state.current) {
+        std::vector<Value> record;
         sql::Statement row =
             state.select(" LIMIT 1 OFFSET " + std::to_string(std::max<std::int64_t>(state.recNo - 1, 0)));
         if (row.step())
             for (std::size_t i = 0; i < state.store->fields().size(); ++i)
-                state.current.push_back(readColumn(row, static_cast<int>(i), state.store->fields()[i]));
-        state.currentLoaded = true;
+                record.push_back(readColumn(row, static_cast<int>(i), state.store->fields()[i]));
+        state.current = std::move(record);
     }
-    if (state.current.empty())
+    if (state.current->empty())
         fail(state.table.display() + " has no current record to read " + inQuotes(name) + " from");
-    return state.current[index];
+    return (*state.current)[index];
 }
 
 // ---- Editing -----------------------------------------------------------------------------
@@ -186,16 +185,15 @@ struct EditFailure {
         if (armed) {
             state.insert = sql::Statement();
             state.transaction.reset(); // rolls back
-            state.editing = false;
-            state.recordPending = false;
+            state.mode = CursorState::Mode::Resting;
         }
     }
 };
 
 void storePending(CursorState& state) {
-    if (!state.recordPending)
+    if (state.mode != CursorState::Mode::Inserting)
         return;
-    state.recordPending = false;
+    state.mode = CursorState::Mode::Editing;
     const auto key = state.store->keyField();
     if (key && state.pending[*key].kind == SqlValue::Kind::Null)
         fail(state.table.display() + ": a record needs a value in its key " +
@@ -223,9 +221,9 @@ void storePending(CursorState& state) {
 void TCursor::edit() {
     OperationScope scope("TCursor.edit");
     CursorState& state = opened(m_state);
-    if (state.editing)
+    if (state.editing())
         return;
-    if (state.scanning)
+    if (state.mode == CursorState::Mode::Scanning)
         fail("the cursor on " + state.table.display() + " is scanning");
     state.store->requireWritable();
     state.transaction = std::make_unique<sql::Transaction>(state.store->db(), state.table.display());
@@ -233,25 +231,25 @@ void TCursor::edit() {
                                   "INSERT INTO records (" + state.store->columns() + ") VALUES (" +
                                       sql::parameters(state.store->fields().size()) + ")",
                                   state.table.display());
-    state.editing = true;
+    state.mode = CursorState::Mode::Editing;
 }
 
 void TCursor::insertRecord() {
     OperationScope scope("TCursor.insertRecord");
     CursorState& state = opened(m_state);
-    if (!state.editing)
+    if (!state.editing())
         fail("the cursor on " + state.table.display() + " is not editing: edit comes first");
     EditFailure guard{state};
     storePending(state);
     state.pending.assign(state.store->fields().size(), SqlValue{});
-    state.recordPending = true;
+    state.mode = CursorState::Mode::Inserting;
     guard.armed = false;
 }
 
 void TCursor::setField(std::string_view name, const Value& value) {
     OperationScope scope("field assignment");
     CursorState& state = opened(m_state);
-    if (!state.editing || !state.recordPending)
+    if (state.mode != CursorState::Mode::Inserting)
         fail(state.table.display() + ": no record to assign " + inQuotes(name) +
              " to: edit and insertRecord come first");
     EditFailure guard{state};
@@ -263,7 +261,7 @@ void TCursor::setField(std::string_view name, const Value& value) {
 void TCursor::endEdit() {
     OperationScope scope("TCursor.endEdit");
     CursorState& state = opened(m_state);
-    if (!state.editing)
+    if (!state.editing())
         return;
     EditFailure guard{state};
     storePending(state);
@@ -271,8 +269,8 @@ void TCursor::endEdit() {
     state.transaction->commit();
     // Committed: the guard's clean-up only ends the edit now.
     state.transaction.reset();
-    state.editing = false;
-    state.currentLoaded = false;
+    state.mode = CursorState::Mode::Resting;
+    state.current.reset();
     guard.armed = false;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// What a TCursor holds, shared with the data model (which follows a cursor's order and filter
-// after reSync) and with the storage engine.
+// What a TCursor holds, shared with the data model, which follows a cursor's order and filter
+// after reSync and reads the presented values through one.
 
 #include "host/data/Cursor.h"
 #include "host/data/internal/Schema.h"
@@ -22,7 +22,6 @@ struct CursorState {
     DataServices& data;
     std::shared_ptr<TableStore> store;
     TableName table;
-    std::string reference; // as the form wrote it
 
     // Order and filter.
     std::string index; // "" for key order
@@ -32,19 +31,27 @@ struct CursorState {
     };
     std::optional<Filter> filter;
 
-    // Position: the record number of the current record, 0 when there is none.
-    std::int64_t recNo = 0;
-    bool scanning = false;
-    sql::Statement* scanRow = nullptr; // the row being visited while scanning
-    std::vector<Value> current;        // the current record outside a scan, read lazily
-    bool currentLoaded = false;
+    // What the cursor is doing. A scan and an edit exclude each other, and while either runs
+    // the table, order and filter stay as they are.
+    enum class Mode {
+        Resting,   // on record recNo, outside any scan or edit
+        Scanning,  // visiting the rows of a scan: scanRow is the row, recNo its number
+        Editing,   // between edit and endEdit, with no record under way
+        Inserting, // between edit and endEdit, with a record from insertRecord taking values
+    };
+    Mode mode = Mode::Resting;
+    bool editing() const { return mode == Mode::Editing || mode == Mode::Inserting; }
 
-    // Editing.
-    bool editing = false;
+    // Position: the record number of the current record, 0 before the cursor is opened.
+    std::int64_t recNo = 0;
+    sql::Statement* scanRow = nullptr; // while Scanning
+    // The current record outside a scan, once read (empty when there is no such record).
+    std::optional<std::vector<Value>> current;
+
+    // Editing: one transaction for the batch, and the record under way while Inserting.
     std::unique_ptr<sql::Transaction> transaction;
     sql::Statement insert;
     std::vector<SqlValue> pending;
-    bool recordPending = false;
 
     // Field lookup by name, remembered across reads: scans read the same few names per row.
     mutable std::vector<std::pair<std::string, std::size_t>> lookups;
