@@ -27,12 +27,6 @@ DataServices::DataServices(std::filesystem::path workingDirectory, std::filesyst
 
 DataServices::~DataServices() = default;
 
-const std::filesystem::path& DataServices::workingDirectory() const {
-    return m_storage->workingDirectory();
-}
-const std::filesystem::path& DataServices::privateDirectory() const {
-    return m_storage->privateDirectory();
-}
 DataModel& DataServices::dataModel() {
     return *m_model;
 }

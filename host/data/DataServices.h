@@ -39,9 +39,6 @@ public:
     DataServices(const DataServices&) = delete;
     DataServices& operator=(const DataServices&) = delete;
 
-    const std::filesystem::path& workingDirectory() const;
-    const std::filesystem::path& privateDirectory() const;
-
     // True when the table exists (a bad name is still a HostError).
     bool IsTable(std::string_view tableRef);
 

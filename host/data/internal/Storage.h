@@ -20,8 +20,6 @@ class Storage {
 public:
     Storage(std::filesystem::path workingDirectory, std::filesystem::path privateDirectory);
 
-    const std::filesystem::path& workingDirectory() const { return m_working; }
-    const std::filesystem::path& privateDirectory() const { return m_private; }
     const std::filesystem::path& directoryOf(const TableName& name) const {
         return name.priv ? m_private : m_working;
     }
