@@ -132,8 +132,8 @@ TEST(Messages, InQuotesShowsControlCharactersAndBadBytesAndCutsLongTexts) {
         Row{"DEL", "a\x7F", "\"a\\x7F\""},
         Row{"stray byte", "a\xFFz", "\"a\\xFFz\""},
         Row{"cut character", "caf\xC3", "\"caf\\xC3\""},
-        Row{"200 characters", std::string(200, 'x'), "\"" + std::string(200, 'x') + "\""},
-        Row{"201 two-byte characters", repeated(e, 201), "\"" + repeated(e, 200) + "\"… (402 bytes in all)"},
+        Row{"200 characters", std::string(200, 'x'), '"' + std::string(200, 'x') + '"'},
+        Row{"201 two-byte characters", repeated(e, 201), '"' + repeated(e, 200) + "\"… (402 bytes in all)"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
