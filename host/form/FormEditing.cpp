@@ -19,8 +19,7 @@ bool isOneTypedCharacter(std::string_view text) {
     if (length == 0 || text.size() != length)
         return false;
     // Control characters arrive as keys (Enter, Tab, Backspace), never as typed text.
-    const auto lead = static_cast<unsigned char>(text[0]);
-    return !(length == 1 && (lead < 0x20 || lead == 0x7F));
+    return !(length == 1 && isControlCharacter(static_cast<unsigned char>(text[0])));
 }
 
 bool isListKey(Key key) {
