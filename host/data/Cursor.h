@@ -2,9 +2,11 @@
 
 #include "host/data/Value.h"
 
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -16,25 +18,30 @@ struct CursorState;
 
 // A cursor on a table: key order on open, another order after switchIndex, a range after
 // setFilter. Reading is by field name on the current record.
+//
+// Each operation takes, last, the place in the caller's source that called it; the default is
+// the caller's own line, which the data services hand to their observer (DataActivity.h).
 class TCursor {
 public:
+    using Where = std::source_location;
+
     explicit TCursor(DataServices& data);
     ~TCursor();
     TCursor(TCursor&&) noexcept;
     TCursor& operator=(TCursor&&) noexcept;
 
-    void open(std::string_view tableRef);
+    void open(std::string_view tableRef, Where where = Where::current());
     // Works on the records behind a bound form field, through the form's data model.
-    void attach(const DataBound& field);
+    void attach(const DataBound& field, Where where = Where::current());
 
-    void switchIndex(std::string_view indexName);
+    void switchIndex(std::string_view indexName, Where where = Where::current());
     // Keeps only records whose value in the current index's field lies in [low, high], both
     // ends included. Without a secondary index the key field is meant.
-    void setFilter(const Value& low, const Value& high);
+    void setFilter(const Value& low, const Value& high, Where where = Where::current());
 
     // Runs `body` once per record, first to last in the cursor's order. Inside, RecNo and
     // field reads refer to the record being visited.
-    void scan(const std::function<void()>& body);
+    void scan(const std::function<void()>& body, Where where = Where::current());
 
     std::int64_t RecNo() const;
     Value field(std::string_view name) const;
@@ -42,31 +49,46 @@ public:
     // Editing: edit, then insertRecord and field assignments, then endEdit stores the records.
     // A value too long for its field, a repeated key or an unknown field is a HostError and
     // the stored records stay as they were.
-    void edit();
-    void insertRecord();
-    void setField(std::string_view name, const Value& value);
-    void endEdit();
+    void edit(Where where = Where::current());
+    void insertRecord(Where where = Where::current());
+    void setField(std::string_view name, const Value& value, Where where = Where::current());
+    void endEdit(Where where = Where::current());
+
+    // A field name with the place that named it: `TC["Key"]` takes the line it stands on, since
+    // an operator[] has no room for a second parameter.
+    struct FieldName {
+        template <class T>
+        requires std::convertible_to<const T&, std::string_view> FieldName(const T& name,
+                                                                           Where place = Where::current())
+            : text(name), where(place) {}
+        std::string_view text;
+        Where where;
+    };
 
     // `TC["Key"] = "00001";` and `String(TC["Field 2"])` read like the form's field access.
     class FieldRef {
     public:
         FieldRef& operator=(const Value& value) {
-            m_cursor.setField(m_name, value);
+            m_cursor.setField(m_name, value, m_where);
             return *this;
         }
         operator Value() const { return m_cursor.field(m_name); }
 
     private:
         friend class TCursor;
-        FieldRef(TCursor& cursor, std::string_view name) : m_cursor(cursor), m_name(name) {}
+        FieldRef(TCursor& cursor, FieldName name)
+            : m_cursor(cursor), m_name(name.text), m_where(name.where) {}
         TCursor& m_cursor;
         std::string m_name;
+        Where m_where;
     };
-    FieldRef operator[](std::string_view name) { return FieldRef(*this, name); }
+    FieldRef operator[](FieldName name) { return FieldRef(*this, name); }
 
 private:
     // The data model follows a cursor's table, order and filter (reSync) and reads through one.
     friend class DataModel;
+    // open without telling the observer: attach opens the table as part of its own work.
+    void openTable(std::string_view tableRef);
     std::unique_ptr<CursorState> m_state;
 };
 

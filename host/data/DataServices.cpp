@@ -36,8 +36,15 @@ bool DataServices::IsTable(std::string_view tableRef) {
     return m_storage->existingFile(parseTableName(tableRef)).has_value();
 }
 
+void DataServices::notify(DataOperation operation, std::string_view table, std::string_view detail,
+                          std::int64_t number, const std::source_location& where) const {
+    if (m_observer)
+        m_observer->dataOperation(operation, table, detail, number, where);
+}
+
 Table DataServices::createTable(std::string_view tableRef, std::vector<FieldSpec> fields,
-                                std::string_view keyField) {
+                                std::string_view keyField, std::source_location where) {
+    notify(DataOperation::CreateTable, tableRef, {}, 0, where);
     OperationScope scope("CREATE");
     const TableName name = parseTableName(tableRef);
     const std::string display = name.display();
@@ -75,8 +82,11 @@ Table DataServices::createTable(std::string_view tableRef, std::vector<FieldSpec
     return table;
 }
 
-void DataServices::createIndex(std::string_view tableRef, std::string_view field,
-                               std::string_view indexName) {
+void DataServices::createIndex(std::string_view tableRef, std::string_view field, std::string_view indexName,
+                               std::source_location where) {
+    if (m_observer)
+        notify(DataOperation::CreateIndex, tableRef, std::string(indexName) + " on " + std::string(field), 0,
+               where);
     OperationScope scope("INDEX");
     const auto store = m_storage->store(tableRef);
     store->requireWritable();
@@ -99,6 +109,7 @@ std::vector<std::string> DataServices::fieldValues(std::string_view tableRef, st
     std::vector<std::string> values;
     while (select.step())
         values.push_back(String(readColumn(select, 0, info)));
+    m_rowsRead += static_cast<std::int64_t>(values.size());
     return values;
 }
 
@@ -123,11 +134,13 @@ DataServices::Dump DataServices::dump(std::string_view tableRef) {
 // ---- Building a table aside --------------------------------------------------------------
 
 struct TableBuild::State {
+    DataServices& data;
     Storage& storage;
     Storage::Build build;
 };
 
-TableBuild::TableBuild(DataServices& data, std::string_view tableRef) {
+TableBuild::TableBuild(DataServices& data, std::string_view tableRef, std::source_location where) {
+    data.notify(DataOperation::BuildTable, tableRef, {}, 0, where);
     OperationScope scope("TableBuild");
     TableName name = parseTableName(tableRef);
     Storage& storage = *data.m_storage;
@@ -136,7 +149,7 @@ TableBuild::TableBuild(DataServices& data, std::string_view tableRef) {
     const std::filesystem::path& directory = storage.directoryOf(name);
     StagingFile::removeAbandoned(directory);
     // Made in place: the staging file it will hold never moves.
-    m_state.reset(new State{storage, {std::move(name), std::nullopt, nullptr}});
+    m_state.reset(new State{data, storage, {std::move(name), std::nullopt, nullptr}});
     Storage::Build& build = m_state->build;
     build.staging.emplace(directory, build.name.base, build.name.display());
     storage.beginBuild(build);
@@ -151,10 +164,11 @@ TableBuild::~TableBuild() {
         build.store->close();
 }
 
-void TableBuild::publish() {
-    OperationScope scope("TableBuild.publish");
+void TableBuild::publish(std::source_location where) {
     Storage& storage = m_state->storage;
     Storage::Build& build = m_state->build;
+    m_state->data.notify(DataOperation::PublishTable, build.name.display(), {}, 0, where);
+    OperationScope scope("TableBuild.publish");
     const std::string display = build.name.display();
     if (!build.staging)
         fail(display + " has been published already");
