@@ -12,11 +12,13 @@
 
 #include <functional>
 #include <memory>
+#include <source_location>
 #include <string>
 #include <string_view>
 
 namespace ddl {
 
+class ActionLog;
 class DataServices;
 class FormCore;
 class FormView;
@@ -58,24 +60,28 @@ public:
     void open();
 
     // ---- Services for methods ----------------------------------------------------------
+    // Each takes, last, the place in the caller's source that called it, for the account.
+
+    using Where = std::source_location;
 
     DataServices& data() const;
     // Shorthands for the data services that methods call by these names.
-    bool IsTable(std::string_view tableRef) const;
-    void executeQBEString(std::string_view queryText) const;
-    void dmAddTable(std::string_view tableRef) const;
-    void dmRemoveTable(std::string_view tableRef) const;
+    bool IsTable(std::string_view tableRef, Where where = Where::current()) const;
+    void executeQBEString(std::string_view queryText, Where where = Where::current()) const;
+    void dmAddTable(std::string_view tableRef, Where where = Where::current()) const;
+    void dmRemoveTable(std::string_view tableRef, Where where = Where::current()) const;
 
     // message: the status line; "" clears it.
-    void message(std::string_view text);
+    void message(std::string_view text, Where where = Where::current());
     const std::string& status() const;
     // msgInfo: a modal information box.
-    void msgInfo(std::string_view title, std::string_view text);
+    void msgInfo(std::string_view title, std::string_view text, Where where = Where::current());
     // delayScreenUpdates: Yes holds redraws, No releases them.
-    void delayScreenUpdates(Hold hold);
+    void delayScreenUpdates(Hold hold, Where where = Where::current());
     bool redrawsHeld() const;
     // create(FieldTool, x, y, w, h, page): a new hidden field with a default name.
-    Field& create(ObjectTool tool, int x, int y, int width, int height, Page& container);
+    Field& create(ObjectTool tool, int x, int y, int width, int height, Page& container,
+                  Where where = Where::current());
 
     // ---- User input --------------------------------------------------------------------
     // Like a user, these reach only objects of the shown page; a name that is not there is a
@@ -102,6 +108,8 @@ public:
     List* openList() const;
     void setView(FormView* view);
     FormView* view() const;
+    // The host's account of every user action (ActionLog.h).
+    ActionLog& actionLog() const;
 
 private:
     // The form owns its side; every object on it, the form included, reaches it as core().

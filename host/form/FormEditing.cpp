@@ -31,20 +31,26 @@ bool isListKey(Key key) {
 void FormCore::typeChar(Field& field, std::string_view character) {
     if (!isOneTypedCharacter(character))
         throw HostError("type", inQuotes(character) + " is not one character that can be typed");
+    const ActionRecorder::Scope action = m_recorder.action("type", field.name(), character);
     KeyEvent event(field, std::string(character),
                    [this, &field, character] { defaultKeyChar(field, character); });
     const Methods* own = methodsOf(field);
-    if (own && own->keyChar) {
-        KeyMethod call = own->keyChar; // a copy: the method may replace what it was attached to
-        FieldEditor& editor = field.m_editor;
-        editor.clearCompletion();
-        runMethod(field, EventKind::KeyChar, [&] { call(m_form, event); });
-        // Inline completion: a value the method set that begins with the field's text keeps
-        // the typed part and selects the rest, before a default that runs after the method.
-        if (editor.completeInline())
-            requestRedraw();
+    const bool hasMethod = own && own->keyChar;
+    {
+        const ActionRecorder::Scope recorded = recordEvent(event, hasMethod, character);
+        if (hasMethod) {
+            KeyMethod call = own->keyChar; // a copy: the method may replace what it was attached to
+            FieldEditor& editor = field.m_editor;
+            editor.clearCompletion();
+            runMethod(field, EventKind::KeyChar, [&] { call(m_form, event); });
+            // Inline completion: a value the method set that begins with the field's text keeps
+            // the typed part and selects the rest, before a default that runs after the method.
+            if (editor.completeInline())
+                requestRedraw();
+        }
+        event.finish();
     }
-    finishEvent(event);
+    afterEvent();
 }
 
 void FormCore::fieldKey(Field& field, Key key) {
@@ -75,15 +81,24 @@ void Form::typeChar(std::string_view character) {
 
 void Form::key(Key pressed) {
     core().input([this, pressed] {
+        ActionRecorder& recorder = core().recorder();
         if (pressed == Key::Tab || pressed == Key::BackTab) {
+            const ActionRecorder::Scope action =
+                recorder.action("key", FormCore::nameOf(core().focus()), keyName(pressed));
             core().tabStep(pressed == Key::Tab ? +1 : -1);
         } else if (isListKey(pressed)) {
             // A dropped-down list takes these keys, whichever field it belongs to; with none
             // open they do nothing.
-            if (List* open = core().openList())
+            List* open = core().openList();
+            const ActionRecorder::Scope action =
+                recorder.action("key", FormCore::nameOf(open ? static_cast<UIObject*>(open) : core().focus()),
+                                keyName(pressed));
+            if (open)
                 core().listKey(*open, pressed);
         } else {
-            core().fieldKey(core().focusedOrFail("key"), pressed);
+            Field& focused = core().focusedOrFail("key");
+            const ActionRecorder::Scope action = recorder.action("key", focused.name(), keyName(pressed));
+            core().fieldKey(focused, pressed);
         }
     });
 }

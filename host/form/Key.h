@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 namespace ddl {
 
 // The keys a user presses that are not typed characters. Up, Down, Enter and Escape work the
@@ -26,5 +28,8 @@ enum class Key {
     ShiftEnd,
     SelectAll,
 };
+
+// The key's name as the account and the script driver write it: "Backspace", "AltDown", "Tab".
+std::string_view keyName(Key key);
 
 } // namespace ddl
