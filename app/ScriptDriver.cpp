@@ -461,7 +461,7 @@ void ScriptDriver::entryRecorded(const ActionLog&, const LogEntry& entry) {
             op["detail"] = entry.detail;
         if (entry.number)
             op["number"] = *entry.number;
-        op["file"] = entry.source.file;
+        op["file"] = entry.source.file ? entry.source.file : "";
         op["line"] = entry.source.line;
         json["op"] = std::move(op);
         break;

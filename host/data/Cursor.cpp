@@ -100,7 +100,7 @@ void TCursor::attach(const DataBound& field, Where where) {
         // The table the field is bound to, which the cursor is about to open.
         std::string table;
         try {
-            table = splitFieldReference(binding).table;
+            table = parseTableName(splitFieldReference(binding).table).display();
         } catch (const HostError&) {
             // A field without a proper binding fails below, named as it is.
         }

@@ -8,9 +8,10 @@
 // deleted; and, closing the action, its totals: records read from tables, items written to
 // lists, the time taken.
 //
-// The log keeps the newest entries in buffers allocated once, and tells an observer of every
-// entry as it is recorded, from inside the operation, so that a view can follow the work step by
-// step (and wait between steps).
+// The log keeps the newest entries in two rings allocated once (the entries, and their texts),
+// dropping the oldest whole actions as new ones come, and tells an observer of every entry as it
+// is recorded, from inside the operation, so that a view can follow the work step by step (and
+// wait between steps).
 //
 // Sections: entries; the log.
 
@@ -19,7 +20,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string_view>
 #include <vector>
 
@@ -58,7 +58,9 @@ enum class EntryKind : std::uint8_t {
 std::string_view entryKindName(EntryKind kind);
 
 struct SourcePlace {
-    std::string_view file; // from the top of the source tree: "examples/loading/LoadingExamples.cpp"
+    // From the top of the source tree: "examples/loading/LoadingExamples.cpp"; nullptr for an
+    // entry that is not an operation. The program's own static text, kept as it is.
+    const char* file = nullptr;
     std::uint32_t line = 0;
 };
 
@@ -73,8 +75,9 @@ struct ActionTotals {
     std::int64_t notKept = 0;
 };
 
-// One entry. The texts stay valid as long as the log keeps the entry; an entry handed to an
-// observer but not kept is valid for that call only.
+// One entry, as the log hands it out: the texts are views into the log's text buffer, valid
+// until the entry is dropped (ActionLog::contains says whether it still is); an entry handed
+// to an observer is valid for that call.
 struct LogEntry {
     static constexpr std::uint64_t none = UINT64_MAX;
 
@@ -101,15 +104,15 @@ struct LogEntry {
 
 class ActionLog {
 public:
+    // Both sizes are rounded up to a power of two.
     struct Limits {
         // Entries kept at once; when full, the oldest whole actions give way.
         std::size_t entries = 32'768;
-        // Bytes for the texts of the kept entries; a text longer than a sixteenth of them is
-        // kept cut short.
+        // Bytes for the texts of the kept entries; a text is kept cut at 4,096 bytes.
         std::size_t textBytes = std::size_t{2} << 20;
         // Entries kept of one action (besides its End): a press that writes a million items is
         // told to the observer in full, but kept only up to here, with its totals exact.
-        std::size_t entriesPerAction = 10'000;
+        std::size_t entriesPerAction = 4'096;
     };
 
     // Told of every entry as it is recorded, kept or not, from inside the host's work: for an
@@ -147,45 +150,55 @@ public:
     void setEnabled(bool enabled) { m_enabled = enabled; }
 
     const Limits& limits() const { return m_limits; }
-    // Forgets what is kept and allocates the buffers anew.
+    // Forgets what is kept and allocates the buffers anew; sequence numbers go on.
     void setLimits(Limits limits);
 
     Observer* observer() const { return m_observer; }
     void setObserver(Observer* observer) { m_observer = observer; }
 
-    // The kept entries, oldest first; an action's entries follow it, each beneath its parent.
-    std::span<const LogEntry> entries() const { return m_entries; }
-    // The entry of that sequence number, or nullptr when it is no longer (or never was) kept.
-    const LogEntry* find(std::uint64_t sequence) const;
-    // The sequence number the next kept entry will have.
-    std::uint64_t nextSequence() const { return m_firstSequence + m_entries.size(); }
+    // The kept entries are those numbered firstSequence() to nextSequence() - 1, oldest first;
+    // an action's entries follow it, each after its parent.
+    std::uint64_t firstSequence() const { return m_first; }
+    std::uint64_t nextSequence() const { return m_next; }
+    bool contains(std::uint64_t sequence) const { return sequence >= m_first && sequence < m_next; }
+    // The entry of that number; an empty optional when it is no longer (or never was) kept.
+    std::optional<LogEntry> find(std::uint64_t sequence) const;
+    // Every kept entry, oldest first.
+    std::vector<LogEntry> entries() const;
     // Forgets the kept entries, but those of an action still under way; sequence numbers go on.
     void clear();
 
 private:
     friend class ActionRecorder;
+    struct Stored;
 
     // Keeps the entry (its texts copied) when `keep` and there is room, then tells the observer.
     // Returns its sequence number, or LogEntry::none when it was not kept.
-    std::uint64_t record(LogEntry entry, bool keep);
+    std::uint64_t record(const LogEntry& entry, bool keep);
     // The action whose entries must stay (LogEntry::none: none under way).
     void setOpenAction(std::uint64_t sequence) { m_openAction = sequence; }
     std::chrono::nanoseconds pausedTime() const;
 
-    bool makeRoom(std::size_t textBytes);
-    void dropFront(std::size_t count);
-    std::string_view keepText(std::string_view text);
+    const Stored& stored(std::uint64_t sequence) const;
+    LogEntry entryAt(std::uint64_t sequence) const;
+    bool dropOldestAction();
 
     Limits m_limits;
     bool m_enabled = true;
     Observer* m_observer = nullptr;
 
-    // Allocated once: neither ever grows past its capacity, so the views into the text buffer
-    // stay where they are until the front is dropped (and then are moved with it).
-    std::vector<LogEntry> m_entries;
+    // Both rings are allocated (and touched) once. Entry n sits at n % limits.entries; an
+    // entry's texts sit together in the text ring from their position, taken modulo its size.
+    // The sizes are powers of two, so that the modulo is a mask.
+    std::unique_ptr<Stored[]> m_ring;
     std::unique_ptr<char[]> m_text;
-    std::size_t m_textUsed = 0;
-    std::uint64_t m_firstSequence = 0;
+    std::uint64_t m_entryMask = 0;
+    std::uint64_t m_textMask = 0;
+    std::uint64_t m_first = 0;
+    std::uint64_t m_next = 0;
+    std::uint64_t m_textNext = 0;
+    // Where the oldest kept entry's texts begin (m_textNext when none is kept).
+    std::uint64_t m_oldestText = 0;
     std::uint64_t m_openAction = LogEntry::none;
 
     int m_pauses = 0;

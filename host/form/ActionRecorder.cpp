@@ -16,7 +16,7 @@ ActionRecorder::~ActionRecorder() {
         m_data.setObserver(m_actions.front().previousObserver);
 }
 
-std::uint64_t ActionRecorder::add(LogEntry entry, bool always) {
+std::uint64_t ActionRecorder::add(LogEntry& entry, bool always) {
     if (entry.kind != EntryKind::Operation)
         entry.hasText = !entry.text.empty();
     const Frame* top = m_frames.empty() ? nullptr : &m_frames.back();
@@ -163,6 +163,7 @@ ActionRecorder::Scope ActionRecorder::operation(std::string_view name, std::stri
                                                 std::optional<std::string_view> text,
                                                 std::optional<std::int64_t> number,
                                                 const std::source_location& where, std::string_view detail) {
+    const std::uint16_t depth = static_cast<std::uint16_t>(m_frames.back().depth + 1);
     LogEntry entry;
     entry.kind = EntryKind::Operation;
     entry.name = name;
@@ -173,12 +174,12 @@ ActionRecorder::Scope ActionRecorder::operation(std::string_view name, std::stri
     entry.number = number;
     entry.source = {where.file_name(), where.line()};
     const std::uint64_t sequence = add(entry);
-    return push(FrameKind::OperationFrame, sequence, static_cast<std::uint16_t>(m_frames.back().depth + 1));
+    return push(FrameKind::OperationFrame, sequence, depth);
 }
 
 void ActionRecorder::dataOperation(DataOperation operation, std::string_view table, std::string_view detail,
                                    std::int64_t number, const std::source_location& where) {
-    if (!recordsOperations())
+    if (!takesOperation())
         return;
     // No frame: the data services say when an operation begins, not when it ends, and none of
     // them causes entries of its own.

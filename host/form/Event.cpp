@@ -31,7 +31,7 @@ namespace {
 // The account's entry for an operation of the event that a method called; none otherwise.
 ActionRecorder::Scope recorded(FormCore* core, const Event& event, std::string_view operation,
                                std::optional<std::string_view> text, const std::source_location& where) {
-    if (!core || !core->recorder().recordsOperations())
+    if (!core || !core->recorder().takesOperation())
         return {};
     return core->recorder().operation(operation, event.self().name(), text, std::nullopt, where);
 }

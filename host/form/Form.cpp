@@ -78,7 +78,7 @@ namespace {
 ActionRecorder::Scope recorded(const Form& form, std::string_view operation, std::string_view text,
                                const std::source_location& where, std::string_view detail = {}) {
     FormCore* core = FormCore::coreOf(form);
-    if (!core || !core->recorder().recordsOperations())
+    if (!core || !core->recorder().takesOperation())
         return {};
     return core->recorder().operation(operation, form.name(), text, std::nullopt, where, detail);
 }

@@ -113,7 +113,7 @@ ActionRecorder::Scope recorded(const UIObject& object, std::string_view operatio
                                std::optional<std::string_view> text, std::optional<std::int64_t> number,
                                const std::source_location& where) {
     FormCore* core = FormCore::coreOf(object);
-    if (!core || !core->recorder().recordsOperations())
+    if (!core || !core->recorder().takesOperation())
         return {};
     return core->recorder().operation(operation, object.name(), text, number, where);
 }

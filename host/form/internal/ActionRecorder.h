@@ -63,6 +63,17 @@ public:
     bool recordsOperations() const {
         return !m_frames.empty() && m_frames.back().kind == FrameKind::MethodFrame;
     }
+    // True when an operation called now is a method's and its entry would be kept or told; one
+    // that would be neither (past the per-action limit, with no observer) is only counted here,
+    // which keeps a long method cheap. Then `operation` records it.
+    bool takesOperation() {
+        if (!recordsOperations())
+            return false;
+        if (wantsEntry())
+            return true;
+        ++m_notKept;
+        return false;
+    }
     // A method's operation; what it causes stands beneath it until the scope ends.
     Scope operation(std::string_view name, std::string_view object, std::optional<std::string_view> text,
                     std::optional<std::int64_t> number, const std::source_location& where,
@@ -105,7 +116,13 @@ private:
 
     // Adds the entry beneath the innermost frame; returns its sequence number (none when not
     // kept). `always`: the action's own entries, which the per-action limit does not apply to.
-    std::uint64_t add(LogEntry entry, bool always = false);
+    std::uint64_t add(LogEntry& entry, bool always = false);
+    // False when an entry beneath the innermost frame would be neither kept nor told: then an
+    // operation is only counted, which keeps a long method cheap past the per-action limit.
+    bool wantsEntry() const {
+        return m_log.observer() || ((m_frames.empty() || m_frames.back().sequence != LogEntry::none) &&
+                                    m_keptInAction < m_log.limits().entriesPerAction);
+    }
     Scope push(FrameKind kind, std::uint64_t sequence, std::uint16_t depth);
     void end();
     void endAction();
