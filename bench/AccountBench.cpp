@@ -1,0 +1,189 @@
+// What keeping the host's account costs, at normal speed (no observer waiting), beside the same
+// work with the account off in the same run:
+//   - Example 1 pressed on a 100,000-record Load1 (a scan step, list.selection and list.value per
+//     record: some 300,000 operations of its method);
+//   - one key into a 100,000-item list, through Example 10 (doDefault, then a few operations)
+//     and through Example 9 (its method walks the whole list: 100,000 list.selection writes).
+// Each runs with the account off, on as the program keeps it (an action's first 4,096 entries
+// kept, the rest counted), and on keeping every entry of the action.
+//
+// Sections: the form; the press; the keys.
+
+#include "app/Session.h"
+#include "bench/support/BenchSupport.h"
+#include "host/data/Cursor.h"
+#include "host/data/DataServices.h"
+#include "host/form/ActionLog.h"
+#include "host/form/Form.h"
+#include "host/form/Object.h"
+#include "host/text/Money.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using ddl::bench::benchDirectory;
+using ddl::bench::ErrorWatch;
+
+constexpr int recordCount = 100'000;
+constexpr int itemCount = 100'000;
+
+// ---- The form --------------------------------------------------------------------------
+
+enum class Account { Off, On, KeepingAll };
+
+// The account as each run keeps it. Keeping every entry of a 300,000-operation press takes
+// buffers sized for it.
+void setAccount(ddl::Form& form, Account account) {
+    ddl::ActionLog& log = form.actionLog();
+    log.setEnabled(account != Account::Off);
+    ddl::ActionLog::Limits limits;
+    if (account == Account::KeepingAll)
+        limits = {1'000'000, std::size_t{64} << 20, 1'000'000};
+    log.setLimits(limits);
+}
+
+// "Item 000000" to "Item 099999".
+std::vector<std::string> numberedItems() {
+    std::vector<std::string> items;
+    items.reserve(itemCount);
+    char text[32];
+    for (int i = 0; i < itemCount; ++i) {
+        std::snprintf(text, sizeof text, "Item %06d", i);
+        items.emplace_back(text);
+    }
+    return items;
+}
+
+// The form on a Load1 of 100,000 records, with the lists of Examples 9 and 10 holding 100,000
+// items each.
+struct AccountForm {
+    AccountForm() : session(benchDirectory() / "account") {
+        ddl::DataServices& data = session.data();
+        data.createTable("Load1", {{"Key", "A6"}, {"Field 1", "A5"}, {"Field 2", "$"}}, "Key");
+        data.createIndex("Load1", "Field 1", "Field_1_Index");
+        data.createIndex("Load1", "Field 2", "Field_2_Index");
+        ddl::TCursor TC(data);
+        TC.open("Load1");
+        TC.edit();
+        static const char* const words[] = {"West", "East", "Mid", "North", "South"};
+        for (int n = 1; n <= recordCount; ++n) {
+            std::string key = std::to_string(n);
+            key.insert(0, 6 - key.size(), '0');
+            TC.insertRecord();
+            TC["Key"] = key;
+            TC["Field 1"] = words[n % 5];
+            TC["Field 2"] = ddl::Money::fromHundredths(n * 7919 % 100'000);
+        }
+        TC.endEdit();
+        session.open();
+        form().list("useDropDownList9").setItems(numberedItems());
+        form().list("useDropDownList10").setItems(numberedItems());
+        form().setView(&errors);
+    }
+    ddl::Form& form() { return session.form(); }
+
+    ddl::Session session;
+    ErrorWatch errors;
+};
+
+AccountForm& accountForm() {
+    static AccountForm form;
+    return form;
+}
+
+// ---- The press -------------------------------------------------------------------------
+
+void pressExample1(benchmark::State& state, Account account) {
+    AccountForm& bench = accountForm();
+    ddl::Form& form = bench.form();
+    form.page("Page1_Loading").moveTo();
+    setAccount(form, account);
+    for (auto _ : state) {
+        form.click("#BUTTON5");
+        benchmark::DoNotOptimize(form.list("loadDropDownList1").count());
+    }
+    if (!bench.errors.lastError.empty())
+        state.SkipWithError(bench.errors.lastError.c_str());
+    else if (form.list("loadDropDownList1").count() != recordCount)
+        state.SkipWithError("the press did not write one item per record");
+    state.counters["entries kept"] = static_cast<double>(form.actionLog().entries().size());
+}
+
+// ---- The keys --------------------------------------------------------------------------
+
+// Example 10: the key goes in (doDefault), the selection follows the text to the last item,
+// and the method completes the field to it.
+void keyIntoExample10(benchmark::State& state, Account account) {
+    AccountForm& bench = accountForm();
+    ddl::Form& form = bench.form();
+    form.page("Page2_Uses").moveTo();
+    form.clickInto("useDropDownField10");
+    ddl::Field& field = form.field("useDropDownField10");
+    ddl::List& list = form.list("useDropDownList10");
+    setAccount(form, account);
+    for (auto _ : state) {
+        state.PauseTiming();
+        field.setValue("Item 09999");
+        list.setSelection(1);
+        state.ResumeTiming();
+        form.typeChar("9"); // only the last item begins with "Item 099999"
+    }
+    if (!bench.errors.lastError.empty())
+        state.SkipWithError(bench.errors.lastError.c_str());
+    else if (list.selection() != itemCount || field.value() != "Item 099999")
+        state.SkipWithError("the key did not complete the field to the last item");
+}
+
+// Example 9: no item begins with the letter, so the method visits every item, one
+// list.selection write each, and the field keeps its value.
+void keyIntoExample9(benchmark::State& state, Account account) {
+    AccountForm& bench = accountForm();
+    ddl::Form& form = bench.form();
+    form.page("Page2_Uses").moveTo();
+    form.clickInto("useDropDownField9");
+    ddl::List& list = form.list("useDropDownList9");
+    setAccount(form, account);
+    for (auto _ : state) {
+        form.typeChar("Z");
+        benchmark::DoNotOptimize(list.selection());
+    }
+    if (!bench.errors.lastError.empty())
+        state.SkipWithError(bench.errors.lastError.c_str());
+    else if (list.selection() != itemCount)
+        state.SkipWithError("the key did not walk the whole list");
+}
+
+const bool registered = [] {
+    struct Run {
+        const char* name;
+        Account account;
+    };
+    const Run runs[] = {{"account off", Account::Off},
+                        {"account on", Account::On},
+                        {"account keeping all", Account::KeepingAll}};
+    struct Case {
+        const char* name;
+        void (*run)(benchmark::State&, Account);
+    };
+    const Case cases[] = {{"press Example 1, 100000 records", pressExample1},
+                          {"key into Example 10, 100000 items", keyIntoExample10},
+                          {"key into Example 9, 100000 items", keyIntoExample9}};
+    for (const Case& each : cases)
+        for (const Run& run : runs)
+            benchmark::RegisterBenchmark((std::string(each.name) + "/" + run.name).c_str(), each.run,
+                                         run.account)
+                ->Unit(benchmark::kMillisecond)
+                ->Repetitions(5)
+                ->ReportAggregatesOnly(true);
+    return true;
+}();
+
+} // namespace
+
+BENCHMARK_MAIN();
