@@ -438,7 +438,7 @@ void ScriptDriver::recorded(TraceRecord record) {
 // already; the account adds the actions, the events raised, the operations, the default
 // handling and the totals.
 
-void ScriptDriver::entryRecorded(const ActionLog&, const LogEntry& entry) {
+void ScriptDriver::entryRecorded(ActionLog&, const LogEntry& entry) {
     Json json;
     switch (entry.kind) {
     case EntryKind::Action:

@@ -58,7 +58,7 @@ private:
     static std::span<const Command> commands();
 
     // Prints the account's entries that the trace's own lines do not already show.
-    void entryRecorded(const ActionLog& log, const LogEntry& entry) override;
+    void entryRecorded(ActionLog& log, const LogEntry& entry) override;
 
     // Runs one line, numbered from 1 for its error line.
     void runLine(std::string_view line, int lineNumber);

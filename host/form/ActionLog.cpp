@@ -116,6 +116,7 @@ ActionLog::ActionLog(Limits limits) {
 ActionLog::~ActionLog() = default;
 
 void ActionLog::setLimits(Limits limits) {
+    static_assert(sizeof(Stored) <= 72, "an entry is meant to take 72 bytes of the ring");
     if (limits.entries > 0)
         limits.entries = std::bit_ceil(limits.entries);
     limits.textBytes = std::bit_ceil(std::max<std::size_t>(limits.textBytes, 1));

@@ -119,11 +119,12 @@ public:
     // operation, before it runs, with the form showing what the operations before it did. The
     // observer may read the form and draw it, and may wait there (a nested event loop: input it
     // delivers to the form waits, as all input during an operation does, until the action
-    // ends); it must not change the form itself.
+    // ends); it must not change the form itself. It may pause the action's clock while it
+    // waits, and clear the log.
     class Observer {
     public:
         virtual ~Observer() = default;
-        virtual void entryRecorded(const ActionLog& log, const LogEntry& entry) = 0;
+        virtual void entryRecorded(ActionLog& log, const LogEntry& entry) = 0;
     };
 
     // Leaves the time until it ends out of the running action's time: an observer that waits

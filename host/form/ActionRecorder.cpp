@@ -34,6 +34,21 @@ std::uint64_t ActionRecorder::add(LogEntry& entry, bool always) {
     return sequence;
 }
 
+LogEntry& ActionRecorder::draft(EntryKind kind) {
+    // One entry reused: a fresh one would be cleared whole for every operation.
+    m_draft.kind = kind;
+    m_draft.methodRan = false;
+    m_draft.name = {};
+    m_draft.object = {};
+    m_draft.text = {};
+    m_draft.hasText = false;
+    m_draft.detail = {};
+    m_draft.number.reset();
+    m_draft.source = {};
+    m_draft.totals = {};
+    return m_draft;
+}
+
 ActionRecorder::Scope ActionRecorder::push(FrameKind kind, std::uint64_t sequence, std::uint16_t depth) {
     m_frames.push_back({kind, sequence, depth});
     return Scope(this);
@@ -70,8 +85,7 @@ ActionRecorder::Scope ActionRecorder::action(std::string_view name, std::string_
     }
     m_actions.push_back(std::move(open));
 
-    LogEntry entry;
-    entry.kind = EntryKind::Action;
+    LogEntry& entry = draft(EntryKind::Action);
     entry.name = name;
     entry.object = object;
     entry.text = text;
@@ -90,8 +104,7 @@ void ActionRecorder::endAction() {
     if (outermost)
         m_data.setObserver(open.previousObserver);
 
-    LogEntry entry;
-    entry.kind = EntryKind::End;
+    LogEntry& entry = draft(EntryKind::End);
     entry.name = open.name;
     entry.object = open.object;
     entry.totals.rowsRead = m_data.rowsRead() - open.rowsAtStart;
@@ -115,8 +128,7 @@ ActionRecorder::Scope ActionRecorder::event(std::string_view name, std::string_v
                                             std::string_view text, bool methodRuns) {
     if (m_frames.empty())
         return {};
-    LogEntry entry;
-    entry.kind = EntryKind::Event;
+    LogEntry& entry = draft(EntryKind::Event);
     entry.name = name;
     entry.object = object;
     entry.text = text;
@@ -137,8 +149,7 @@ ActionRecorder::Scope ActionRecorder::defaultRuns(std::string_view when, std::st
                                                   std::string_view eventName) {
     if (m_frames.empty())
         return {};
-    LogEntry entry;
-    entry.kind = EntryKind::Default;
+    LogEntry& entry = draft(EntryKind::Default);
     entry.name = when;
     entry.object = object;
     entry.text = eventName;
@@ -149,8 +160,7 @@ ActionRecorder::Scope ActionRecorder::defaultRuns(std::string_view when, std::st
 void ActionRecorder::defaultDisabled(std::string_view object, std::string_view eventName) {
     if (m_frames.empty())
         return;
-    LogEntry entry;
-    entry.kind = EntryKind::Default;
+    LogEntry& entry = draft(EntryKind::Default);
     entry.name = "disabled";
     entry.object = object;
     entry.text = eventName;
@@ -164,8 +174,7 @@ ActionRecorder::Scope ActionRecorder::operation(std::string_view name, std::stri
                                                 std::optional<std::int64_t> number,
                                                 const std::source_location& where, std::string_view detail) {
     const std::uint16_t depth = static_cast<std::uint16_t>(m_frames.back().depth + 1);
-    LogEntry entry;
-    entry.kind = EntryKind::Operation;
+    LogEntry& entry = draft(EntryKind::Operation);
     entry.name = name;
     entry.object = object;
     entry.text = text.value_or(std::string_view());
@@ -183,8 +192,7 @@ void ActionRecorder::dataOperation(DataOperation operation, std::string_view tab
         return;
     // No frame: the data services say when an operation begins, not when it ends, and none of
     // them causes entries of its own.
-    LogEntry entry;
-    entry.kind = EntryKind::Operation;
+    LogEntry& entry = draft(EntryKind::Operation);
     entry.name = dataOperationName(operation);
     entry.object = table;
     entry.text = detail;
@@ -199,8 +207,7 @@ void ActionRecorder::note(EntryKind kind, std::string_view object, std::string_v
                           std::string_view detail) {
     if (m_frames.empty())
         return;
-    LogEntry entry;
-    entry.kind = kind;
+    LogEntry& entry = draft(kind);
     entry.object = object;
     entry.text = text;
     entry.detail = detail;

@@ -123,6 +123,8 @@ private:
         return m_log.observer() || ((m_frames.empty() || m_frames.back().sequence != LogEntry::none) &&
                                     m_keptInAction < m_log.limits().entriesPerAction);
     }
+    // The entry to fill in, cleared but for the fields every entry sets.
+    LogEntry& draft(EntryKind kind);
     Scope push(FrameKind kind, std::uint64_t sequence, std::uint16_t depth);
     void end();
     void endAction();
@@ -130,6 +132,7 @@ private:
     ActionLog& m_log;
     DataServices& m_data;
     std::vector<Frame> m_frames;
+    LogEntry m_draft;
     std::vector<OpenAction> m_actions;
     std::int64_t m_itemsWritten = 0;
     // Of the outermost action under way.

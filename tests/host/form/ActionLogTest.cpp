@@ -76,7 +76,7 @@ public:
     std::vector<std::uint64_t> sequences;
     std::function<void(const LogEntry&)> onEntry;
 
-    void entryRecorded(const ActionLog&, const LogEntry& entry) override {
+    void entryRecorded(ActionLog&, const LogEntry& entry) override {
         told.push_back(outlineOf(entry, 0));
         sequences.push_back(entry.sequence);
         if (onEntry)
