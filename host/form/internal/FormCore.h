@@ -53,6 +53,10 @@ public:
 
     ActionLog& log() { return m_log; }
     ActionRecorder& recorder() { return m_recorder; }
+    // An object's name for the account, "" for none.
+    static std::string_view nameOf(const UIObject* object) {
+        return object ? std::string_view(object->name()) : std::string_view();
+    }
 
     // ---- Tree and names ----------------------------------------------------------------
 
@@ -129,10 +133,6 @@ public:
     // ---- Focus and pages ---------------------------------------------------------------
 
     Field* focus() const { return m_focus; }
-    // An object's name for the account, "" for none.
-    static std::string_view nameOf(const UIObject* object) {
-        return object ? std::string_view(object->name()) : std::string_view();
-    }
     Page* shownPage() const { return m_shown; }
     bool onShownPage(const UIObject& object) const;
     // Moves focus to `target` (nullptr: no field): canDepart, depart, arrive. False when refused.
