@@ -301,15 +301,16 @@ BENCHMARK(BM_BareVectorPushBack)->Unit(benchmark::kMillisecond)->Repetitions(5)-
 
 // ---- The memory of a list ----------------------------------------------------------------
 // "bytes per text byte": what the heap holds once the list is filled, over the bytes of the
-// items' text. Both sides make the same 1,000,000 texts as Example 1 writes them
-// ("123: West, 874.00") one at a time, so no copy of them is held elsewhere.
+// items' text; that counter, not the time, is the figure to compare. Both sides make the same
+// 1,000,000 texts as Example 1 writes them ("123: West, 874.00") one at a time, so no copy of
+// them is held elsewhere.
 
 constexpr int memoryItems = 1'000'000;
 
 std::string exampleOneItem(int number) {
     static const std::array<const char*, 3> words{"West", "East", "Mid"};
     char text[64];
-    const int hundredths = (number * 7919) % 100'000;
+    const int hundredths = static_cast<int>(static_cast<std::int64_t>(number) * 7919 % 100'000);
     std::snprintf(text, sizeof text, "%d: %s, %d.%02d", number, words[static_cast<std::size_t>(number) % 3],
                   hundredths / 100, hundredths % 100);
     return text;
@@ -384,7 +385,6 @@ const bool compared = bench::compareWithBaselines({
     {"BM_TypeCharIntoLongList", "BM_BareScanOfLongList"},
     {"BM_TypeCharIntoLongAccentedList", "BM_SortedCollationKeys"},
     {"BM_AppendThroughSelectionAndValue", "BM_BareVectorPushBack"},
-    {"BM_ListMemory_Appended", "BM_ListMemory_OneBuffer"},
 });
 
 } // namespace
