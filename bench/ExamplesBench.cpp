@@ -73,7 +73,7 @@ std::vector<Row> generatedRows(std::int64_t recordCount) {
 // The form on a data directory of its own whose Load1 holds the generated rows.
 struct FormUnderTest {
     explicit FormUnderTest(std::int64_t recordCount)
-        : session(benchDirectory() / ("form-" + std::to_string(recordCount))) {
+        : directory(benchDirectory() / ("form-" + std::to_string(recordCount))), session(directory) {
         ddl::DataServices& data = session.data();
         data.createTable("Load1", {{"Key", "A7"}, {"Field 1", "A5"}, {"Field 2", "$"}}, "Key");
         data.createIndex("Load1", "Field 1", "Field_1_Index");
@@ -91,8 +91,9 @@ struct FormUnderTest {
         session.open();
         session.form().setView(&errors);
     }
-    std::filesystem::path tableFile() { return session.data().workingDirectory() / "Load1.DB"; }
+    std::filesystem::path tableFile() const { return directory / "Load1.DB"; }
 
+    std::filesystem::path directory;
     ddl::Session session;
     ErrorWatch errors;
 };

@@ -1,10 +1,12 @@
 // The host's form services under load: one key typed into a drop-down field whose list has
 // 100,000 items, beside a bare scan of the same items; the worst key into 1,000 to 1,000,000
 // accented items, beside a sorted index of collation keys; 1,000,000 items appended through
-// list.selection and list.value in a button's method, beside a bare std::vector push_back; and
-// the heap a 1,000,000-item list holds, beside one buffer with offsets.
+// list.selection and list.value in a button's method, beside a bare std::vector push_back;
+// 1,000,000 characters typed one key at a time into a labeled field, beside a bare
+// std::string append; and the heap a 1,000,000-item list holds, beside one buffer with offsets.
 //
-// Sections: the form; typing into a long list; appending; the memory of a list.
+// Sections: the form; typing into a long list; appending; typing into a labeled field; the
+// memory of a list.
 
 #include "bench/support/BenchSupport.h"
 #include "bench/support/Comparison.h"
@@ -63,18 +65,22 @@ struct BenchForm {
     CountingView view;
     Field* field = nullptr;
     List* list = nullptr;
+    Field* labeled = nullptr; // a label and an edit region, no list
 
     BenchForm() {
         auto& page = form.add(form, std::make_unique<Page>("Page1"));
         field = &static_cast<Field&>(form.add(page, std::make_unique<Field>("benchField")));
         list = &static_cast<List&>(form.add(*field, std::make_unique<List>("benchList")));
         form.add(page, std::make_unique<Button>("benchButton"));
+        labeled = &static_cast<Field&>(form.add(page, std::make_unique<Field>("benchLabeled")));
+        form.add(*labeled, std::make_unique<Text>("benchLabel"));
+        form.add(*labeled, std::make_unique<EditRegion>("benchEditRegion"));
         form.setView(&view);
         form.open();
     }
 };
 
-// ---- Typing into a long list --------------------------------------------------------------
+// ---- Typing into a long list -------------------------------------------------------------
 
 constexpr int typedListSize = 100'000;
 
@@ -299,6 +305,45 @@ void BM_BareVectorPushBack(benchmark::State& state) {
 }
 BENCHMARK(BM_BareVectorPushBack)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
+// ---- Typing into a labeled field ---------------------------------------------------------
+
+constexpr int typedCount = 1'000'000;
+
+// Each key is one keyChar event with its default handling: the character goes in at the caret
+// and the field is redrawn, so every key must cost the same however long the text has grown.
+void BM_TypeMillionCharactersIntoLabeledField(benchmark::State& state) {
+    BenchForm bench;
+    bench.form.clickInto("benchLabeled");
+    for (auto _ : state) {
+        state.PauseTiming();
+        bench.labeled->setValue("");
+        bench.view.redraws = 0;
+        state.ResumeTiming();
+        for (int i = 0; i < typedCount; ++i)
+            bench.form.typeChar(i % 10 == 9 ? "\xC3\xA9" : "x");
+    }
+    if (size(bench.labeled->value()) != typedCount || bench.labeled->caret() != typedCount)
+        state.SkipWithError("not every character went in at the caret");
+    state.counters["redraws per key"] = static_cast<double>(bench.view.redraws) / typedCount;
+}
+BENCHMARK(BM_TypeMillionCharactersIntoLabeledField)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// Baseline: the same characters appended to a bare string.
+void BM_BareStringAppend(benchmark::State& state) {
+    std::string text;
+    for (auto _ : state) {
+        text.clear();
+        text.shrink_to_fit();
+        for (int i = 0; i < typedCount; ++i)
+            text += i % 10 == 9 ? "\xC3\xA9" : "x";
+        benchmark::DoNotOptimize(text.data());
+    }
+}
+BENCHMARK(BM_BareStringAppend)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
 // ---- The memory of a list ----------------------------------------------------------------
 // "bytes per text byte": what the heap holds once the list is filled, over the bytes of the
 // items' text; that counter, not the time, is the figure to compare. Both sides make the same
@@ -385,6 +430,7 @@ const bool compared = bench::compareWithBaselines({
     {"BM_TypeCharIntoLongList", "BM_BareScanOfLongList"},
     {"BM_TypeCharIntoLongAccentedList", "BM_SortedCollationKeys"},
     {"BM_AppendThroughSelectionAndValue", "BM_BareVectorPushBack"},
+    {"BM_TypeMillionCharactersIntoLabeledField", "BM_BareStringAppend"},
 });
 
 } // namespace

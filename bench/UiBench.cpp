@@ -13,6 +13,7 @@
 #include "bench/support/Comparison.h"
 #include "host/form/Form.h"
 #include "host/form/Object.h"
+#include "host/text/HostError.h"
 #include "ui/Application.h"
 #include "ui/FormWidget.h"
 #include "ui/ListPopup.h"
@@ -589,9 +590,10 @@ const bool compared = ddl::bench::compareWithBaselines({
 int main(int argc, char** argv) {
     if (argc >= 4 && argv[1] == startUpChild)
         return runStartUpChild(argv[2], argv[3]);
-    std::string error;
-    if (!ddl::ensureApplication(error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+    try {
+        ddl::ensureApplication();
+    } catch (const ddl::HostError& error) {
+        std::fprintf(stderr, "%s\n", error.what());
         return 1;
     }
     return ddl::bench::runBenchmarks(argc, argv);

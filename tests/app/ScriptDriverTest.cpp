@@ -4,6 +4,7 @@
 #include "tests/app/ScriptRun.h"
 
 #include "host/form/Form.h"
+#include "host/text/HostError.h"
 
 #include <gtest/gtest.h>
 
@@ -199,6 +200,8 @@ TEST_F(ScriptDriverTest, LinesThatCannotRunPrintErrorsAndTheRunGoesOn) {
         Row{11, "../x"},        // a table name that is not allowed
         Row{13, "tab"},         // an argument where none belongs
         Row{14, "screenshot"},  // no window in this run
+        Row{15, "a text is missing"},
+        Row{17, "loadDropDownList2 has 3 items; 4 is out of range"}, // the form's own words
     };
     const ScriptResult result = run("// a comment, then a blank line\n"
                                     "\n"
@@ -213,7 +216,10 @@ TEST_F(ScriptDriverTest, LinesThatCannotRunPrintErrorsAndTheRunGoesOn) {
                                     "table ../x\n"
                                     "page\n"
                                     "tab now\n"
-                                    "screenshot page.png\n");
+                                    "screenshot page.png\n"
+                                    "type\n"
+                                    "dropdown loadDropDownField2\n"
+                                    "pick 4\n");
     EXPECT_EQ(result.status, 2);
     ASSERT_EQ(result.lines.size(), rows.size() + 1);
     for (std::size_t i = 0, row = 0; i < result.lines.size(); ++i) {
@@ -293,10 +299,10 @@ TEST_F(ScriptDriverTest, TableShowsTheSeedRecordsOfAFreshOpening) {
 TEST_F(ScriptDriverTest, ScreenshotHandsTheFileToTheRenderer) {
     std::vector<std::string> files;
     ScriptDriver::Options options;
-    options.screenshot = [&files](Form& form, const std::string& file, std::string& error) {
+    options.screenshot = [&files](Form& form, const std::string& file) {
         files.push_back(file + " of " + form.shownPage().name());
-        error = "disk full";
-        return files.size() == 1;
+        if (files.size() > 1)
+            throw HostError("screenshot", "disk full");
     };
     const ScriptResult result = run("screenshot first.png\n"
                                     "screenshot second.png\n",
@@ -346,6 +352,43 @@ TEST_F(ScriptDriverTest, TypeRefusesSurrogatesOverlongFormsAndNumbersBeyondUnico
                                     "w": 2700, "h": 430, "visible": true, "value": "\ud83d\ude00\u20ac",
                                     "focus": true, "list": null})",
                             }));
+}
+
+// Regression: a NUL cut the error text at the NUL (a name that exists was reported missing,
+// the closing quote lost), and `type a<NUL>b` typed "a" before failing.
+TEST_F(ScriptDriverTest, ALineHoldingANulIsRefusedWholeAndShowsIt) {
+    using namespace std::string_literals;
+    const ScriptResult result = run("press #BUTTON94\n"
+                                    "press #BUTTON38\n"
+                                    "focus checkTestValue13\n"
+                                    "show loadDropDownList1\0\n"s
+                                    "type a\0b\n"s
+                                    "show checkTestValue13\n");
+    EXPECT_EQ(result.status, 2);
+    ASSERT_EQ(result.lines.size(), 3u);
+    EXPECT_EQ(
+        result.lines[0],
+        json::parse(R"({"error": "the line holds a NUL byte: \"show loadDropDownList1\\x00\"", "line": 4})"));
+    EXPECT_EQ(result.lines[1],
+              json::parse(R"({"error": "the line holds a NUL byte: \"type a\\x00b\"", "line": 5})"));
+    expectSubset(result.lines[2], json::parse(R"({"value": ""})")); // nothing typed from that line
+}
+
+// Regression: an error about an object or key name repeated the whole name, so a name of a
+// million characters gave a line of a million characters.
+TEST_F(ScriptDriverTest, ErrorsCutLongNamesAndShowControlCharacters) {
+    const std::string longName(1'000'000, 'x');
+    const ScriptResult result = run("show " + longName + "\n" + "key " + longName + "\n" + "press a\tb\n");
+    EXPECT_EQ(result.status, 2);
+    ASSERT_EQ(result.lines.size(), 3u);
+    for (const json& line : result.lines) {
+        SCOPED_TRACE(line.dump().substr(0, 300));
+        EXPECT_LT(line.value("error", std::string()).size(), 600u);
+    }
+    const std::string cut = "\"" + std::string(200, 'x') + "\"… (1000000 bytes in all)";
+    EXPECT_EQ(result.lines[0].value("error", std::string()), "object: no object is named " + cut);
+    EXPECT_NE(result.lines[1].value("error", std::string()).find("unknown key " + cut), std::string::npos);
+    EXPECT_EQ(result.lines[2].value("error", std::string()), "button: no object is named \"a\\x09b\"");
 }
 
 // Each page's examples as a user meets them, traced: the events that run, the boxes, refusals,

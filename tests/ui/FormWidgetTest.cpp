@@ -12,7 +12,9 @@
 #include <QMouseEvent>
 #include <QTest>
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 namespace ddl::test {
 namespace {
@@ -112,6 +114,30 @@ TEST_F(WindowInput, ShiftKeysAndSelectAllSelectTextThroughTheHost) {
     EXPECT_EQ(field.selectionAnchor(), 1);
 }
 
+// A click in the text of the focused field puts the caret in the nearest gap between
+// characters as the host's caret keys step over them: never between a letter and its
+// combining accent, and never further left for a click further right.
+TEST_F(WindowInput, AClickInTheTextPlacesTheCaretBetweenWholeCharacters) {
+    clickOn("loadDropDownField1");
+    Field& field = form().field("loadDropDownField1");
+    ASSERT_EQ(form().focusedField(), &field);
+    field.setValue("Wa\xCC\x81ter"); // "a" and U+0301: code points 1 and 2, one character
+    const QRect area = rectOf("loadDropDownField1");
+    const QRect arrow = rectOf("loadDropDownList1");
+
+    std::vector<std::int64_t> carets;
+    for (int x = area.left(); x < arrow.left() - 1; x += 2) {
+        clickAt(QPoint(x, area.center().y()));
+        ASSERT_EQ(form().focusedField(), &field);
+        carets.push_back(field.caret());
+        EXPECT_EQ(field.selectionAnchor(), field.caret());
+    }
+    EXPECT_TRUE(std::is_sorted(carets.begin(), carets.end()));
+    for (const std::int64_t gap : {0, 1, 3, 4, 5, 6})
+        EXPECT_NE(std::find(carets.begin(), carets.end(), gap), carets.end()) << "no click reached " << gap;
+    EXPECT_EQ(std::find(carets.begin(), carets.end(), 2), carets.end()) << "a click split the accented a";
+}
+
 TEST_F(WindowInput, LeavingExample12WithKiwiShowsCannotDepartAndKeepsFocus) {
     clickOn("#TEXT95");  // "Page 2" on page 1
     clickOn("#TEXT107"); // "Page 3" on page 2
@@ -124,8 +150,8 @@ TEST_F(WindowInput, LeavingExample12WithKiwiShowsCannotDepartAndKeepsFocus) {
     clickOn("checkDropDownField11");
 
     ASSERT_EQ(m_boxes->boxes().size(), 1u);
-    EXPECT_EQ(m_boxes->boxes()[0].title, "Cannot depart");
-    EXPECT_EQ(m_boxes->boxes()[0].text, "Kiwi not on the list");
+    EXPECT_EQ(m_boxes->boxes()[0].name, "Cannot depart");
+    EXPECT_EQ(m_boxes->boxes()[0].detail, "Kiwi not on the list");
     EXPECT_EQ(form().focusedField(), &field);
     EXPECT_EQ(field.value(), "Kiwi");
     EXPECT_TRUE(widget().listPopup().isVisible());

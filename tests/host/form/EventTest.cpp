@@ -87,16 +87,16 @@ TEST_F(FormTest, PostedActionsAreCarriedOutAfterTheMethod) {
         f.message("after posting");
     });
     form.click("pressButton");
-    EXPECT_THAT(view.only("action"), ElementsAre("action fruitField DataRefresh"));
-    const auto& log = view.log;
-    const auto posted = std::find(log.begin(), log.end(), "action fruitField DataRefresh");
-    const auto message = std::find(log.begin(), log.end(), "status after posting");
+    EXPECT_THAT(view.lines(TraceKind::Post), ElementsAre("post fruitField DataRefresh"));
+    const auto& log = view.lines();
+    const auto posted = std::find(log.begin(), log.end(), "post fruitField DataRefresh");
+    const auto message = std::find(log.begin(), log.end(), "message after posting");
     EXPECT_LT(message, posted) << "the action waits for the method to end";
     EXPECT_EQ(log.back(), "redraw") << "and the field is redrawn with its value";
 
-    view.log.clear();
+    view.clear();
     fruit->postAction(FieldAction::DataRefresh);
-    EXPECT_THAT(view.only("action"), ElementsAre("action fruitField DataRefresh"))
+    EXPECT_THAT(view.lines(TraceKind::Post), ElementsAre("post fruitField DataRefresh"))
         << "outside a method: at once";
 }
 
@@ -116,7 +116,7 @@ TEST_F(FormTest, RedrawsAreCoalescedAndHeld) {
     EXPECT_EQ(view.count("redraw"), 2) << "releasing no hold redraws nothing";
 
     // A method's changes show in one redraw when it ends.
-    view.log.clear();
+    view.clear();
     form.onPushButton("pressButton", [](Form& f, Event&) {
         List& list = f.list("fruitList");
         for (int i = 0; i < 1000; ++i) {
@@ -138,8 +138,8 @@ TEST_F(FormTest, ABoxShowsTheWindowAsItIsUnlessRedrawsAreHeld) {
         f.delayScreenUpdates(Hold::No);
     });
     form.click("pressButton");
-    EXPECT_THAT(view.only(""), ElementsAre("event pressButton.pushButton", "redraw", "box Note|shown",
-                                           "box Note|held", "redraw"));
+    EXPECT_THAT(view.lines(), ElementsAre("event pressButton.pushButton", "redraw", "dialog Note: shown",
+                                          "dialog Note: held", "redraw"));
 }
 
 TEST_F(FormTest, AHoldLeftByAFailingMethodEndsWithIt) {
@@ -149,13 +149,74 @@ TEST_F(FormTest, AHoldLeftByAFailingMethodEndsWithIt) {
     });
     form.click("pressButton");
     EXPECT_FALSE(form.redrawsHeld());
-    EXPECT_THAT(view.only("box"),
-                ElementsAre("box Error|list.selection: fruitList has 10 items; 0 is out of range"));
+    EXPECT_THAT(view.lines(TraceKind::Dialog),
+                ElementsAre("dialog Error: list.selection: fruitList has 10 items; 0 is out of range"));
+}
+
+// A method that fails half-way leaves the form's structure as it found it: the host, not the
+// method, deletes the field it created, removes the table it added to the data model and
+// releases the hold it set, before the error is shown. A table that was there before the press
+// stays, and a method that ends normally keeps what it built.
+TEST_F(FormTest, AFailedMethodLeavesNoFieldTableOrHoldOfItsOwn) {
+    data.createTable("Stock", {{"Item", "A10"}}, "Item");
+    data.createTable("Shelf", {{"Place", "A10"}}, "Place");
+    struct Row {
+        const char* why;
+        bool fails;
+        bool shelfBefore;
+        bool fieldAfter;
+        bool stockAfter;
+    };
+    const std::array<Row, 3> rows{{
+        {"failed, nothing there before", true, false, false, false},
+        {"failed, another table there before", true, true, false, false},
+        {"ended normally", false, false, true, true},
+    }};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        if (row.shelfBefore)
+            form.dmAddTable("Shelf");
+        std::string made;
+        form.onPushButton("pressButton", [&](Form& f, Event&) {
+            f.dmAddTable("Stock");
+            made = f.create(ObjectTool::FieldTool, 100, 100, 1000, 1000, f.page("Page1")).name();
+            f.delayScreenUpdates(Hold::Yes);
+            f.message("half-way");
+            if (row.fails)
+                f.list("fruitList").setSelection(99);
+        });
+        const std::size_t resting = page1->children().size();
+        view.clear();
+
+        form.click("pressButton");
+
+        EXPECT_EQ(form.find(made) != nullptr, row.fieldAfter);
+        EXPECT_EQ(page1->children().size(), resting + (row.fieldAfter ? 1 : 0));
+        EXPECT_EQ(data.dataModel().contains("Stock"), row.stockAfter);
+        EXPECT_EQ(data.dataModel().contains("Shelf"), row.shelfBefore);
+        EXPECT_FALSE(form.redrawsHeld());
+        EXPECT_EQ(form.status(), "half-way") << "what the method showed stays";
+        if (row.fails && !row.shelfBefore) {
+            // Taken down first, then the box over the form as it was.
+            EXPECT_THAT(
+                view.lines(),
+                ElementsAre("event pressButton.pushButton", "create " + made, "message half-way",
+                            "delete " + made, "redraw",
+                            "dialog Error: list.selection: fruitList has 10 items; 99 is out of range"));
+        }
+
+        // Each row starts from the resting form.
+        if (UIObject* left = form.find(made))
+            static_cast<Field*>(left)->deleteObject();
+        for (const char* table : {"Stock", "Shelf"})
+            if (data.dataModel().contains(table))
+                form.dmRemoveTable(table);
+    }
 }
 
 TEST_F(FormTest, InputDuringAMethodWaitsUntilItEnds) {
     form.clickInto("colourField");
-    view.log.clear();
+    view.clear();
     form.onKeyChar("colourField", [](Form&, KeyEvent&) {});
     form.onPushButton("pressButton", [](Form& f, Event&) {
         f.msgInfo("Wait", "a key comes in while this box is up");
@@ -167,9 +228,10 @@ TEST_F(FormTest, InputDuringAMethodWaitsUntilItEnds) {
         EXPECT_EQ(colour->value(), "") << "nothing of it runs while the method runs";
     };
     form.click("pressButton");
-    EXPECT_THAT(view.only("event"), ElementsAre("event pressButton.pushButton", "event colourField.keyChar"));
-    const auto& log = view.log;
-    EXPECT_LT(std::find(log.begin(), log.end(), "status method done"),
+    EXPECT_THAT(view.lines(TraceKind::Event),
+                ElementsAre("event pressButton.pushButton", "event colourField.keyChar"));
+    const auto& log = view.lines();
+    EXPECT_LT(std::find(log.begin(), log.end(), "message method done"),
               std::find(log.begin(), log.end(), "event colourField.keyChar"));
     EXPECT_EQ(colour->value(), "x");
     EXPECT_EQ(colour->caret(), 0) << "the waiting keys run in the order they came";
@@ -179,8 +241,8 @@ TEST_F(FormTest, QueuedInputThatFailsIsShownAsAnError) {
     form.onPushButton("pressButton", [](Form& f, Event&) { f.msgInfo("Wait", "box"); });
     view.duringBox = [&] { form.clickInto("noSuchField"); };
     form.click("pressButton");
-    EXPECT_THAT(view.only("box"),
-                ElementsAre("box Wait|box", "box Error|field: no object is named \"noSuchField\""));
+    EXPECT_THAT(view.lines(TraceKind::Dialog),
+                ElementsAre("dialog Wait: box", "dialog Error: field: no object is named \"noSuchField\""));
 }
 
 TEST_F(FormTest, OpenRaisesTheFormsOpenAndShowsTheFirstPage) {
@@ -191,12 +253,12 @@ TEST_F(FormTest, OpenRaisesTheFormsOpenAndShowsTheFirstPage) {
         f.message("");
         f.list("noSuchList");
     });
-    view.log.clear();
+    view.clear();
     form.open();
     EXPECT_FALSE(preFilter);
-    EXPECT_THAT(view.only(""),
-                ElementsAre("event TestForm.open", "status ",
-                            "box Error|list: no object is named \"noSuchList\"", "page Page1", "redraw"));
+    EXPECT_THAT(view.lines(),
+                ElementsAre("event TestForm.open", "message",
+                            "dialog Error: list: no object is named \"noSuchList\"", "page Page1", "redraw"));
     EXPECT_EQ(&form.shownPage(), page1);
 }
 
