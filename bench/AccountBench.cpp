@@ -4,13 +4,15 @@
 //     record: some 300,000 operations of its method);
 //   - one key into a 100,000-item list, through Example 10 (doDefault, then a few operations)
 //     and through Example 9 (its method walks the whole list: 100,000 list.selection writes).
-// Each runs with the account off, on as the program keeps it (an action's first 4,096 entries
-// kept, the rest counted), and on keeping every entry of the action.
+// Each runs with the account off (the baseline), on as the program keeps it (an action's first
+// 4,096 entries kept, the rest counted), and on keeping every entry of the action; "ratio" is
+// the time over the time with the account off.
 //
 // Sections: the form; the press; the keys.
 
 #include "app/Session.h"
 #include "bench/support/BenchSupport.h"
+#include "bench/support/Comparison.h"
 #include "host/data/Cursor.h"
 #include "host/data/DataServices.h"
 #include "host/form/ActionLog.h"
@@ -160,13 +162,6 @@ void keyIntoExample9(benchmark::State& state, Account account) {
 }
 
 const bool registered = [] {
-    struct Run {
-        const char* name;
-        Account account;
-    };
-    const Run runs[] = {{"account off", Account::Off},
-                        {"account on", Account::On},
-                        {"account keeping all", Account::KeepingAll}};
     struct Case {
         const char* name;
         void (*run)(benchmark::State&, Account);
@@ -174,16 +169,22 @@ const bool registered = [] {
     const Case cases[] = {{"press Example 1, 100000 records", pressExample1},
                           {"key into Example 10, 100000 items", keyIntoExample10},
                           {"key into Example 9, 100000 items", keyIntoExample9}};
-    for (const Case& each : cases)
-        for (const Run& run : runs)
-            benchmark::RegisterBenchmark((std::string(each.name) + "/" + run.name).c_str(), each.run,
-                                         run.account)
-                ->Unit(benchmark::kMillisecond)
-                ->Repetitions(5)
-                ->ReportAggregatesOnly(true);
+    for (const Case& each : cases) {
+        // The account off is the baseline: the same work, and nothing recorded.
+        const std::string off = std::string(each.name) + "/account off";
+        const std::string on = std::string(each.name) + "/account on";
+        const std::string all = std::string(each.name) + "/account keeping all";
+        ddl::bench::compareWithBaselines({{on.c_str(), off.c_str()}, {all.c_str(), off.c_str()}});
+        benchmark::RegisterBenchmark(off.c_str(), each.run, Account::Off)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(on.c_str(), each.run, Account::On)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(all.c_str(), each.run, Account::KeepingAll)
+            ->Unit(benchmark::kMillisecond);
+    }
     return true;
 }();
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return ddl::bench::runBenchmarks(argc, argv);
+}
