@@ -3,12 +3,16 @@
 //   - Example 1 pressed on a 100,000-record Load1 (a scan step, list.selection and list.value per
 //     record: some 300,000 operations of its method);
 //   - one key into a 100,000-item list, through Example 10 (doDefault, then a few operations)
-//     and through Example 9 (its method walks the whole list: 100,000 list.selection writes).
+//     and through Example 9 (its method walks the whole list: 100,000 list.selection writes);
+//   - 1,000,000 items appended through list.selection and list.value in a button's method, as
+//     the form benchmarks do it (2,000,000 operations, the most any benchmark's method calls).
 // Each runs with the account off (the baseline), on as the program keeps it (an action's first
 // 4,096 entries kept, the rest counted), and on keeping every entry of the action; "ratio" is
-// the time over the time with the account off.
+// the time over the time with the account off. The runs share one process and its heap, which
+// the million appends leave in another state for whatever runs next: run the binary with
+// --benchmark_enable_random_interleaving=true, so that no variant always comes after them.
 //
-// Sections: the form; the press; the keys.
+// Sections: the form; the presses; the keys.
 
 #include "app/Session.h"
 #include "bench/support/BenchSupport.h"
@@ -24,6 +28,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,6 +39,7 @@ using ddl::bench::ErrorWatch;
 
 constexpr int recordCount = 100'000;
 constexpr int itemCount = 100'000;
+constexpr int appendCount = 1'000'000;
 
 // ---- The form --------------------------------------------------------------------------
 
@@ -86,12 +92,28 @@ struct AccountForm {
         session.open();
         form().list("useDropDownList9").setItems(numberedItems());
         form().list("useDropDownList10").setItems(numberedItems());
+        addAppendButton();
         form().setView(&errors);
+    }
+    // A button of page 1 whose method appends a million items to Example 3's list.
+    void addAppendButton() {
+        for (int i = 0; i < appendCount; ++i)
+            appendTexts.push_back(std::to_string(i) + ": West, 874");
+        form().add(form().page("Page1_Loading"), std::make_unique<ddl::Button>("appendButton"));
+        form().onPushButton("appendButton", [this](ddl::Form& self, ddl::Event&) {
+            ddl::List& list = self.list("loadDropDownList3");
+            list.setCount(0);
+            for (const std::string& text : appendTexts) {
+                list.setSelection(list.count() + 1);
+                list.setValue(text);
+            }
+        });
     }
     ddl::Form& form() { return session.form(); }
 
     ddl::Session session;
     ErrorWatch errors;
+    std::vector<std::string> appendTexts;
 };
 
 AccountForm& accountForm() {
@@ -99,7 +121,7 @@ AccountForm& accountForm() {
     return form;
 }
 
-// ---- The press -------------------------------------------------------------------------
+// ---- The presses -----------------------------------------------------------------------
 
 void pressExample1(benchmark::State& state, Account account) {
     AccountForm& bench = accountForm();
@@ -115,6 +137,21 @@ void pressExample1(benchmark::State& state, Account account) {
     else if (form.list("loadDropDownList1").count() != recordCount)
         state.SkipWithError("the press did not write one item per record");
     state.counters["entries kept"] = static_cast<double>(form.actionLog().entries().size());
+}
+
+void pressAppendButton(benchmark::State& state, Account account) {
+    AccountForm& bench = accountForm();
+    ddl::Form& form = bench.form();
+    form.page("Page1_Loading").moveTo();
+    setAccount(form, account);
+    for (auto _ : state) {
+        form.click("appendButton");
+        benchmark::DoNotOptimize(form.list("loadDropDownList3").count());
+    }
+    if (!bench.errors.lastError.empty())
+        state.SkipWithError(bench.errors.lastError.c_str());
+    else if (form.list("loadDropDownList3").count() != appendCount)
+        state.SkipWithError("not every item was appended");
 }
 
 // ---- The keys --------------------------------------------------------------------------
@@ -168,7 +205,8 @@ const bool registered = [] {
     };
     const Case cases[] = {{"press Example 1, 100000 records", pressExample1},
                           {"key into Example 10, 100000 items", keyIntoExample10},
-                          {"key into Example 9, 100000 items", keyIntoExample9}};
+                          {"key into Example 9, 100000 items", keyIntoExample9},
+                          {"1000000 appends through selection and value", pressAppendButton}};
     for (const Case& each : cases) {
         // The account off is the baseline: the same work, and nothing recorded.
         const std::string off = std::string(each.name) + "/account off";
