@@ -2,7 +2,6 @@
 
 #include "host/data/Value.h"
 
-#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -57,10 +56,11 @@ public:
     // A field name with the place that named it: `TC["Key"]` takes the line it stands on, since
     // an operator[] has no room for a second parameter.
     struct FieldName {
-        template <class T>
-        requires std::convertible_to<const T&, std::string_view> FieldName(const T& name,
-                                                                           Where place = Where::current())
-            : text(name), where(place) {}
+        // One constructor per kind of text, each converting on its own: a conversion through
+        // std::string_view first would be two steps, which C++ does not take unasked.
+        FieldName(const char* name, Where place = Where::current()) : text(name), where(place) {}
+        FieldName(const std::string& name, Where place = Where::current()) : text(name), where(place) {}
+        FieldName(std::string_view name, Where place = Where::current()) : text(name), where(place) {}
         std::string_view text;
         Where where;
     };
