@@ -152,6 +152,32 @@ TEST_F(DesignLoaderTest, AMalformedDesignIsAHostErrorNamingTheFault) {
              page +
              R"(, {"kind": "Field", "name": "F", "in": "P", "x": 0, "y": 0, "w": 1, "h": 1, "role": "combo"})"),
          {"\"F\"", "\"role\"", "combo"}},
+        // Regression: a number beyond a double's range escaped the loader as the JSON reader's
+        // own exception and ended the program.
+        {"width too large for a double",
+         design(page +
+                R"(, {"kind": "Box", "name": "Panel", "in": "P", "x": 0, "y": 0, "w": 1e400, "h": 1})"),
+         {"\"Panel\"", "\"w\"", "out of range", "1e400"}},
+        {"whole number of 400 digits",
+         design(page + R"(, {"kind": "Box", "name": "Panel", "in": "P", "x": 0, "y": 0, "w": 1)" +
+                std::string(400, '0') + R"(, "h": 1})"),
+         {"\"Panel\"", "\"w\"", "out of range"}},
+        {"number too large before the name is read",
+         design(page +
+                R"(, {"kind": "Box", "x": -1e400, "name": "Panel", "in": "P", "y": 0, "w": 1, "h": 1})"),
+         {"object 2", "\"x\"", "out of range"}},
+        {"number too large inside a fill",
+         design(
+             page +
+             R"(, {"kind": "Box", "name": "Panel", "in": "P", "x": 0, "y": 0, "w": 1, "h": 1, "fill": [0, 1e999, 0]})"),
+         {"\"Panel\"", "\"fill\"", "out of range"}},
+        {"form height too large for a double",
+         R"({"form": {"name": "Small", "width": 1, "height": 1e400}, "objects": []})",
+         {"form \"Small\"", "\"height\"", "out of range"}},
+        {"number too large as an object", design(page + ", 1e400"), {"object 2", "out of range"}},
+        {"syntax error inside an object",
+         design(page + R"(, {"kind": "Box", "name": "Panel", "in": "P", "x": 0, "y": 0, "w": 1, "h": 1x})"),
+         {"JSON", "\"Panel\"", "\"h\""}},
     };
     for (const MalformedRow& row : rows) {
         SCOPED_TRACE(std::string(row.label));
