@@ -124,11 +124,19 @@ std::string readerReason(const Json::exception& error) {
 }
 
 Json readDesign(std::string_view designJson) {
+    std::string firstReason;
+    try {
+        return Json::parse(designJson);
+    } catch (const Json::exception& error) {
+        firstReason = readerReason(error);
+    }
+    // Only a design that cannot be read pays for following the place: read it again so.
     ReadPlace place;
     try {
-        return Json::parse(designJson, [&place](int, Json::parse_event_t event, Json& parsed) {
-            return place.note(event, parsed);
-        });
+        [[maybe_unused]] const Json again =
+            Json::parse(designJson, [&place](int, Json::parse_event_t event, Json& parsed) {
+                return place.note(event, parsed);
+            });
     } catch (const Json::out_of_range& error) {
         // Only a number beyond a double's range gets here: nothing the form could use.
         const std::string where = place.describe();
@@ -139,6 +147,7 @@ Json readDesign(std::string_view designJson) {
         fail("the design is not valid JSON" + (where.empty() ? "" : " at " + where) + ": " +
              readerReason(error));
     }
+    fail("the design is not valid JSON: " + firstReason);
 }
 
 // ---- Property readers ------------------------------------------------------------------
