@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <istream>
@@ -15,7 +16,8 @@
 #include <stdexcept>
 #include <vector>
 
-// Sections: output lines; reading a line; the commands; the view callbacks.
+// Sections: output lines; reading a line; the command table; running a line; the commands;
+// what the form shows.
 
 namespace ddl {
 
@@ -135,34 +137,93 @@ constexpr std::array keyNames{
     KeyName{"SelectAll", Key::SelectAll},
 };
 
+std::string knownKeys() {
+    std::string known;
+    for (const KeyName& entry : keyNames)
+        known += (known.empty() ? "" : ", ") + std::string(entry.name);
+    return known;
+}
+
 Key keyNamed(std::string_view name) {
     for (const KeyName& entry : keyNames)
         if (equalsIgnoringAsciiCase(entry.name, name))
             return entry.key;
-    std::string known;
-    for (const KeyName& entry : keyNames)
-        known += (known.empty() ? "" : ", ") + std::string(entry.name);
-    throw ScriptError("key: unknown key \"" + std::string(name) + "\" (keys: " + known + ")");
-}
-
-void needArgument(std::string_view command, std::string_view argument, std::string_view what) {
-    if (argument.empty())
-        throw ScriptError(std::string(command) + ": " + std::string(what) + " is missing");
-}
-
-void needNoArgument(std::string_view command, std::string_view argument) {
-    if (!argument.empty())
-        throw ScriptError(std::string(command) + " takes no argument");
-}
-
-Field& focusedField(Form& form, std::string_view command) {
-    Field* field = form.focusedField();
-    if (!field)
-        throw ScriptError(std::string(command) + ": no field has focus");
-    return *field;
+    throw ScriptError("key: unknown key \"" + std::string(name) + "\" (keys: " + knownKeys() + ")");
 }
 
 } // namespace
+
+// ---- The command table -----------------------------------------------------------------
+
+struct ScriptDriver::Command {
+    // How the command takes the rest of its line.
+    enum class Argument {
+        None,     // nothing may follow the command
+        Trimmed,  // one argument, blanks around it dropped
+        Verbatim, // the rest of the line after one blank, blanks included
+    };
+
+    std::string_view name;
+    Argument argument;
+    // The argument as --help shows it ("NAME"), and as an error names it when it is missing
+    // ("a button name"); both empty for a command without one.
+    std::string_view placeholder;
+    std::string_view missing;
+    void (ScriptDriver::*run)(std::string_view argument);
+    std::string_view help;
+};
+
+std::span<const ScriptDriver::Command> ScriptDriver::commands() {
+    using enum Command::Argument;
+    static constexpr std::array<Command, 13> table{{
+        {"press", Trimmed, "NAME", "a button name", &ScriptDriver::press, "click the button NAME"},
+        {"focus", Trimmed, "NAME", "a field name", &ScriptDriver::focus,
+         "click into the field NAME (its canDepart may refuse the move)"},
+        {"tab", None, "", "", &ScriptDriver::tab, "Tab: the next field of the shown page"},
+        {"backtab", None, "", "", &ScriptDriver::backtab, "Shift+Tab: the previous field of the shown page"},
+        {"type", Verbatim, "TEXT", "a text", &ScriptDriver::type,
+         "each character of TEXT (the rest of the line) into the focused field"},
+        {"key", Trimmed, "KEY", "a key name", &ScriptDriver::key,
+         "one key into the focused field or the open list (keys below)"},
+        {"dropdown", Trimmed, "NAME", "a field name", &ScriptDriver::dropdown,
+         "click the arrow of the field NAME: focus goes there, its list opens"},
+        {"pick", Trimmed, "N", "an item number", &ScriptDriver::pick,
+         "click item N (from 1) of the open list"},
+        {"show", Trimmed, "NAME", "an object name", &ScriptDriver::show,
+         "print the object NAME, of any page"},
+        {"page", None, "", "", &ScriptDriver::page, "print the shown page and its title"},
+        {"status", None, "", "", &ScriptDriver::status, "print the status line"},
+        {"table", Trimmed, "NAME", "a table name", &ScriptDriver::table,
+         "print the fields and records of the table NAME, in key order"},
+        {"screenshot", Trimmed, "FILE", "a file name", &ScriptDriver::screenshot,
+         "draw the shown page, open list and status line to the PNG file FILE"},
+    }};
+    return table;
+}
+
+std::string ScriptDriver::commandList() {
+    constexpr std::size_t helpColumn = 19;
+    std::string text = "Script commands, one a line (blank lines and lines starting with // are skipped):\n";
+    for (const Command& command : commands()) {
+        std::string usage = "  " + std::string(command.name);
+        if (!command.placeholder.empty())
+            usage.append(" ").append(command.placeholder);
+        usage.resize(std::max(usage.size() + 2, helpColumn), ' ');
+        text += usage + std::string(command.help) + "\n";
+    }
+    // The key names, wrapped to the width of the rest.
+    std::string line = "Keys:";
+    for (const KeyName& entry : keyNames) {
+        if (line.size() + entry.name.size() + 2 > 88) {
+            text += line + "\n";
+            line = "     ";
+        }
+        line.append(" ").append(entry.name).append(&entry == &keyNames.back() ? "" : ",");
+    }
+    return text + line + "\n";
+}
+
+// ---- Running a line --------------------------------------------------------------------
 
 ScriptDriver::ScriptDriver(Session& session, std::ostream& out, Options options)
     : m_session(session), m_form(session.form()), m_out(out), m_options(std::move(options)) {
@@ -194,29 +255,38 @@ int ScriptDriver::run(std::istream& script) {
     return m_anyError ? 2 : 0;
 }
 
-bool ScriptDriver::runLine(std::string_view line, int lineNumber) {
+void ScriptDriver::runLine(std::string_view line, int lineNumber) {
     // Scripts written on another system may end their lines with a carriage return.
     if (!line.empty() && line.back() == '\r')
         line.remove_suffix(1);
     while (!line.empty() && isBlankChar(line.front()))
         line.remove_prefix(1);
     if (trimmed(line).empty() || line.starts_with("//"))
-        return true;
+        return;
 
     const std::size_t blank = line.find_first_of(" \t");
-    const std::string_view command = line.substr(0, blank);
-    // `type` keeps its text exactly, blanks included; every other argument is trimmed.
-    std::string_view argument;
-    if (blank != std::string_view::npos)
-        argument = command == "type" ? line.substr(blank + 1) : trimmed(line.substr(blank + 1));
+    const std::string_view name = line.substr(0, blank);
+    const std::string_view rest =
+        blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1);
 
     std::string error;
     try {
-        runCommand(command, argument);
-        return true;
-    } catch (const HostError& hostError) {
-        error = hostError.what();
+        const auto all = commands();
+        const auto found =
+            std::find_if(all.begin(), all.end(), [name](const Command& each) { return each.name == name; });
+        if (found == all.end())
+            throw ScriptError("unknown command \"" + std::string(name) + "\"");
+        const Command& command = *found;
+        const std::string_view argument =
+            command.argument == Command::Argument::Verbatim ? rest : trimmed(rest);
+        if (command.argument == Command::Argument::None && !argument.empty())
+            throw ScriptError(std::string(name) + " takes no argument");
+        if (command.argument != Command::Argument::None && argument.empty())
+            throw ScriptError(std::string(name) + ": " + std::string(command.missing) + " is missing");
+        (this->*command.run)(argument);
+        return;
     } catch (const std::exception& exception) {
+        // A HostError from the form, or a line the driver cannot read.
         error = exception.what();
     }
     m_anyError = true;
@@ -224,143 +294,137 @@ bool ScriptDriver::runLine(std::string_view line, int lineNumber) {
     json["error"] = error;
     json["line"] = lineNumber;
     print(dumpLine(json));
-    return false;
 }
 
 // ---- The commands ----------------------------------------------------------------------
+// Each hands its argument to the form, which says when a move is not possible (no such object,
+// not on the shown page, no field with focus, no list open).
 
-void ScriptDriver::runCommand(std::string_view command, std::string_view argument) {
-    if (command == "press") {
-        needArgument(command, argument, "a button name");
-        m_form.click(argument);
-    } else if (command == "focus") {
-        needArgument(command, argument, "a field name");
-        m_form.clickInto(argument);
-    } else if (command == "tab") {
-        needNoArgument(command, argument);
-        m_form.tab();
-    } else if (command == "backtab") {
-        needNoArgument(command, argument);
-        m_form.backTab();
-    } else if (command == "type") {
-        focusedField(m_form, command);
-        std::size_t typed = 0;
-        for (const std::string& character : characters(argument)) {
-            // A method may move focus away in the middle of the text; what is left has nowhere
-            // to go.
-            if (!m_form.focusedField())
-                throw ScriptError("type: no field has focus after " + std::to_string(typed) + " characters");
+void ScriptDriver::press(std::string_view argument) {
+    m_form.click(argument);
+}
+
+void ScriptDriver::focus(std::string_view argument) {
+    m_form.clickInto(argument);
+}
+
+void ScriptDriver::tab(std::string_view) {
+    m_form.tab();
+}
+
+void ScriptDriver::backtab(std::string_view) {
+    m_form.backTab();
+}
+
+void ScriptDriver::type(std::string_view argument) {
+    std::size_t typed = 0;
+    for (const std::string& character : characters(argument)) {
+        try {
             m_form.typeChar(character);
-            ++typed;
+        } catch (const HostError& error) {
+            // A method may move focus away in the middle of the text; the error says how far
+            // the text got.
+            if (typed == 0)
+                throw;
+            throw HostError(error.operation(),
+                            error.reason() + " after " + std::to_string(typed) + " characters");
         }
-    } else if (command == "key") {
-        needArgument(command, argument, "a key name");
-        // Up, Down, Enter and Escape work on an open list even with no field focused; the
-        // form says when a key needs focus.
-        m_form.key(keyNamed(argument));
-    } else if (command == "dropdown") {
-        needArgument(command, argument, "a field name");
-        m_form.dropDown(argument);
-    } else if (command == "pick") {
-        needArgument(command, argument, "an item number");
-        std::int64_t item = 0;
-        const auto [end, status] = std::from_chars(argument.data(), argument.data() + argument.size(), item);
-        if (status != std::errc() || end != argument.data() + argument.size() || item < 1)
-            throw ScriptError("pick: \"" + std::string(argument) + "\" is not an item number (1 or more)");
-        List* list = m_form.openList();
-        if (!list)
-            throw ScriptError("pick: no list is open");
-        if (item > list->count())
-            throw ScriptError("pick: " + list->name() + " has " + std::to_string(list->count()) +
-                              " items, not " + std::to_string(item));
-        m_form.pick(item);
-    } else if (command == "show") {
-        needArgument(command, argument, "an object name");
-        print(dumpLine(describe(m_form.object(argument))));
-    } else if (command == "page") {
-        needNoArgument(command, argument);
-        Page& page = m_form.shownPage();
-        Json json;
-        json["page"] = page.name();
-        json["title"] = page.title();
-        print(dumpLine(json));
-    } else if (command == "status") {
-        needNoArgument(command, argument);
-        Json json;
-        json["status"] = m_form.status();
-        print(dumpLine(json));
-    } else if (command == "table") {
-        needArgument(command, argument, "a table name");
-        DataServices::Dump dump = m_session.data().dump(argument);
-        Json json;
-        json["table"] = std::string(argument);
-        json["fields"] = dump.fields;
-        json["records"] = dump.records;
-        print(dumpLine(json));
-    } else if (command == "screenshot") {
-        needArgument(command, argument, "a file name");
-        if (!m_options.screenshot)
-            throw ScriptError("screenshot: this build has no window to render");
-        std::string error;
-        if (!m_options.screenshot(m_form, std::string(argument), error))
-            throw ScriptError("screenshot: " + (error.empty() ? std::string("failed") : error));
-    } else {
-        throw ScriptError("unknown command \"" + std::string(command) + "\"");
+        ++typed;
     }
 }
 
-// ---- The view callbacks ----------------------------------------------------------------
+void ScriptDriver::key(std::string_view argument) {
+    m_form.key(keyNamed(argument));
+}
 
-void ScriptDriver::msgInfo(const std::string& title, const std::string& text) {
-    // Taken as dismissed as soon as it is printed.
+void ScriptDriver::dropdown(std::string_view argument) {
+    m_form.dropDown(argument);
+}
+
+void ScriptDriver::pick(std::string_view argument) {
+    std::int64_t item = 0;
+    const auto [end, status] = std::from_chars(argument.data(), argument.data() + argument.size(), item);
+    if (status != std::errc() || end != argument.data() + argument.size() || item < 1)
+        throw ScriptError("pick: \"" + std::string(argument) + "\" is not an item number (1 or more)");
+    m_form.pick(item);
+}
+
+void ScriptDriver::show(std::string_view argument) {
+    print(dumpLine(describe(m_form.object(argument))));
+}
+
+void ScriptDriver::page(std::string_view) {
+    Page& shown = m_form.shownPage();
     Json json;
-    json["dialog"] = {{"title", title}, {"text", text}};
+    json["page"] = shown.name();
+    json["title"] = shown.title();
     print(dumpLine(json));
 }
 
-void ScriptDriver::refused(Field& field) {
+void ScriptDriver::status(std::string_view) {
     Json json;
-    json["refused"] = field.name();
+    json["status"] = m_form.status();
     print(dumpLine(json));
 }
 
-void ScriptDriver::statusChanged(const std::string& text) {
-    if (m_options.trace == Trace::Off)
+void ScriptDriver::table(std::string_view argument) {
+    DataServices::Dump dump = m_session.data().dump(argument);
+    Json json;
+    json["table"] = std::string(argument);
+    json["fields"] = dump.fields;
+    json["records"] = dump.records;
+    print(dumpLine(json));
+}
+
+void ScriptDriver::screenshot(std::string_view argument) {
+    if (!m_options.screenshot)
+        throw ScriptError("screenshot: this build has no window to render");
+    m_options.screenshot(m_form, std::string(argument));
+}
+
+// ---- What the form shows ---------------------------------------------------------------
+
+void ScriptDriver::recorded(TraceRecord record) {
+    const std::string key(traceKindName(record.kind));
+    const bool traced = m_options.trace == Trace::On;
+    Json json;
+    switch (record.kind) {
+    case TraceKind::Dialog:
+        // Taken as dismissed as soon as it is printed.
+        json[key] = {{"title", record.name}, {"text", record.detail}};
+        break;
+    case TraceKind::Refused:
+        json[key] = record.name;
+        break;
+    case TraceKind::Message:
+        if (!traced)
+            return;
+        json[key] = record.detail;
+        break;
+    case TraceKind::Event:
+        if (!traced)
+            return;
+        json[key] = {{"object", record.name}, {"event", record.detail}};
+        break;
+    case TraceKind::Post:
+        if (!traced)
+            return;
+        json[key] = {{"object", record.name}, {"action", record.detail}};
+        break;
+    case TraceKind::Create:
+    case TraceKind::Delete:
+        if (!traced)
+            return;
+        json[key] = record.name;
+        break;
+    // What a window would draw; a script asks for it with show, page and status.
+    case TraceKind::Redraw:
+    case TraceKind::Page:
+    case TraceKind::Open:
+    case TraceKind::Close:
+    case TraceKind::Focus:
         return;
-    Json json;
-    json["message"] = text;
-    print(dumpLine(json));
-}
-
-void ScriptDriver::eventRun(UIObject& object, std::string_view event) {
-    if (m_options.trace == Trace::Off)
-        return;
-    Json json;
-    json["event"] = {{"object", object.name()}, {"event", std::string(event)}};
-    print(dumpLine(json));
-}
-
-void ScriptDriver::actionCarriedOut(Field& field, std::string_view action) {
-    if (m_options.trace == Trace::Off)
-        return;
-    Json json;
-    json["post"] = {{"object", field.name()}, {"action", std::string(action)}};
-    print(dumpLine(json));
-}
-
-void ScriptDriver::objectCreated(UIObject& object) {
-    if (m_options.trace == Trace::Off)
-        return;
-    Json json;
-    json["create"] = object.name();
-    print(dumpLine(json));
-}
-
-void ScriptDriver::objectDeleted(const std::string& name) {
-    if (m_options.trace == Trace::Off)
-        return;
-    Json json;
-    json["delete"] = name;
+    }
     print(dumpLine(json));
 }
 

@@ -5,10 +5,11 @@
 // the form shows (information boxes, refused moves, and with tracing the status line, event
 // methods, posted actions and objects created or deleted).
 
-#include "host/form/FormView.h"
+#include "host/form/TraceRecorder.h"
 
 #include <functional>
 #include <iosfwd>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -17,10 +18,10 @@ namespace ddl {
 class Form;
 class Session;
 
-class ScriptDriver : public FormView {
+class ScriptDriver : public TraceRecorder {
 public:
-    // Renders the shown page to a PNG file; false with `error` set when it could not.
-    using Screenshot = std::function<bool(Form& form, const std::string& file, std::string& error)>;
+    // Renders the shown page to a PNG file; a HostError when it cannot.
+    using Screenshot = std::function<void(Form& form, const std::string& file)>;
 
     enum class Trace { Off, On };
 
@@ -40,21 +41,36 @@ public:
     // line printed an error, else 0.
     int run(std::istream& script);
 
-    // Runs one line (numbered from 1 for error lines). False when it printed an error.
-    bool runLine(std::string_view line, int lineNumber);
+    // The commands with their arguments and what each does, and the key names, for --help.
+    static std::string commandList();
 
-    // ---- FormView ----------------------------------------------------------------------
-    void msgInfo(const std::string& title, const std::string& text) override;
-    void refused(Field& field) override;
-    void statusChanged(const std::string& text) override;
-    void eventRun(UIObject& object, std::string_view event) override;
-    void actionCarriedOut(Field& field, std::string_view action) override;
-    void objectCreated(UIObject& object) override;
-    void objectDeleted(const std::string& name) override;
+protected:
+    // Prints what the form showed as it happens; keeps nothing.
+    void recorded(TraceRecord record) override;
 
 private:
+    // One command of the script language: its name, its argument, what runs it, its help line.
+    struct Command;
+    static std::span<const Command> commands();
+
+    // Runs one line, numbered from 1 for its error line.
+    void runLine(std::string_view line, int lineNumber);
     void print(const std::string& line);
-    void runCommand(std::string_view command, std::string_view argument);
+
+    // The commands, in the order of the table in ScriptDriver.cpp.
+    void press(std::string_view argument);
+    void focus(std::string_view argument);
+    void tab(std::string_view argument);
+    void backtab(std::string_view argument);
+    void type(std::string_view argument);
+    void key(std::string_view argument);
+    void dropdown(std::string_view argument);
+    void pick(std::string_view argument);
+    void show(std::string_view argument);
+    void page(std::string_view argument);
+    void status(std::string_view argument);
+    void table(std::string_view argument);
+    void screenshot(std::string_view argument);
 
     Session& m_session;
     Form& m_form;

@@ -3,8 +3,6 @@
 
 #include "app/ScriptDriver.h"
 #include "app/Session.h"
-#include "host/form/Form.h"
-#include "host/text/HostError.h"
 
 #if defined(DDL_WITH_UI) && __has_include("ui/Window.h")
 #include "ui/Window.h"
@@ -46,7 +44,7 @@ constexpr std::string_view usageText =
     "                  the status is 2 when a line could not be run, else 0\n"
     "  --trace         with --script, also print status-line changes, event methods run,\n"
     "                  posted actions, and objects created or deleted\n"
-    "  --help          show this text and exit\n";
+    "  --help          show this text and the script commands, and exit\n";
 
 struct Arguments {
     std::optional<std::string> dataDirectory;
@@ -127,9 +125,7 @@ int runScript(ddl::Session& session, std::istream& script, bool trace) {
     ddl::ScriptDriver::Options options;
     options.trace = trace ? ddl::ScriptDriver::Trace::On : ddl::ScriptDriver::Trace::Off;
 #ifdef DDL_HAS_SCREENSHOT
-    options.screenshot = [](ddl::Form& form, const std::string& png, std::string& error) {
-        return ddl::renderScreenshot(form, png, error);
-    };
+    options.screenshot = ddl::renderScreenshot;
 #endif
     ddl::ScriptDriver driver(session, std::cout, std::move(options));
     return driver.run(script);
@@ -168,7 +164,7 @@ int main(int argc, char** argv) {
         return exitUsage;
     }
     if (arguments.help) {
-        std::cout << usageText;
+        std::cout << usageText << '\n' << ddl::ScriptDriver::commandList();
         return 0;
     }
 
@@ -196,10 +192,8 @@ int main(int argc, char** argv) {
         if (script)
             return runScript(session, *script, arguments.trace);
         return runWindowed(session, argc, argv);
-    } catch (const ddl::HostError& error) {
-        std::cerr << "dropdownlist: " << error.what() << '\n';
-        return exitCannotStart;
     } catch (const std::exception& error) {
+        // A HostError (a data directory it cannot use, no HOME) or any other failure to start.
         std::cerr << "dropdownlist: " << error.what() << '\n';
         return exitCannotStart;
     }

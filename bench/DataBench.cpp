@@ -37,9 +37,9 @@ std::filesystem::path makeDirectory(const char* what) {
     return pattern;
 }
 
-// One data directory per size, with the table Big: "Key" (seven digits), "Field 1" ("West",
-// "East" or "Mid" in the seed's proportions 6:3:1), "Field 2" (money 0.00..1000.00), and the
-// two indexes of Load1.
+// One data directory per size, with the table Big: "Key" (seven digits), "Field 1" (drawn from
+// the seed records' own, so "West", "East" and "Mid" in their proportions), "Field 2" (money
+// 0.00..1000.00), and the two indexes of Load1.
 struct Tables {
     std::filesystem::path privateDirectory = makeDirectory("priv");
     std::map<std::int64_t, std::pair<std::filesystem::path, std::unique_ptr<DataServices>>> bySize;
@@ -68,14 +68,13 @@ struct Tables {
         tc.open("Big");
         tc.edit();
         std::mt19937 random(7);
-        static const char* const words[10] = {"West", "West", "West", "West", "West",
-                                              "West", "East", "East", "East", "Mid"};
+        const auto seed = seedRecords();
         for (std::int64_t i = 1; i <= records; ++i) {
             char key[24];
             std::snprintf(key, sizeof key, "%07lld", static_cast<long long>(i));
             tc.insertRecord();
             tc["Key"] = key;
-            tc["Field 1"] = words[random() % 10];
+            tc["Field 1"] = seed[random() % seed.size()].field1;
             tc["Field 2"] = Money::fromHundredths(static_cast<std::int64_t>(random() % 100001));
         }
         tc.endEdit();

@@ -8,6 +8,7 @@
 #include "bench/support/BenchSupport.h"
 #include "host/form/Form.h"
 #include "host/form/Object.h"
+#include "host/text/HostError.h"
 #include "ui/Application.h"
 #include "ui/FormWidget.h"
 #include "ui/ListPopup.h"
@@ -188,9 +189,10 @@ BENCHMARK(BM_BareListView100k)->Unit(benchmark::kMillisecond);
 // ---- Main ------------------------------------------------------------------------------
 
 int main(int argc, char** argv) {
-    std::string error;
-    if (!ddl::ensureApplication(error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+    try {
+        ddl::ensureApplication();
+    } catch (const ddl::HostError& error) {
+        std::fprintf(stderr, "%s\n", error.what());
         return 1;
     }
     benchmark::Initialize(&argc, argv);

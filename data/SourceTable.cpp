@@ -16,17 +16,7 @@
 
 namespace ddl {
 
-namespace {
-
-struct SeedRecord {
-    const char* key;
-    const char* field1;
-    Value field2;
-};
-
-// In insertion order, which is also key order. The amounts go in as numbers, the whole ones as
-// 16-bit integers, the others as floating-point numbers; the field assignment makes them money.
-const std::array<SeedRecord, 10>& seedRecords() {
+std::span<const SeedRecord> seedRecords() {
     static const std::array<SeedRecord, 10> records{{
         {"00001", "West", SmallInt(874)},
         {"00002", "West", 328.5},
@@ -41,8 +31,6 @@ const std::array<SeedRecord, 10>& seedRecords() {
     }};
     return records;
 }
-
-} // namespace
 
 void openDropDownList(Form& form, Event& eventInfo) {
     if (eventInfo.isPreFilter())

@@ -9,25 +9,34 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace {
 
+// The one private directory of this process's session, in the scratch directory's TMPDIR.
+std::filesystem::path privateDirectory() {
+    for (const auto& entry : std::filesystem::directory_iterator(std::getenv("TMPDIR")))
+        if (entry.path().filename().string().starts_with("dropdownlist-priv-"))
+            return entry.path();
+    ddl::fuzz::broken("the session has a private directory", std::getenv("TMPDIR"));
+}
+
 struct Seeded {
-    ddl::Session session{ddl::fuzz::scratchDirectory() / "data"};
-    std::filesystem::path table;
-    std::filesystem::path answer;
+    std::filesystem::path data = ddl::fuzz::scratchDirectory() / "data";
+    ddl::Session session{data};
+    std::filesystem::path table = data / "Load1.DB";
+    std::filesystem::path answer = privateDirectory() / "Answer.DB";
     std::string tableBytes;
 
     Seeded() {
         // The form's opening makes Load1 with its indexes and ten records.
         session.open();
-        table = session.data().workingDirectory() / "Load1.DB";
-        answer = session.data().privateDirectory() / "Answer.DB";
         tableBytes = ddl::fuzz::fileBytes(table);
         if (tableBytes.empty())
-            ddl::fuzz::broken("the form's opening makes Load1", ddl::fuzz::listing(table.parent_path()));
+            ddl::fuzz::broken("the form's opening makes Load1", ddl::fuzz::listing(data));
     }
 };
 
@@ -53,6 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
             ddl::fuzz::broken("a refused query text leaves the previous answer as it was", error.what());
     }
     if (answered) {
+        if (ddl::fuzz::fileBytes(fixture.answer).empty())
+            ddl::fuzz::broken("an answer is stored in the private directory", fixture.answer.string());
         try {
             data.dump(":PRIV:Answer");
         } catch (const ddl::HostError& error) {

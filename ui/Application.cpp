@@ -1,24 +1,49 @@
 #include "ui/Application.h"
 
+#include "host/text/HostError.h"
 #include "ui/PagePainter.h"
 
 #include <QApplication>
 
+#include <cstdio>
+
 namespace ddl {
 
-bool ensureApplication(std::string& error) {
-    if (QCoreApplication::instance()) {
-        if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
-            error = "drawing the form needs a Qt widget application, and another kind of Qt application is "
-                    "running";
-            return false;
-        }
-        view::installFontSubstitutions();
+namespace {
+
+QtMessageHandler previousHandler = nullptr;
+
+void passAllButTheRuntimeNotice(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+        return;
+    if (previousHandler)
+        previousHandler(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
+} // namespace
+
+void quietRuntimeDirectoryNotice() {
+    static const bool installed = [] {
+        previousHandler = qInstallMessageHandler(passAllButTheRuntimeNotice);
         return true;
+    }();
+    (void)installed;
+}
+
+void ensureApplication() {
+    if (QCoreApplication::instance()) {
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+            throw HostError("drawing", "the form needs a Qt widget application, and another kind of Qt "
+                                       "application is running");
+        view::installFontSubstitutions();
+        return;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    quietRuntimeDirectoryNotice();
     // Qt keeps argc and argv for the life of the application, so they live as long as the
     // process; so does the application, which is reachable from here until exit.
     static int argc = 1;
@@ -27,7 +52,6 @@ bool ensureApplication(std::string& error) {
     static QApplication* application = new QApplication(argc, argv);
     (void)application;
     view::installFontSubstitutions();
-    return true;
 }
 
 } // namespace ddl

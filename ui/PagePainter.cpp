@@ -421,4 +421,9 @@ std::int64_t caretAt(const Field& field, int x, const QPaintDevice* device) {
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig.so\n";
 }
+// Without this, the checker lists the suppressions it used on standard error at every exit,
+// where a script's reader expects only real errors; a real leak is still reported.
+extern "C" const char* __lsan_default_options() {
+    return "print_suppressions=0";
+}
 #endif

@@ -1,6 +1,7 @@
 #include "ui/Screenshot.h"
 
 #include "host/form/Form.h"
+#include "host/text/HostError.h"
 #include "ui/Application.h"
 #include "ui/ListPopup.h"
 #include "ui/PagePainter.h"
@@ -11,13 +12,10 @@
 
 namespace ddl {
 
-bool renderScreenshot(Form& form, const std::string& file, std::string& error) {
-    if (file.empty()) {
-        error = "the screenshot needs a file name";
-        return false;
-    }
-    if (!ensureApplication(error))
-        return false;
+void renderScreenshot(Form& form, const std::string& file) {
+    if (file.empty())
+        throw HostError("screenshot", "the screenshot needs a file name");
+    ensureApplication();
 
     const QSize size = view::viewSize(form);
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
@@ -36,11 +34,9 @@ bool renderScreenshot(Form& form, const std::string& file, std::string& error) {
     painter.end();
 
     QImageWriter writer(view::toQString(file), "png");
-    if (!writer.write(image)) {
-        error = "cannot write the screenshot " + file + ": " + writer.errorString().toStdString();
-        return false;
-    }
-    return true;
+    if (!writer.write(image))
+        throw HostError("screenshot",
+                        "cannot write the screenshot " + file + ": " + writer.errorString().toStdString());
 }
 
 } // namespace ddl

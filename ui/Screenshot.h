@@ -8,8 +8,8 @@ class Form;
 
 // Draws the shown page with its open list and the status line into a PNG at `file`, at one
 // pixel to 15 twips, through the window's own drawing code. Works with no display: when no
-// Qt application exists one is made, on the offscreen platform if there is no display. False,
-// with the reason in `error`, when the file cannot be written.
-bool renderScreenshot(Form& form, const std::string& file, std::string& error);
+// Qt application exists one is made, on the offscreen platform if there is no display. A
+// HostError naming the file when it cannot be written.
+void renderScreenshot(Form& form, const std::string& file);
 
 } // namespace ddl

@@ -2,38 +2,39 @@
 
 #include "host/data/Cursor.h"
 
-#include "host/data/CursorState.h"
 #include "host/data/DataModel.h"
-#include "host/data/DataServicesImpl.h"
-#include "host/data/Failure.h"
+#include "host/data/DataServices.h"
 #include "host/data/FaultInjection.h"
+#include "host/data/internal/CursorState.h"
+#include "host/data/internal/Failure.h"
+#include "host/data/internal/Storage.h"
 #include "host/text/Text.h"
 
 namespace ddl {
 
 namespace {
 
-TCursor::State& opened(const std::unique_ptr<TCursor::State>& state) {
+CursorState& opened(const std::unique_ptr<CursorState>& state) {
     if (!state->store)
         fail("the cursor is not open on a table");
     return *state;
 }
 
 // Order, filter and table stay as they are while a scan or an edit relies on them.
-void requireIdle(const TCursor::State& state) {
-    if (state.editing || state.scanning)
+void requireIdle(const CursorState& state) {
+    if (state.mode != CursorState::Mode::Resting)
         fail("the cursor on " + state.table.display() + " is busy (editing or scanning)");
 }
 
 // A new order, filter or table puts the cursor on its first record, read afresh.
-void toFirstRecord(TCursor::State& state) {
-    state.currentLoaded = false;
+void toFirstRecord(CursorState& state) {
+    state.current.reset();
     state.recNo = 1;
 }
 
 } // namespace
 
-std::size_t TCursor::State::fieldIndex(std::string_view name) const {
+std::size_t CursorState::fieldIndex(std::string_view name) const {
     for (const auto& [known, position] : lookups)
         if (known == name)
             return position;
@@ -42,7 +43,7 @@ std::size_t TCursor::State::fieldIndex(std::string_view name) const {
     return position;
 }
 
-sql::Statement TCursor::State::select(std::string_view suffix, std::string_view columns) const {
+sql::Statement CursorState::select(std::string_view suffix, std::string_view columns) const {
     const IndexInfo* order = currentIndex();
     std::string text =
         "SELECT " + (columns.empty() ? store->columns() : std::string(columns)) + " FROM records";
@@ -60,28 +61,23 @@ sql::Statement TCursor::State::select(std::string_view suffix, std::string_view 
     return statement;
 }
 
-TCursor::TCursor(DataServices& data) : m_state(std::make_unique<State>(data)) {}
+TCursor::TCursor(DataServices& data) : m_state(std::make_unique<CursorState>(data)) {}
 
 TCursor::~TCursor() = default; // an edit without endEdit is rolled back with the transaction
 
 TCursor::TCursor(TCursor&&) noexcept = default;
 TCursor& TCursor::operator=(TCursor&&) noexcept = default;
 
-const TCursor::State& TCursor::state() const {
-    return *m_state;
-}
-
 // ---- Opening -----------------------------------------------------------------------------
 
 void TCursor::open(std::string_view tableRef) {
     OperationScope scope("TCursor.open");
-    State& state = *m_state;
+    CursorState& state = *m_state;
     requireIdle(state);
     TableName name = parseTableName(tableRef);
-    std::shared_ptr<TableStore> store = state.data.impl().store(name);
+    std::shared_ptr<TableStore> store = state.data.m_storage->store(name);
     state.store = std::move(store);
     state.table = std::move(name);
-    state.reference = std::string(tableRef);
     state.index.clear();
     state.filter.reset();
     state.lookups.clear();
@@ -101,7 +97,7 @@ void TCursor::attach(const DataBound& field) {
 
 void TCursor::switchIndex(std::string_view indexName) {
     OperationScope scope("TCursor.switchIndex");
-    State& state = opened(m_state);
+    CursorState& state = opened(m_state);
     requireIdle(state);
     state.index = indexName.empty() ? std::string() : state.store->index(indexName).name;
     // A filter is on the field of the index it was set under.
@@ -111,7 +107,7 @@ void TCursor::switchIndex(std::string_view indexName) {
 
 void TCursor::setFilter(const Value& low, const Value& high) {
     OperationScope scope("TCursor.setFilter");
-    State& state = opened(m_state);
+    CursorState& state = opened(m_state);
     requireIdle(state);
     const IndexInfo* index = state.currentIndex();
     if (!index && !state.store->keyField())
@@ -119,8 +115,8 @@ void TCursor::setFilter(const Value& low, const Value& high) {
     const FieldInfo& field = state.store->fields()[index ? index->field : *state.store->keyField()];
     if (std::holds_alternative<std::monostate>(low) || std::holds_alternative<std::monostate>(high))
         fail("a filter on " + inQuotes(field.name) + " needs both ends");
-    State::Filter filter{low, high, convert(low, field, Conversion::Compare),
-                         convert(high, field, Conversion::Compare)};
+    CursorState::Filter filter{low, high, convert(low, field, Conversion::Compare),
+                               convert(high, field, Conversion::Compare)};
     state.filter = std::move(filter);
     toFirstRecord(state);
 }
@@ -129,18 +125,18 @@ void TCursor::setFilter(const Value& low, const Value& high) {
 
 void TCursor::scan(const std::function<void()>& body) {
     OperationScope scope("TCursor.scan");
-    State& state = opened(m_state);
+    CursorState& state = opened(m_state);
     requireIdle(state);
     sql::Statement rows = state.select();
     struct Guard {
-        State& state;
+        CursorState& state;
         ~Guard() {
-            state.scanning = false;
+            state.mode = CursorState::Mode::Resting;
             state.scanRow = nullptr;
-            state.currentLoaded = false; // read again, by position, after the scan
+            state.current.reset(); // read again, by position, after the scan
         }
     } guard{state};
-    state.scanning = true;
+    state.mode = CursorState::Mode::Scanning;
     state.scanRow = &rows;
     std::int64_t number = 0;
     while (rows.step()) {
@@ -150,7 +146,7 @@ void TCursor::scan(const std::function<void()>& body) {
 }
 
 std::int64_t TCursor::RecNo() const {
-    const State& state = *m_state;
+    const CursorState& state = *m_state;
     if (!state.store)
         return 0;
     return state.recNo;
@@ -158,22 +154,22 @@ std::int64_t TCursor::RecNo() const {
 
 Value TCursor::field(std::string_view name) const {
     OperationScope scope("field read");
-    State& state = opened(m_state);
+    CursorState& state = opened(m_state);
     const std::size_t index = state.fieldIndex(name);
-    if (state.scanRow)
+    if (state.mode == CursorState::Mode::Scanning)
         return readColumn(*state.scanRow, static_cast<int>(index), state.store->fields()[index]);
-    if (!state.currentLoaded) {
-        state.current.clear();
+    if (!state.current) {
+        std::vector<Value> record;
         sql::Statement row =
             state.select(" LIMIT 1 OFFSET " + std::to_string(std::max<std::int64_t>(state.recNo - 1, 0)));
         if (row.step())
             for (std::size_t i = 0; i < state.store->fields().size(); ++i)
-                state.current.push_back(readColumn(row, static_cast<int>(i), state.store->fields()[i]));
-        state.currentLoaded = true;
+                record.push_back(readColumn(row, static_cast<int>(i), state.store->fields()[i]));
+        state.current = std::move(record);
     }
-    if (state.current.empty())
+    if (state.current->empty())
         fail(state.table.display() + " has no current record to read " + inQuotes(name) + " from");
-    return state.current[index];
+    return (*state.current)[index];
 }
 
 // ---- Editing -----------------------------------------------------------------------------
@@ -183,22 +179,21 @@ Value TCursor::field(std::string_view name) const {
 namespace {
 
 struct EditFailure {
-    TCursor::State& state;
+    CursorState& state;
     bool armed = true;
     ~EditFailure() {
         if (armed) {
             state.insert = sql::Statement();
             state.transaction.reset(); // rolls back
-            state.editing = false;
-            state.recordPending = false;
+            state.mode = CursorState::Mode::Resting;
         }
     }
 };
 
-void storePending(TCursor::State& state) {
-    if (!state.recordPending)
+void storePending(CursorState& state) {
+    if (state.mode != CursorState::Mode::Inserting)
         return;
-    state.recordPending = false;
+    state.mode = CursorState::Mode::Editing;
     const auto key = state.store->keyField();
     if (key && state.pending[*key].kind == SqlValue::Kind::Null)
         fail(state.table.display() + ": a record needs a value in its key " +
@@ -225,10 +220,10 @@ void storePending(TCursor::State& state) {
 
 void TCursor::edit() {
     OperationScope scope("TCursor.edit");
-    State& state = opened(m_state);
-    if (state.editing)
+    CursorState& state = opened(m_state);
+    if (state.editing())
         return;
-    if (state.scanning)
+    if (state.mode == CursorState::Mode::Scanning)
         fail("the cursor on " + state.table.display() + " is scanning");
     state.store->requireWritable();
     state.transaction = std::make_unique<sql::Transaction>(state.store->db(), state.table.display());
@@ -236,25 +231,25 @@ void TCursor::edit() {
                                   "INSERT INTO records (" + state.store->columns() + ") VALUES (" +
                                       sql::parameters(state.store->fields().size()) + ")",
                                   state.table.display());
-    state.editing = true;
+    state.mode = CursorState::Mode::Editing;
 }
 
 void TCursor::insertRecord() {
     OperationScope scope("TCursor.insertRecord");
-    State& state = opened(m_state);
-    if (!state.editing)
+    CursorState& state = opened(m_state);
+    if (!state.editing())
         fail("the cursor on " + state.table.display() + " is not editing: edit comes first");
     EditFailure guard{state};
     storePending(state);
     state.pending.assign(state.store->fields().size(), SqlValue{});
-    state.recordPending = true;
+    state.mode = CursorState::Mode::Inserting;
     guard.armed = false;
 }
 
 void TCursor::setField(std::string_view name, const Value& value) {
     OperationScope scope("field assignment");
-    State& state = opened(m_state);
-    if (!state.editing || !state.recordPending)
+    CursorState& state = opened(m_state);
+    if (state.mode != CursorState::Mode::Inserting)
         fail(state.table.display() + ": no record to assign " + inQuotes(name) +
              " to: edit and insertRecord come first");
     EditFailure guard{state};
@@ -265,8 +260,8 @@ void TCursor::setField(std::string_view name, const Value& value) {
 
 void TCursor::endEdit() {
     OperationScope scope("TCursor.endEdit");
-    State& state = opened(m_state);
-    if (!state.editing)
+    CursorState& state = opened(m_state);
+    if (!state.editing())
         return;
     EditFailure guard{state};
     storePending(state);
@@ -274,8 +269,8 @@ void TCursor::endEdit() {
     state.transaction->commit();
     // Committed: the guard's clean-up only ends the edit now.
     state.transaction.reset();
-    state.editing = false;
-    state.currentLoaded = false;
+    state.mode = CursorState::Mode::Resting;
+    state.current.reset();
     guard.armed = false;
 }
 

@@ -12,6 +12,7 @@ namespace ddl {
 
 class DataServices;
 class DataBound;
+struct CursorState;
 
 // A cursor on a table: key order on open, another order after switchIndex, a range after
 // setFilter. Reading is by field name on the current record.
@@ -63,12 +64,10 @@ public:
     };
     FieldRef operator[](std::string_view name) { return FieldRef(*this, name); }
 
-    // Internal: what the data model needs to follow this cursor (see DataModel::reSync).
-    struct State;
-    const State& state() const;
-
 private:
-    std::unique_ptr<State> m_state;
+    // The data model follows a cursor's table, order and filter (reSync) and reads through one.
+    friend class DataModel;
+    std::unique_ptr<CursorState> m_state;
 };
 
 } // namespace ddl

@@ -1,11 +1,12 @@
 #include "host/data/DataModel.h"
 
 #include "host/data/Cursor.h"
-#include "host/data/CursorState.h"
 #include "host/data/DataServices.h"
-#include "host/data/DataServicesImpl.h"
-#include "host/data/Failure.h"
-#include "host/data/TableName.h"
+#include "host/data/internal/CursorState.h"
+#include "host/data/internal/Failure.h"
+#include "host/data/internal/Storage.h"
+#include "host/data/internal/TableName.h"
+#include "host/text/Text.h"
 
 #include <algorithm>
 
@@ -73,7 +74,7 @@ void DataModel::checkBinding(std::string_view binding) const {
     OperationScope scope("fieldName");
     const FieldReference reference = splitFieldReference(binding);
     m_impl->require(reference.table);
-    m_impl->data.impl().store(reference.table)->field(reference.field);
+    m_impl->data.m_storage->store(reference.table)->field(reference.field);
 }
 
 void DataModel::reSync(const DataBound& field, const TCursor& cursor) {
@@ -83,7 +84,7 @@ void DataModel::reSync(const DataBound& field, const TCursor& cursor) {
         fail("the field is not bound to a table");
     const FieldReference reference = splitFieldReference(binding);
     Impl::Entry& entry = m_impl->require(reference.table);
-    const TCursor::State& state = cursor.state();
+    const CursorState& state = *cursor.m_state;
     if (!state.store)
         fail("the cursor is not open on a table");
     if (state.table.key() != entry.key)
@@ -104,7 +105,7 @@ std::vector<std::string> DataModel::presentedValues(std::string_view tableRef, s
     if (entry.filter)
         cursor.setFilter(entry.filter->first, entry.filter->second);
     // Only the one field is read, so that an index on it (with the key) covers the scan.
-    const TCursor::State& state = cursor.state();
+    const CursorState& state = *cursor.m_state;
     const FieldInfo& info = state.store->fields()[state.store->field(field)];
     sql::Statement rows = state.select({}, sql::quote(info.name));
     std::vector<std::string> values;

@@ -1,138 +1,17 @@
-// The data services. Sections: finding tables; the services; building a table aside.
+// The data services. Sections: the services; building a table aside.
 
 #include "host/data/DataServices.h"
 
 #include "host/data/DataModel.h"
-#include "host/data/DataServicesImpl.h"
-#include "host/data/Failure.h"
-#include "host/data/Qbe.h"
+#include "host/data/internal/Failure.h"
+#include "host/data/internal/Qbe.h"
+#include "host/data/internal/StagingFile.h"
+#include "host/data/internal/Storage.h"
 #include "host/text/Text.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <chrono>
-#include <cstring>
 #include <system_error>
 
 namespace ddl {
-
-// ---- Finding tables ----------------------------------------------------------------------
-
-DataServices::Impl::Impl(std::filesystem::path workingDirectory, std::filesystem::path privateDirectory)
-    : m_working(std::move(workingDirectory)), m_private(std::move(privateDirectory)) {}
-
-std::optional<std::filesystem::path> DataServices::Impl::existingFile(const TableName& name) const {
-    const std::filesystem::path& directory = directoryOf(name);
-    const std::string fileName = name.fileName();
-    std::filesystem::path exact = directory / fileName;
-    struct stat info {};
-    if (::stat(exact.c_str(), &info) == 0)
-        return exact;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
-        const std::string entryName = entry.path().filename().string();
-        if (equalsIgnoringAsciiCase(entryName, fileName))
-            return entry.path();
-    }
-    return std::nullopt;
-}
-
-DataServices::Impl::Staged* DataServices::Impl::staged(const TableName& name) {
-    const auto found = m_builds.find(name.key());
-    return found == m_builds.end() ? nullptr : found->second;
-}
-
-std::shared_ptr<TableStore> DataServices::Impl::store(const TableName& name) {
-    if (Staged* build = staged(name); build && build->store)
-        return build->store;
-    const auto file = existingFile(name);
-    if (!file)
-        fail("there is no table " + name.display());
-    const auto cached = m_stores.find(name.key());
-    if (cached != m_stores.end() && cached->second->isFile(*file)) {
-        cached->second->refresh();
-        return cached->second;
-    }
-    auto opened = TableStore::open(*file, name.display());
-    m_stores[name.key()] = opened;
-    return opened;
-}
-
-namespace {
-
-constexpr std::string_view stagingPrefix = ".ddl-build-";
-// A staging file this old whose builder holds no lock on it was left by a killed process.
-constexpr auto staleAfter = std::chrono::seconds(60);
-
-void syncDirectory(const std::filesystem::path& directory) {
-    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-// Removes what killed builders left behind. A live builder holds a lock on its file.
-void removeStaleBuilds(const std::filesystem::path& directory) {
-    std::error_code error;
-    const auto now = std::filesystem::file_time_type::clock::now();
-    for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind(stagingPrefix, 0) != 0 || name.ends_with("-journal"))
-            continue;
-        std::error_code timeError;
-        const auto written = std::filesystem::last_write_time(entry.path(), timeError);
-        if (timeError || now - written < staleAfter)
-            continue;
-        const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            ::unlink(entry.path().c_str());
-            ::unlink((entry.path().string() + "-journal").c_str());
-        }
-        ::close(fd);
-    }
-}
-
-} // namespace
-
-std::pair<std::filesystem::path, int> makeStagingFile(const std::filesystem::path& directory,
-                                                      std::string_view base) {
-    std::string pattern = (directory / (std::string(stagingPrefix) + std::string(base) + "-XXXXXX")).string();
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0)
-        fail("cannot make a file in " + inQuotes(directory.string()) + ": " + std::strerror(errno));
-    ::flock(fd, LOCK_EX);
-    ::fchmod(fd, 0644);
-    return {std::filesystem::path(pattern), fd};
-}
-
-bool publishFile(const std::filesystem::path& staged, const std::filesystem::path& final, int lockFd,
-                 const std::string& display) {
-    // The build ran without syncs; make it durable before it becomes visible.
-    ::fsync(lockFd);
-    if (::link(staged.c_str(), final.c_str()) != 0) {
-        if (errno == EEXIST)
-            return false;
-        fail(display + ": cannot publish the new table as " + inQuotes(final.filename().string()) + ": " +
-             std::strerror(errno));
-    }
-    ::unlink(staged.c_str());
-    syncDirectory(final.parent_path());
-    return true;
-}
-
-void removeStagingFile(const std::filesystem::path& staged, int lockFd) {
-    ::unlink(staged.c_str());
-    ::unlink((staged.string() + "-journal").c_str());
-    if (lockFd >= 0)
-        ::close(lockFd);
-}
 
 // ---- The services ------------------------------------------------------------------------
 
@@ -142,28 +21,19 @@ DataServices::DataServices(std::filesystem::path workingDirectory, std::filesyst
     if (error)
         throw HostError("data directory",
                         "cannot make " + inQuotes(workingDirectory.string()) + ": " + error.message());
-    m_impl = std::make_unique<Impl>(std::move(workingDirectory), std::move(privateDirectory));
-    m_impl->m_model = std::make_unique<DataModel>(*this);
+    m_storage = std::make_unique<Storage>(std::move(workingDirectory), std::move(privateDirectory));
+    m_model = std::make_unique<DataModel>(*this);
 }
 
 DataServices::~DataServices() = default;
 
-const std::filesystem::path& DataServices::workingDirectory() const {
-    return m_impl->m_working;
-}
-const std::filesystem::path& DataServices::privateDirectory() const {
-    return m_impl->m_private;
-}
 DataModel& DataServices::dataModel() {
-    return *m_impl->m_model;
-}
-DataServices::Impl& DataServices::impl() {
-    return *m_impl;
+    return *m_model;
 }
 
 bool DataServices::IsTable(std::string_view tableRef) {
     OperationScope scope("IsTable");
-    return m_impl->existingFile(parseTableName(tableRef)).has_value();
+    return m_storage->existingFile(parseTableName(tableRef)).has_value();
 }
 
 Table DataServices::createTable(std::string_view tableRef, std::vector<FieldSpec> fields,
@@ -188,45 +58,39 @@ Table DataServices::createTable(std::string_view tableRef, std::vector<FieldSpec
         fail(display + ": the key " + inQuotes(keyField) + " is not one of the fields");
     Table table(std::string(tableRef), fields, infos[*key].name);
 
-    if (Impl::Staged* build = m_impl->staged(name)) {
+    if (Storage::Build* build = m_storage->build(name)) {
         if (build->store)
             fail(display + " has been made in this build already");
-        build->store = TableStore::create(build->file, display, std::move(infos), key);
+        build->store = TableStore::create(build->staging->path(), display, std::move(infos), key);
         return table;
     }
-    if (m_impl->existingFile(name))
+    if (m_storage->existingFile(name))
         fail("a table " + display + " exists already; it was left as it was");
     // Even a plain creation is built aside and published, so that a table appears whole.
-    const std::filesystem::path& directory = m_impl->directoryOf(name);
-    auto [staged, fd] = makeStagingFile(directory, name.base);
-    try {
-        TableStore::create(staged, display, std::move(infos), key)->close();
-        if (!publishFile(staged, directory / name.fileName(), fd, display))
-            fail("a table " + display + " exists already; it was left as it was");
-    } catch (...) {
-        removeStagingFile(staged, fd);
-        throw;
-    }
-    removeStagingFile(staged, fd);
+    const std::filesystem::path& directory = m_storage->directoryOf(name);
+    StagingFile staging(directory, name.base, display);
+    TableStore::create(staging.path(), display, std::move(infos), key)->close();
+    if (!staging.publish(directory / name.fileName()))
+        fail("a table " + display + " exists already; it was left as it was");
     return table;
 }
 
 void DataServices::createIndex(std::string_view tableRef, std::string_view field,
                                std::string_view indexName) {
     OperationScope scope("INDEX");
-    const auto store = m_impl->store(tableRef);
+    const auto store = m_storage->store(tableRef);
     store->requireWritable();
     store->createIndex(store->field(field), std::string(indexName));
 }
 
 void DataServices::executeQBEString(std::string_view queryText) {
     OperationScope scope("executeQBEString");
-    runQuery(*m_impl, queryText);
+    runQuery(*m_storage, queryText);
 }
 
 std::vector<std::string> DataServices::fieldValues(std::string_view tableRef, std::string_view field) {
     OperationScope scope("dataSource");
-    const auto store = m_impl->store(tableRef);
+    const auto store = m_storage->store(tableRef);
     const std::size_t column = store->field(field);
     const FieldInfo& info = store->fields()[column];
     sql::Statement select(store->db(),
@@ -240,7 +104,7 @@ std::vector<std::string> DataServices::fieldValues(std::string_view tableRef, st
 
 DataServices::Dump DataServices::dump(std::string_view tableRef) {
     OperationScope scope("table");
-    const auto store = m_impl->store(tableRef);
+    const auto store = m_storage->store(tableRef);
     Dump dump;
     for (const FieldInfo& field : store->fields())
         dump.fields.push_back(field.name);
@@ -259,68 +123,59 @@ DataServices::Dump DataServices::dump(std::string_view tableRef) {
 // ---- Building a table aside --------------------------------------------------------------
 
 struct TableBuild::State {
-    DataServices& data;
-    DataServices::Impl::Staged staged;
-    bool published = false;
+    Storage& storage;
+    Storage::Build build;
 };
 
 TableBuild::TableBuild(DataServices& data, std::string_view tableRef) {
     OperationScope scope("TableBuild");
     TableName name = parseTableName(tableRef);
-    DataServices::Impl& impl = data.impl();
-    if (impl.staged(name))
+    Storage& storage = *data.m_storage;
+    if (storage.build(name))
         fail(name.display() + " is being built already");
-    const std::filesystem::path& directory = impl.directoryOf(name);
-    removeStaleBuilds(directory);
-    auto [file, fd] = makeStagingFile(directory, name.base);
-    m_state = std::make_unique<State>(State{data, {std::move(name), std::move(file), fd, nullptr}});
-    impl.builds()[m_state->staged.name.key()] = &m_state->staged;
+    const std::filesystem::path& directory = storage.directoryOf(name);
+    StagingFile::removeAbandoned(directory);
+    // Made in place: the staging file it will hold never moves.
+    m_state.reset(new State{storage, {std::move(name), std::nullopt, nullptr}});
+    Storage::Build& build = m_state->build;
+    build.staging.emplace(directory, build.name.base, build.name.display());
+    storage.beginBuild(build);
 }
 
 TableBuild::~TableBuild() {
-    if (!m_state)
-        return;
-    DataServices::Impl::Staged& staged = m_state->staged;
-    auto& builds = m_state->data.impl().builds();
-    if (const auto entry = builds.find(staged.name.key()); entry != builds.end() && entry->second == &staged)
-        builds.erase(entry);
-    if (!m_state->published) {
-        // Close sqlite's descriptor before the lock's: closing any descriptor of a file drops
-        // the process's POSIX locks on it, sqlite's included.
-        if (staged.store)
-            staged.store->close();
-        removeStagingFile(staged.file, staged.lockFd);
-    }
+    Storage::Build& build = m_state->build;
+    m_state->storage.endBuild(build);
+    // Unpublished, the staging file goes; sqlite's connection to it closes first, before the
+    // staging file lets go of its lock.
+    if (build.staging && build.store)
+        build.store->close();
 }
 
 void TableBuild::publish() {
     OperationScope scope("TableBuild.publish");
-    DataServices::Impl& impl = m_state->data.impl();
-    DataServices::Impl::Staged& staged = m_state->staged;
-    const std::string display = staged.name.display();
-    if (m_state->published)
+    Storage& storage = m_state->storage;
+    Storage::Build& build = m_state->build;
+    const std::string display = build.name.display();
+    if (!build.staging)
         fail(display + " has been published already");
-    if (!staged.store)
+    if (!build.store)
         fail("nothing was built for " + display);
-    if (!staged.store->idle())
+    if (!build.store->idle())
         fail(display + ": records are still being edited; endEdit comes before publishing");
-    staged.store->close();
+    build.store->close();
 
-    const std::filesystem::path& directory = impl.directoryOf(staged.name);
-    std::filesystem::path final = directory / staged.name.fileName();
+    std::filesystem::path final = storage.directoryOf(build.name) / build.name.fileName();
     // Another process may have published the same table, under any spelling: keep theirs.
-    const auto theirs = impl.existingFile(staged.name);
+    const auto theirs = storage.existingFile(build.name);
     if (theirs)
         final = *theirs;
-    else if (!publishFile(staged.file, final, staged.lockFd, display))
-        final = impl.existingFile(staged.name).value_or(final);
-    removeStagingFile(staged.file, staged.lockFd);
-    staged.lockFd = -1;
-    m_state->published = true;
-    impl.builds().erase(staged.name.key());
+    else if (!build.staging->publish(final))
+        final = storage.existingFile(build.name).value_or(final);
+    build.staging.reset();
+    storage.endBuild(build);
     // Cursors opened during the build go on working, now on the published table.
-    staged.store->reopen(final);
-    impl.adopt(staged.name, staged.store);
+    build.store->reopen(final);
+    storage.adopt(build.name, build.store);
 }
 
 } // namespace ddl

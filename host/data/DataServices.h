@@ -19,6 +19,7 @@
 namespace ddl {
 
 class DataModel;
+class Storage;
 
 // A field named with its table: "Load1.Field 1", "Load1.DB.Field 2", ":PRIV:Answer.Field 1".
 struct FieldReference {
@@ -37,9 +38,6 @@ public:
     ~DataServices();
     DataServices(const DataServices&) = delete;
     DataServices& operator=(const DataServices&) = delete;
-
-    const std::filesystem::path& workingDirectory() const;
-    const std::filesystem::path& privateDirectory() const;
 
     // True when the table exists (a bad name is still a HostError).
     bool IsTable(std::string_view tableRef);
@@ -70,12 +68,13 @@ public:
 
     DataModel& dataModel();
 
-    // Internal: the storage engine behind tables and cursors.
-    class Impl;
-    Impl& impl();
-
 private:
-    std::unique_ptr<Impl> m_impl;
+    // Cursors, the data model and table builds work on the storage engine itself.
+    friend class TCursor;
+    friend class DataModel;
+    friend class TableBuild;
+    std::unique_ptr<Storage> m_storage;
+    std::unique_ptr<DataModel> m_model;
 };
 
 // Builds a new table aside and publishes it whole: until `publish`, the table is invisible to

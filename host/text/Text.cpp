@@ -1,7 +1,8 @@
 // The host's text rules.
 //
-// Sections: characters (size, characterLength, substr, upper, isBlank, ASCII case); the comparison (collator
-// set-up, the printable-ASCII shortcut, compareText, textStartsWith); String and SmallInt.
+// Sections: characters (size, characterLength, substr, upper, isBlank, ASCII case); texts in
+// messages (inQuotes); the comparison (collator set-up, the printable-ASCII shortcut,
+// compareText, textStartsWith); String and SmallInt.
 
 #include "host/text/Text.h"
 
@@ -19,6 +20,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <numeric>
 #include <system_error>
@@ -175,6 +177,36 @@ std::string lowerAscii(std::string_view text) {
     for (char& c : result)
         c = lowerAsciiLetter(c);
     return result;
+}
+
+// ---- Texts in messages --------------------------------------------------------------------
+
+namespace {
+
+// Longer texts are cut in messages: a name of a million characters helps nobody read one.
+constexpr std::size_t maxQuotedCharacters = 200;
+
+} // namespace
+
+std::string inQuotes(std::string_view text) {
+    std::string result = "\"";
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < text.size(); ++characters) {
+        if (characters == maxQuotedCharacters)
+            return result + "\"… (" + std::to_string(text.size()) + " bytes in all)";
+        const std::size_t length = characterLength(text.substr(i));
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (length == 0 || isControlCharacter(byte)) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+            result += escape;
+            ++i;
+        } else {
+            result.append(text.substr(i, length));
+            i += length;
+        }
+    }
+    return result + "\"";
 }
 
 // ---- The comparison -----------------------------------------------------------------------

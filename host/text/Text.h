@@ -35,10 +35,23 @@ std::string substr(std::string_view text, std::int64_t start, std::int64_t lengt
 std::string upper(std::string_view text);
 // True for "" and for a text of blanks only.
 bool isBlank(std::string_view text);
+// The ASCII control characters, U+0000..U+001F and U+007F: they arrive as keys (Enter, Tab,
+// Backspace) rather than as typed text, no field name holds one, and a message shows them
+// escaped. In UTF-8 each is a byte that no longer character contains, so a byte of a text
+// (as unsigned char) can be tested as well as a code point.
+constexpr bool isControlCharacter(char32_t c) {
+    return c < 0x20 || c == 0x7F;
+}
 // For names and marks of ASCII letters ("Load1.DB", "CHECK", "Backspace"): only A..Z and a..z
 // fold; every other byte stands for itself.
 bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
 std::string lowerAscii(std::string_view text);
+
+// A text as an error message shows it: in double quotes, control characters and bytes that
+// are not UTF-8 as \xNN (so that a NUL or a line feed in a bad name stays visible and the
+// message stays valid text), and cut after 200 characters. Named so that std::quoted, which
+// argument-dependent lookup finds for a std::string, can never be taken for it.
+std::string inQuotes(std::string_view text);
 
 // The host's comparison: letter case ignored, accents respected ("carrot" = "Carrot",
 // "cafe" <> "café"). Returns <0, 0 or >0. The same function orders every case-insensitive

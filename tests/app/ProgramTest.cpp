@@ -48,12 +48,15 @@ protected:
         const std::filesystem::path program = DDL_TEST_PROGRAM;
         std::ofstream(m_dir.path() / "stdin") << input;
 
-        std::string command =
-            "cd " + quoted(m_dir.path().string()) + " && " + environment + " " + quoted(program.string());
+        // Appended piece by piece: a literal before a temporary string draws a false -Wrestrict
+        // from g++ 12 in a release build.
+        std::string command;
+        command.append("cd ").append(quoted(m_dir.path().string())).append(" && ").append(environment);
+        command.append(" ").append(quoted(program.string()));
         for (const std::string& argument : arguments)
-            command += " " + quoted(argument);
-        command += " <" + (standardInput.empty() ? std::string("stdin") : quoted(standardInput.string())) +
-                   " >stdout 2>stderr";
+            command.append(" ").append(quoted(argument));
+        command.append(" <").append(standardInput.empty() ? "stdin" : quoted(standardInput.string()));
+        command.append(" >stdout 2>stderr");
         const int raw = std::system(command.c_str());
         Outcome outcome;
         outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -67,11 +70,19 @@ protected:
     TempDir m_dir;
 };
 
-TEST_F(ProgramTest, HelpPrintsTheUsage) {
+TEST_F(ProgramTest, HelpPrintsTheUsageAndEveryScriptCommand) {
     const Outcome outcome = launch({"--help"});
     EXPECT_EQ(outcome.status, 0);
     EXPECT_NE(outcome.out.find("Usage: dropdownlist [--data-dir DIR] [--script FILE [--trace]]"),
               std::string::npos);
+    // Each command with its argument at the start of a line, and the key names.
+    for (const char* command :
+         {"press NAME", "focus NAME", "tab ", "backtab ", "type TEXT", "key KEY", "dropdown NAME", "pick N",
+          "show NAME", "page ", "status ", "table NAME", "screenshot FILE"}) {
+        EXPECT_NE(outcome.out.find(std::string("\n  ") + command), std::string::npos) << command;
+    }
+    for (const char* key : {"Backspace", "AltDown", "ShiftHome", "SelectAll"})
+        EXPECT_NE(outcome.out.find(key), std::string::npos) << key;
     EXPECT_EQ(outcome.err, "");
 }
 
@@ -178,13 +189,16 @@ TEST_F(ProgramTest, WithoutHomeOrDataDirectoryTheProgramSaysWhatToDo) {
     EXPECT_NE(outcome.err.find("--data-dir"), std::string::npos) << outcome.err;
 }
 
-TEST_F(ProgramTest, ScreenshotWritesAPngWhenTheWindowIsBuilt) {
+// Regression: Qt's notice that XDG_RUNTIME_DIR is not set came on standard error with every
+// screenshot, where a script's reader expects only real errors.
+TEST_F(ProgramTest, ScreenshotWritesAPngWhenTheWindowIsBuiltAndPrintsNothingElse) {
     const Outcome outcome =
         launch({"--data-dir", data(), "--script", "-"}, "press #BUTTON5\nscreenshot shot.png\n",
-               "env -u DISPLAY -u WAYLAND_DISPLAY");
+               "env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR");
 #ifdef DDL_TEST_WITH_UI
     EXPECT_EQ(outcome.status, 0) << outcome.out;
     EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, "");
     const std::string png = readFile(m_dir.path() / "shot.png");
     EXPECT_TRUE(png.starts_with("\x89PNG\r\n")) << "not a PNG file";
 #else

@@ -4,6 +4,7 @@
 #include "tests/app/ScriptRun.h"
 
 #include "host/form/Form.h"
+#include "host/text/HostError.h"
 
 #include <gtest/gtest.h>
 
@@ -199,6 +200,8 @@ TEST_F(ScriptDriverTest, LinesThatCannotRunPrintErrorsAndTheRunGoesOn) {
         Row{11, "../x"},        // a table name that is not allowed
         Row{13, "tab"},         // an argument where none belongs
         Row{14, "screenshot"},  // no window in this run
+        Row{15, "a text is missing"},
+        Row{17, "loadDropDownList2 has 3 items; 4 is out of range"}, // the form's own words
     };
     const ScriptResult result = run("// a comment, then a blank line\n"
                                     "\n"
@@ -213,7 +216,10 @@ TEST_F(ScriptDriverTest, LinesThatCannotRunPrintErrorsAndTheRunGoesOn) {
                                     "table ../x\n"
                                     "page\n"
                                     "tab now\n"
-                                    "screenshot page.png\n");
+                                    "screenshot page.png\n"
+                                    "type\n"
+                                    "dropdown loadDropDownField2\n"
+                                    "pick 4\n");
     EXPECT_EQ(result.status, 2);
     ASSERT_EQ(result.lines.size(), rows.size() + 1);
     for (std::size_t i = 0, row = 0; i < result.lines.size(); ++i) {
@@ -293,10 +299,10 @@ TEST_F(ScriptDriverTest, TableShowsTheSeedRecordsOfAFreshOpening) {
 TEST_F(ScriptDriverTest, ScreenshotHandsTheFileToTheRenderer) {
     std::vector<std::string> files;
     ScriptDriver::Options options;
-    options.screenshot = [&files](Form& form, const std::string& file, std::string& error) {
+    options.screenshot = [&files](Form& form, const std::string& file) {
         files.push_back(file + " of " + form.shownPage().name());
-        error = "disk full";
-        return files.size() == 1;
+        if (files.size() > 1)
+            throw HostError("screenshot", "disk full");
     };
     const ScriptResult result = run("screenshot first.png\n"
                                     "screenshot second.png\n",

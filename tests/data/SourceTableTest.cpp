@@ -4,7 +4,7 @@
 #include "host/data/FaultInjection.h"
 #include "host/form/Event.h"
 #include "host/form/Form.h"
-#include "host/form/FormView.h"
+#include "host/form/TraceRecorder.h"
 #include "tests/host/data/DataFixture.h"
 
 #include <signal.h>
@@ -16,20 +16,11 @@
 namespace ddl::test {
 namespace {
 
-// What the user sees of the opening: the status line's changes and any box.
-struct Watcher : FormView {
-    std::vector<std::string> statuses;
-    std::vector<std::string> boxes;
-    void statusChanged(const std::string& text) override { statuses.push_back(text); }
-    void msgInfo(const std::string& title, const std::string& text) override {
-        boxes.push_back(title + ": " + text);
-    }
-};
-
 class SourceTableTest : public DataTest {
 protected:
     Form m_form{"DropDownList", data()};
-    Watcher m_watcher;
+    // What the user sees of the opening: the status line's changes and any box.
+    TraceRecorder m_watcher;
 
     void SetUp() override {
         m_form.setView(&m_watcher);
@@ -45,8 +36,9 @@ protected:
 
 TEST_F(SourceTableTest, FirstOpeningCreatesLoad1WithItsIndexesAndTenRecords) {
     m_form.open();
-    EXPECT_EQ(m_watcher.statuses, (std::vector<std::string>{"Creating source table", ""}));
-    EXPECT_TRUE(m_watcher.boxes.empty()) << m_watcher.boxes.front();
+    EXPECT_EQ(m_watcher.lines(TraceKind::Message),
+              (std::vector<std::string>{"message Creating source table", "message"}));
+    EXPECT_TRUE(m_watcher.lines(TraceKind::Dialog).empty()) << m_watcher.lines(TraceKind::Dialog).front();
     EXPECT_EQ(workingFiles(), (std::vector<std::string>{"Load1.DB"}));
     const DataServices::Dump dump = data().dump("Load1");
     EXPECT_EQ(dump.fields, (std::vector<std::string>{"Key", "Field 1", "Field 2"}));
@@ -73,7 +65,7 @@ TEST_F(SourceTableTest, PreFilterPassDoesNothingAtAll) {
     Event event(EventKind::Open, m_form);
     event.setPreFilter(true);
     openDropDownList(m_form, event);
-    EXPECT_TRUE(m_watcher.statuses.empty());
+    EXPECT_TRUE(m_watcher.lines(TraceKind::Message).empty());
     EXPECT_FALSE(data().IsTable("Load1"));
     EXPECT_TRUE(workingFiles().empty());
 }
@@ -111,12 +103,12 @@ TEST_F(SourceTableTest, ExistingTableIsLeftAloneAndOnlyTheStatusLineIsCleared) {
         ASSERT_EQ(files.size(), 1u);
         const std::string before = fileBytes(m_working.path() / files.front());
         Form form("DropDownList", data());
-        Watcher watcher;
+        TraceRecorder watcher;
         form.setView(&watcher);
         attachSourceTable(form);
         form.open();
-        EXPECT_EQ(watcher.statuses, (std::vector<std::string>{""}));
-        EXPECT_TRUE(watcher.boxes.empty());
+        EXPECT_EQ(watcher.lines(TraceKind::Message), (std::vector<std::string>{"message"}));
+        EXPECT_TRUE(watcher.lines(TraceKind::Dialog).empty());
         EXPECT_EQ(workingFiles(), files);
         EXPECT_EQ(fileBytes(m_working.path() / files.front()), before);
     }
@@ -127,15 +119,18 @@ TEST_F(SourceTableTest, FailedCreationLeavesNoTableAndTheNextOpeningBuildsItWhol
     faults::failInsertion(7);
     m_form.open();
     faults::failInsertion(0);
-    ASSERT_EQ(m_watcher.boxes.size(), 1u);
-    EXPECT_NE(m_watcher.boxes.front().find("Load1"), std::string::npos) << m_watcher.boxes.front();
-    EXPECT_EQ(m_watcher.statuses, (std::vector<std::string>{"Creating source table"}));
+    ASSERT_EQ(m_watcher.lines(TraceKind::Dialog).size(), 1u);
+    EXPECT_NE(m_watcher.lines(TraceKind::Dialog).front().find("Load1"), std::string::npos)
+        << m_watcher.lines(TraceKind::Dialog).front();
+    EXPECT_EQ(m_watcher.lines(TraceKind::Message),
+              (std::vector<std::string>{"message Creating source table"}));
     EXPECT_FALSE(data().IsTable("Load1"));
     EXPECT_TRUE(workingFiles().empty()) << "the table built aside was thrown away";
 
-    m_watcher.statuses.clear();
+    m_watcher.clear();
     m_form.open();
-    EXPECT_EQ(m_watcher.statuses, (std::vector<std::string>{"Creating source table", ""}));
+    EXPECT_EQ(m_watcher.lines(TraceKind::Message),
+              (std::vector<std::string>{"message Creating source table", "message"}));
     EXPECT_EQ(data().fieldValues("Load1", "Key").size(), 10u);
 }
 
@@ -188,11 +183,12 @@ TEST_F(SourceTableTest, EightProcessesOpeningAtOnceMakeOneTableOfTenRecords) {
                         TempDir priv;
                         DataServices services(working.path(), priv.path());
                         Form form("DropDownList", services);
-                        Watcher watcher;
+                        TraceRecorder watcher;
                         form.setView(&watcher);
                         attachSourceTable(form);
                         form.open();
-                        return watcher.boxes.empty() && services.fieldValues("Load1", "Key").size() == 10;
+                        return watcher.lines(TraceKind::Dialog).empty() &&
+                               services.fieldValues("Load1", "Key").size() == 10;
                     } catch (...) {
                         return false;
                     }

@@ -11,8 +11,8 @@
 #include "host/data/DataServices.h"
 #include "host/data/Value.h"
 #include "host/form/Form.h"
-#include "host/form/FormView.h"
 #include "host/form/Object.h"
+#include "host/form/TraceRecorder.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -86,32 +86,28 @@ int hiddenFieldsOnPage1(Form& form) {
     return count;
 }
 
-// Records what the form shows: information boxes, and every status-line text together with
-// what page 1 and the data model held at that moment.
-class Recorder : public FormView {
+// Records what the form shows, and with every status-line text what page 1 and the data model
+// held at that moment.
+class Recorder : public TraceRecorder {
 public:
     explicit Recorder(Form& form) : m_form(form) { m_form.setView(this); }
     ~Recorder() override { m_form.setView(nullptr); }
 
-    struct Box {
-        std::string title;
-        std::string text;
-    };
     struct Status {
         std::string text;
         int hiddenFields = 0;
         bool load1InDataModel = false;
     };
 
-    void msgInfo(const std::string& title, const std::string& text) override {
-        boxes.push_back({title, text});
-    }
     void statusChanged(const std::string& text) override {
+        TraceRecorder::statusChanged(text);
         statuses.push_back(
             {text, hiddenFieldsOnPage1(m_form), m_form.data().dataModel().contains("Load1.DB")});
     }
 
-    std::vector<Box> boxes;
+    // The information boxes shown: a record's name is the box's title, its detail the text.
+    std::vector<TraceRecord> boxes() const { return records(TraceKind::Dialog); }
+
     std::vector<Status> statuses;
 
 private:
@@ -185,7 +181,7 @@ TEST_P(SeedRecordsTest, PressShowsTheTableInTheOpenListAndASecondPressDoesNotDou
     EXPECT_EQ(press(session.form(), example.button, example.list), example.seedItems);
     EXPECT_EQ(press(session.form(), example.button, example.list), example.seedItems);
     EXPECT_EQ(session.form().list(example.list).dataSource(), example.dataSource);
-    EXPECT_TRUE(recorder.boxes.empty());
+    EXPECT_TRUE(recorder.boxes().empty());
     EXPECT_EQ(session.form().status(), "");
 }
 
@@ -197,7 +193,7 @@ TEST_P(SeedRecordsTest, EmptyLoad1LeavesTheListEmptyAndOpen) {
     Recorder recorder(session.form());
 
     EXPECT_EQ(press(session.form(), example.button, example.list), Items{});
-    EXPECT_TRUE(recorder.boxes.empty());
+    EXPECT_TRUE(recorder.boxes().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Loading, SeedRecordsTest, testing::ValuesIn(examples), exampleName);
@@ -304,7 +300,7 @@ TEST_P(OtherContentsTest, ListShowsTheTableAsItIs) {
     Recorder recorder(session.form());
 
     EXPECT_EQ(press(session.form(), contents.button, contents.list), contents.expected);
-    EXPECT_TRUE(recorder.boxes.empty()) << recorder.boxes.front().text;
+    EXPECT_TRUE(recorder.boxes().empty()) << recorder.boxes().front().detail;
 }
 
 std::string contentsName(const testing::TestParamInfo<Contents>& row) {
@@ -422,7 +418,7 @@ TEST_F(LoadingTest, ExampleSixAnnouncesEachStageAndHoldsItsFieldAndTableOnlyDuri
                   (Items{"8.00", "12.22", "17.01", "22.40", "100.10"}));
         EXPECT_EQ(form.page("Page1_Loading").children().size(), restingObjects);
         EXPECT_FALSE(session.data().dataModel().contains("Load1.DB"));
-        EXPECT_TRUE(recorder.boxes.empty());
+        EXPECT_TRUE(recorder.boxes().empty());
     }
 }
 
@@ -460,9 +456,9 @@ TEST_P(BrokenLoad1Test, PressShowsTheErrorAndTheFormGoesOn) {
 
     form.click(example.button);
 
-    ASSERT_EQ(recorder.boxes.size(), 1u);
-    EXPECT_EQ(recorder.boxes[0].title, "Error");
-    EXPECT_NE(recorder.boxes[0].text.find("Load1"), std::string::npos) << recorder.boxes[0].text;
+    ASSERT_EQ(recorder.boxes().size(), 1u);
+    EXPECT_EQ(recorder.boxes()[0].name, "Error");
+    EXPECT_NE(recorder.boxes()[0].detail.find("Load1"), std::string::npos) << recorder.boxes()[0].detail;
     EXPECT_EQ(hiddenFieldsOnPage1(form), 0);
     EXPECT_FALSE(session.data().dataModel().contains("Load1.DB"));
 
@@ -471,7 +467,7 @@ TEST_P(BrokenLoad1Test, PressShowsTheErrorAndTheFormGoesOn) {
         std::filesystem::remove(file);
     makeLoad1(session.data(), {{"00001", "East", 12.22}, {"00002", "East", 100.1}});
     form.click(example.button);
-    EXPECT_EQ(recorder.boxes.size(), 1u) << recorder.boxes.back().text;
+    EXPECT_EQ(recorder.boxes().size(), 1u) << recorder.boxes().back().detail;
     EXPECT_FALSE(form.list(example.list).items().empty());
 }
 
@@ -506,8 +502,8 @@ TEST_F(LoadingTest, ExampleSixLeavesNothingBehindWhenAStepFails) {
 
         form.click("LoadDropDownFromDataModel");
 
-        ASSERT_EQ(recorder.boxes.size(), 1u);
-        EXPECT_EQ(recorder.boxes[0].title, "Error");
+        ASSERT_EQ(recorder.boxes().size(), 1u);
+        EXPECT_EQ(recorder.boxes()[0].name, "Error");
         ASSERT_FALSE(recorder.statuses.empty());
         EXPECT_TRUE(recorder.statuses.back().load1InDataModel);
         // The status line keeps the stage that failed; nothing but the two objects is undone.
@@ -530,8 +526,8 @@ TEST_F(LoadingTest, ExampleSixLeavesNothingBehindWhenAStepFails) {
     Recorder recorder(form);
     form.click("LoadDropDownFromDataModel");
     form.click("LoadDropDownFromDataModel");
-    ASSERT_EQ(recorder.boxes.size(), 2u);
-    EXPECT_EQ(recorder.boxes[0].text, recorder.boxes[1].text);
+    ASSERT_EQ(recorder.boxes().size(), 2u);
+    EXPECT_EQ(recorder.boxes()[0].detail, recorder.boxes()[1].detail);
     EXPECT_EQ(hiddenFieldsOnPage1(form), 0);
 }
 

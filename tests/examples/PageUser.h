@@ -1,13 +1,13 @@
 #pragma once
 
 // A user in front of the whole form DropDownList, on a fresh data directory, who has moved to
-// one page with the page buttons; and a view that writes down, in order, what the form shows
+// one page with the page buttons, with a view that writes down, in order, what the form shows
 // them: boxes, the status line, lists opening and closing, focus, refusals and posted actions.
 
 #include "app/Session.h"
 #include "host/form/Form.h"
-#include "host/form/FormView.h"
 #include "host/form/Object.h"
+#include "host/form/TraceRecorder.h"
 #include "tests/support/TempDir.h"
 
 #include <algorithm>
@@ -18,53 +18,7 @@
 
 namespace ddl::test {
 
-struct ShownBox {
-    std::string title;
-    std::string text;
-    bool operator==(const ShownBox&) const = default;
-};
-
-class RecordingView : public FormView {
-public:
-    void msgInfo(const std::string& title, const std::string& text) override {
-        boxes.push_back({title, text});
-        log.push_back("box " + title + ": " + text);
-    }
-    void redraw() override { ++redraws; }
-    void statusChanged(const std::string& text) override { log.push_back("status " + text); }
-    void listOpened(List& list) override { log.push_back("open " + list.name()); }
-    void listClosed(List& list) override { log.push_back("close " + list.name()); }
-    void focusChanged(Field* field) override {
-        log.push_back("focus " + (field ? field->name() : std::string()));
-    }
-    void refused(Field& field) override { log.push_back("refused " + field.name()); }
-    void actionCarriedOut(Field& field, std::string_view action) override {
-        log.push_back("action " + field.name() + " " + std::string(action));
-    }
-
-    // Forgets what was shown so far, so that a check looks at one user action only.
-    void clear() {
-        log.clear();
-        boxes.clear();
-        redraws = 0;
-    }
-    std::int64_t count(std::string_view entry) const { return std::count(log.begin(), log.end(), entry); }
-    // Position of the first entry, or -1.
-    std::int64_t position(std::string_view entry) const {
-        auto found = std::find(log.begin(), log.end(), entry);
-        return found == log.end() ? -1 : found - log.begin();
-    }
-    // Posted DataRefresh actions carried out on `field`.
-    std::int64_t refreshes(std::string_view field) const {
-        return std::count_if(log.begin(), log.end(), [&](const std::string& entry) {
-            return entry == "action " + std::string(field) + " DataRefresh";
-        });
-    }
-
-    std::vector<std::string> log;
-    std::vector<ShownBox> boxes;
-    int redraws = 0;
-};
+using Lines = std::vector<std::string>;
 
 enum class ShownPage { Using, ValChecks };
 
@@ -97,7 +51,10 @@ public:
         typeKeys(text);
     }
 
-    RecordingView view;
+    // The information boxes shown: a record's name is the box's title, its detail the text.
+    std::vector<TraceRecord> boxes() const { return view.records(TraceKind::Dialog); }
+
+    TraceRecorder view;
 
 private:
     TempDir m_dir;

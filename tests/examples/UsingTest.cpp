@@ -2,6 +2,7 @@
 // Examples 8 to 10, what each field, list and the status line show after every key.
 
 #include "tests/examples/PageUser.h"
+#include "tests/support/StoredItems.h"
 
 #include "host/text/Text.h"
 
@@ -15,9 +16,6 @@
 
 namespace ddl::test {
 namespace {
-
-const std::vector<std::string> kStoredItems = {"Apple",  "Bagle",   "Cantalope",    "Carrot",   "Cookie",
-                                               "Maguro", "Mirugai", "Mirugai maki", "Tzatziki", "Unagi"};
 
 // ---- Example 7: drop-down on arrival ---------------------------------------------------
 
@@ -66,10 +64,10 @@ TEST_P(DropDownOnArrival, EveryArrivalOpensTheListAfterTheArrivalAndChangesNothi
         EXPECT_EQ(user.form().openList(), &list);
         EXPECT_EQ(user.view.count("open useDropDownList7"), 1);
         EXPECT_EQ(field.value(), "");
-        EXPECT_EQ(list.items(), kStoredItems);
+        EXPECT_EQ(list.items(), storedItems(list.name()));
         EXPECT_EQ(list.selection(), selectionBefore);
         EXPECT_EQ(user.form().status(), statusBefore);
-        EXPECT_TRUE(user.view.boxes.empty());
+        EXPECT_TRUE(user.boxes().empty());
     }
 }
 
@@ -112,9 +110,9 @@ TEST(DisableTypeIn, NoTypedCharacterEverEntersTheField) {
         user.typeKeys(typed);
         EXPECT_EQ(field.value(), "");
         EXPECT_EQ(list.selection(), selectionBefore);
-        EXPECT_EQ(list.items(), kStoredItems);
+        EXPECT_EQ(list.items(), storedItems(list.name()));
     }
-    EXPECT_EQ(user.view.refreshes("useDropDownField8"), 0);
+    EXPECT_EQ(user.view.count("post useDropDownField8 DataRefresh"), 0);
 }
 
 TEST(DisableTypeIn, ChoosingFromTheListStillSetsTheValueAndTypingThenLeavesIt) {
@@ -197,9 +195,9 @@ protected:
         user.form().typeChar(step.key);
         EXPECT_EQ(user.field("useDropDownField9").value(), step.value);
         EXPECT_EQ(user.list("useDropDownList9").selection(), step.selection);
-        EXPECT_EQ(user.view.refreshes("useDropDownField9"), step.picked ? 1 : 0);
+        EXPECT_EQ(user.view.count("post useDropDownField9 DataRefresh"), step.picked ? 1 : 0);
         EXPECT_FALSE(user.form().redrawsHeld());
-        EXPECT_TRUE(user.view.boxes.empty());
+        EXPECT_TRUE(user.boxes().empty());
         EXPECT_EQ(user.form().status(), "");
     }
 
@@ -218,7 +216,7 @@ TEST_P(BrowserPicks, EachKeyPicksTheNextItemThatBeginsWithIt) {
         list.setSelection(*pickCase.currentItemBefore);
     for (const PickStep& step : pickCase.steps)
         typeAndCheck(step);
-    EXPECT_EQ(list.items(), pickCase.emptyList ? std::vector<std::string>{} : kStoredItems);
+    EXPECT_EQ(list.items(), pickCase.emptyList ? std::vector<std::string>{} : storedItems(list.name()));
 }
 
 INSTANTIATE_TEST_SUITE_P(WorkedCases, BrowserPicks, ::testing::ValuesIn(kPickCases),
@@ -232,7 +230,7 @@ TEST(BrowserPicksHold, RedrawsAreHeldDuringTheWalkAndReleasedOnceAfterEveryKey) 
         user.view.clear();
         user.form().typeChar(key);
         EXPECT_FALSE(user.form().redrawsHeld());
-        EXPECT_GE(user.view.redraws, 1);
+        EXPECT_GE(user.view.count("redraw"), 1);
     }
 }
 
@@ -249,13 +247,13 @@ TEST(BrowserPicksHold, AHostErrorInTheMiddleStillReleasesTheHold) {
 
     user.form().typeChar("I");
 
-    ASSERT_EQ(user.view.boxes.size(), 1u);
-    EXPECT_EQ(user.view.boxes[0].title, "Error");
+    ASSERT_EQ(user.boxes().size(), 1u);
+    EXPECT_EQ(user.boxes()[0].name, "Error");
     EXPECT_FALSE(user.form().redrawsHeld());
     EXPECT_EQ(field.value(), "Item 35000");
 
     // The form goes on: after a pick from a short list the hold is held and released again.
-    list.setItems(kStoredItems);
+    list.setItems(storedItems(list.name()));
     user.view.clear();
     user.form().typeChar("C");
     EXPECT_EQ(field.value(), "Cantalope");
@@ -349,10 +347,10 @@ TEST_P(AutoUnique, TypedKeyByKeyFromAnEmptyField) {
         if (step.selection != 0) {
             EXPECT_EQ(list.selection(), step.selection); // back on the current item
         }
-        EXPECT_EQ(user.view.refreshes("useDropDownField10"), step.refreshes);
-        EXPECT_TRUE(user.view.boxes.empty());
+        EXPECT_EQ(user.view.count("post useDropDownField10 DataRefresh"), step.refreshes);
+        EXPECT_TRUE(user.boxes().empty());
     }
-    EXPECT_EQ(list.items(), kStoredItems);
+    EXPECT_EQ(list.items(), storedItems(list.name()));
 }
 
 INSTANTIATE_TEST_SUITE_P(WorkedTable, AutoUnique, ::testing::ValuesIn(kCompletionCases),

@@ -2,6 +2,7 @@
 // every way, and pressing "Check Test Value" and "Add Value" after typing into their fields.
 
 #include "tests/examples/PageUser.h"
+#include "tests/support/StoredItems.h"
 
 #include "host/text/Text.h"
 
@@ -15,12 +16,6 @@
 
 namespace ddl::test {
 namespace {
-
-const std::vector<std::string> kStoredItems = {"Apple",  "Bagle",   "Cantalope",    "Carrot",   "Cookie",
-                                               "Maguro", "Mirugai", "Mirugai maki", "Tzatziki", "Unagi"};
-const std::vector<std::string> kStoredItems14 = {"Apple",        "Bagle",    "Cantalope", "Carrot",
-                                                 "Cookie",       "Fig",      "Maguro",    "Mirugai",
-                                                 "Mirugai maki", "Tzatziki", "Unagi"};
 
 // The ways a user leaves a field on page 3.
 enum class Leave { ClickElsewhere, Tab, PageButton };
@@ -96,9 +91,9 @@ TEST_P(FillInOnDepart, LeavingFillsInTheFirstItemThatBeginsWithTheTextAndIsNever
 
     EXPECT_EQ(user.field("checkDropDownField11").value(), fillIn.valueAfter);
     EXPECT_EQ(list.selection(), fillIn.selectionAfter == 0 ? selectionBefore : fillIn.selectionAfter);
-    EXPECT_EQ(list.items(), kStoredItems);
+    EXPECT_EQ(list.items(), storedItems(list.name()));
     expectLeft(user, "checkDropDownField11", leave);
-    EXPECT_TRUE(user.view.boxes.empty());
+    EXPECT_TRUE(user.boxes().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FillInOnDepart,
@@ -148,18 +143,19 @@ TEST_P(ValCheckOnDepart, AValueOffTheListIsRefusedWithTheListOpenAndOneBox) {
     EXPECT_EQ(field.value(), valueBefore);
     if (!check.boxText) {
         expectLeft(user, "checkDropDownField12", leave);
-        EXPECT_TRUE(user.view.boxes.empty());
+        EXPECT_TRUE(user.boxes().empty());
         return;
     }
     EXPECT_EQ(user.form().focusedField(), &field);
     EXPECT_EQ(user.form().shownPage().name(), "Page3_ValChecks");
-    ASSERT_EQ(user.view.boxes.size(), 1u);
-    EXPECT_EQ(user.view.boxes[0], (ShownBox{"Cannot depart", check.boxText}));
+    const std::string box = "dialog Cannot depart: " + std::string(check.boxText);
+    EXPECT_EQ(user.view.lines(TraceKind::Dialog), Lines{box});
     EXPECT_EQ(user.view.count("refused checkDropDownField12"), 1);
     // The list drops down before the box is shown.
-    const std::int64_t opened = user.view.position("open checkDropDownList12");
-    ASSERT_GE(opened, 0);
-    EXPECT_LT(opened, user.view.position("box Cannot depart: " + std::string(check.boxText)));
+    const Lines shown = user.view.lines();
+    const auto opened = std::find(shown.begin(), shown.end(), "open checkDropDownList12");
+    ASSERT_NE(opened, shown.end());
+    EXPECT_LT(opened, std::find(shown.begin(), shown.end(), box));
     EXPECT_TRUE(user.list("checkDropDownList12").isOpen());
 }
 
@@ -182,7 +178,7 @@ TEST(ValCheckOnDepartAttempts, EveryAttemptIsCheckedAgainWithOneBoxUntilTheValue
         user.view.clear();
         leaveBy(user.form(), leave);
         EXPECT_EQ(user.form().focusedField(), &field);
-        EXPECT_EQ(user.view.boxes, (std::vector<ShownBox>{{"Cannot depart", "Kiwi not on the list"}}));
+        EXPECT_EQ(user.view.lines(TraceKind::Dialog), Lines{"dialog Cannot depart: Kiwi not on the list"});
         EXPECT_EQ(user.view.count("refused checkDropDownField12"), 1);
         EXPECT_EQ(user.form().shownPage().name(), "Page3_ValChecks");
     }
@@ -195,7 +191,7 @@ TEST(ValCheckOnDepartAttempts, EveryAttemptIsCheckedAgainWithOneBoxUntilTheValue
     user.view.clear();
     user.form().tab();
     EXPECT_NE(user.form().focusedField(), &field);
-    EXPECT_TRUE(user.view.boxes.empty());
+    EXPECT_TRUE(user.boxes().empty());
 }
 
 TEST(ValCheckOnDepartAttempts, AnEmptiedFieldMayLeaveWhateverTheSelection) {
@@ -208,7 +204,7 @@ TEST(ValCheckOnDepartAttempts, AnEmptiedFieldMayLeaveWhateverTheSelection) {
     user.view.clear();
     user.form().click("#BUTTON86");
     EXPECT_EQ(user.form().shownPage().name(), "Page2_Uses");
-    EXPECT_TRUE(user.view.boxes.empty());
+    EXPECT_TRUE(user.boxes().empty());
 }
 
 // ---- Example 13: membership test -------------------------------------------------------
@@ -216,18 +212,19 @@ TEST(ValCheckOnDepartAttempts, AnEmptiedFieldMayLeaveWhateverTheSelection) {
 struct MembershipCase {
     const char* name;
     const char* testValue;
-    ShownBox box;
+    const char* box; // the line of the box shown
     std::int64_t selectionAfter;
 };
 
 const std::array kMembershipCases = {
-    MembershipCase{"Carrot", "Carrot", {"Yes", "Carrot is in the list"}, 4},
+    MembershipCase{"Carrot", "Carrot", "dialog Yes: Carrot is in the list", 4},
     // Our comparison ignores letter case.
-    MembershipCase{"carrot", "carrot", {"Yes", "carrot is in the list"}, 4},
-    MembershipCase{"Mirugai", "Mirugai", {"Yes", "Mirugai is in the list"}, 7},
-    MembershipCase{"MirugaiMakIsOnlyABeginning", "Mirugai mak", {"No", "Mirugai mak is not in the list"}, 10},
-    MembershipCase{"FigIsNotOnThisList", "Fig", {"No", "Fig is not in the list"}, 10},
-    MembershipCase{"Empty", "", {"No", " is not in the list"}, 10},
+    MembershipCase{"carrot", "carrot", "dialog Yes: carrot is in the list", 4},
+    MembershipCase{"Mirugai", "Mirugai", "dialog Yes: Mirugai is in the list", 7},
+    MembershipCase{"MirugaiMakIsOnlyABeginning", "Mirugai mak", "dialog No: Mirugai mak is not in the list",
+                   10},
+    MembershipCase{"FigIsNotOnThisList", "Fig", "dialog No: Fig is not in the list", 10},
+    MembershipCase{"Empty", "", "dialog No:  is not in the list", 10},
 };
 
 class MembershipTest : public ::testing::TestWithParam<MembershipCase> {
@@ -245,10 +242,10 @@ TEST_P(MembershipTest, OneBoxPerPressSaysWhetherTheTestValueIsAnItem) {
         SCOPED_TRACE("press " + std::to_string(press));
         user.view.clear();
         user.form().click("#BUTTON54");
-        EXPECT_EQ(user.view.boxes, std::vector<ShownBox>{membership.box});
+        EXPECT_EQ(user.view.lines(TraceKind::Dialog), Lines{membership.box});
         EXPECT_EQ(list.selection(), membership.selectionAfter);
         EXPECT_EQ(user.view.count("open checkDropDownList13"), 0);
-        EXPECT_EQ(list.items(), kStoredItems);
+        EXPECT_EQ(list.items(), storedItems(list.name()));
         EXPECT_EQ(user.field("checkTestValue13").value(), membership.testValue);
     }
 }
@@ -263,7 +260,7 @@ TEST(MembershipTestEmptyList, NoItemIsTriedAndTheAnswerIsNo) {
     user.typeInto("checkTestValue13", "Carrot");
     user.view.clear();
     user.form().click("#BUTTON54");
-    EXPECT_EQ(user.view.boxes, (std::vector<ShownBox>{{"No", "Carrot is not in the list"}}));
+    EXPECT_EQ(user.view.lines(TraceKind::Dialog), Lines{"dialog No: Carrot is not in the list"});
     EXPECT_EQ(list.selection(), 0);
 }
 
@@ -345,7 +342,7 @@ protected:
 TEST_P(OrderedInsertion, EachPressPutsTheAddValueAtItsPlaceInAscendingOrder) {
     const InsertionCase& insertion = GetParam();
     List& list = user.list("checkDropDownList14");
-    ASSERT_EQ(list.items(), kStoredItems14);
+    ASSERT_EQ(list.items(), storedItems(list.name()));
     if (insertion.emptyListFirst)
         list.setCount(0);
     user.typeInto("checkAddValue14", insertion.addValue);
@@ -362,7 +359,7 @@ TEST_P(OrderedInsertion, EachPressPutsTheAddValueAtItsPlaceInAscendingOrder) {
             EXPECT_EQ(user.view.count("open checkDropDownList14"), 1);
         }
         EXPECT_TRUE(list.isOpen());
-        EXPECT_TRUE(user.view.boxes.empty());
+        EXPECT_TRUE(user.boxes().empty());
     }
     EXPECT_EQ(list.items(), insertion.itemsAfter);
     EXPECT_EQ(list.selection(), insertion.selectionAfter);
@@ -385,9 +382,9 @@ TEST(OrderedInsertionSmallIntPointer, AListLongerThanASmallIntReachesIsLeftAsItW
 
     user.form().click("#BUTTON62");
 
-    ASSERT_EQ(user.view.boxes.size(), 1u);
-    EXPECT_EQ(user.view.boxes[0].title, "Error");
-    EXPECT_NE(user.view.boxes[0].text.find("SmallInt"), std::string::npos) << user.view.boxes[0].text;
+    ASSERT_EQ(user.boxes().size(), 1u);
+    EXPECT_EQ(user.boxes()[0].name, "Error");
+    EXPECT_NE(user.boxes()[0].detail.find("SmallInt"), std::string::npos) << user.boxes()[0].detail;
     EXPECT_EQ(list.items(), before);
 }
 
@@ -398,7 +395,7 @@ TEST(OrderedInsertionSmallIntPointer, TheLongestListASmallIntReachesStillTakesOn
     user.typeInto("checkAddValue14", "Item 99999");
 
     user.form().click("#BUTTON62");
-    ASSERT_TRUE(user.view.boxes.empty());
+    ASSERT_TRUE(user.boxes().empty());
     EXPECT_EQ(list.count(), 32768);
     EXPECT_EQ(list.selection(), 32768);
     EXPECT_EQ(list.value(), "Item 99999");
@@ -406,8 +403,8 @@ TEST(OrderedInsertionSmallIntPointer, TheLongestListASmallIntReachesStillTakesOn
     // Now one item too long: the next press is refused and changes nothing.
     const std::vector<std::string> before = list.items();
     user.form().click("#BUTTON62");
-    ASSERT_EQ(user.view.boxes.size(), 1u);
-    EXPECT_EQ(user.view.boxes[0].title, "Error");
+    ASSERT_EQ(user.boxes().size(), 1u);
+    EXPECT_EQ(user.boxes()[0].name, "Error");
     EXPECT_EQ(list.items(), before);
 }
 

@@ -186,8 +186,8 @@ TEST_F(WindowInput, LeavingExample12WithKiwiShowsCannotDepartAndKeepsFocus) {
     clickOn("checkDropDownField11");
 
     ASSERT_EQ(m_boxes->boxes().size(), 1u);
-    EXPECT_EQ(m_boxes->boxes()[0].title, "Cannot depart");
-    EXPECT_EQ(m_boxes->boxes()[0].text, "Kiwi not on the list");
+    EXPECT_EQ(m_boxes->boxes()[0].name, "Cannot depart");
+    EXPECT_EQ(m_boxes->boxes()[0].detail, "Kiwi not on the list");
     EXPECT_EQ(form().focusedField(), &field);
     EXPECT_EQ(field.value(), "Kiwi");
     EXPECT_TRUE(widget().listPopup().isVisible());

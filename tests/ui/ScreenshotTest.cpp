@@ -4,6 +4,7 @@
 #include "tests/ui/UiTestSupport.h"
 
 #include "host/form/Form.h"
+#include "host/text/HostError.h"
 #include "ui/PagePainter.h"
 #include "ui/Screenshot.h"
 
@@ -23,8 +24,7 @@ protected:
 
     QImage take() {
         const std::string file = (m_dir.path() / "shot.png").string();
-        std::string error;
-        EXPECT_TRUE(renderScreenshot(form(), file, error)) << error;
+        renderScreenshot(form(), file);
         QImage image(QString::fromStdString(file));
         EXPECT_FALSE(image.isNull());
         return image.convertToFormat(QImage::Format_RGB32);
@@ -112,10 +112,14 @@ TEST_F(Screenshot, HiddenObjectsAreNotDrawn) {
 }
 
 TEST_F(Screenshot, AnUnwritableFileIsAClearError) {
-    std::string error;
     const std::string file = (m_dir.path() / "no such folder" / "shot.png").string();
-    EXPECT_FALSE(renderScreenshot(form(), file, error));
-    EXPECT_NE(error.find(file), std::string::npos) << error;
+    try {
+        renderScreenshot(form(), file);
+        ADD_FAILURE() << "no error for an unwritable file";
+    } catch (const HostError& error) {
+        EXPECT_EQ(error.operation(), "screenshot");
+        EXPECT_NE(error.reason().find(file), std::string::npos) << error.what();
+    }
 }
 
 } // namespace

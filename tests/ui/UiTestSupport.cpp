@@ -15,7 +15,8 @@ BoxCatcher::BoxCatcher() {
     m_timer.setInterval(5);
     QObject::connect(&m_timer, &QTimer::timeout, [this] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            m_boxes.push_back({box->windowTitle().toStdString(), box->text().toStdString()});
+            m_boxes.push_back(
+                {TraceKind::Dialog, box->windowTitle().toStdString(), box->text().toStdString()});
             box->done(QMessageBox::Ok);
         }
     });
@@ -23,8 +24,7 @@ BoxCatcher::BoxCatcher() {
 }
 
 void WindowTest::SetUp() {
-    std::string error;
-    ASSERT_TRUE(ensureApplication(error)) << error;
+    ensureApplication();
     m_session = std::make_unique<Session>(m_dir.path());
     m_session->open();
     m_widget = std::make_unique<FormWidget>(m_session->form());

@@ -4,6 +4,7 @@
 // pixel positions of design objects, and a catcher for the modal boxes the form shows.
 
 #include "app/Session.h"
+#include "host/form/TraceRecorder.h"
 #include "tests/support/TempDir.h"
 #include "ui/FormWidget.h"
 
@@ -20,19 +21,16 @@
 
 namespace ddl::test {
 
-// Closes every modal message box as soon as it shows, and keeps its title and text.
+// Closes every modal message box as soon as it shows, and keeps it as a record: the box's
+// title as the name, its text as the detail.
 class BoxCatcher {
 public:
     BoxCatcher();
-    struct Box {
-        std::string title;
-        std::string text;
-    };
-    const std::vector<Box>& boxes() const { return m_boxes; }
+    const std::vector<TraceRecord>& boxes() const { return m_boxes; }
 
 private:
     QTimer m_timer;
-    std::vector<Box> m_boxes;
+    std::vector<TraceRecord> m_boxes;
 };
 
 class WindowTest : public ::testing::Test {

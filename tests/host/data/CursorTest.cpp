@@ -188,7 +188,9 @@ TEST_F(CursorTest, ValuesAtTypeLimitsAreStoredExactlyOrRefusedNamingTheField) {
             ADD_FAILURE() << "stored";
         } catch (const HostError& error) {
             EXPECT_EQ(error.operation(), "field assignment");
-            EXPECT_NE(error.reason().find("\"" + std::string(row.field) + "\""), std::string::npos)
+            // Appended: a literal before a temporary string draws a false -Wrestrict from g++ 12.
+            EXPECT_NE(error.reason().find(std::string("\"").append(row.field).append("\"")),
+                      std::string::npos)
                 << error.what();
             EXPECT_NE(error.reason().find(row.mentions), std::string::npos) << error.what();
             EXPECT_TRUE(isValidText(error.what())) << "the message is valid text";

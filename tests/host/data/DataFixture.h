@@ -1,8 +1,9 @@
 #pragma once
 
 // A fresh working directory and private directory per test, the data services on them, and
-// the sample table built through the host's own operations.
+// the sample table built through the host's own operations from the form's own seed records.
 
+#include "data/SourceTable.h"
 #include "host/data/Cursor.h"
 #include "host/data/DataModel.h"
 #include "host/data/DataServices.h"
@@ -22,28 +23,6 @@
 #include <vector>
 
 namespace ddl::test {
-
-struct SeedRecord {
-    const char* key;
-    const char* field1;
-    Value field2; // 16-bit whole numbers and doubles, as the form hands them over
-};
-
-inline const std::vector<SeedRecord>& seedRecords() {
-    static const std::vector<SeedRecord> records = {
-        {"00001", "West", std::int64_t{std::int16_t{874}}},
-        {"00002", "West", 328.5},
-        {"00003", "West", 17.01},
-        {"00004", "West", std::int64_t{std::int16_t{4}}},
-        {"00005", "West", 22.40},
-        {"00006", "West", std::int64_t{std::int16_t{8}}},
-        {"00007", "East", 100.1},
-        {"00008", "East", 12.22},
-        {"00009", "East", std::int64_t{std::int16_t{450}}},
-        {"00010", "Mid", std::int64_t{std::int16_t{450}}},
-    };
-    return records;
-}
 
 // Load1 as the form's open method makes it: table, two indexes, then the records in one edit.
 inline void createLoad1(DataServices& data, const std::string& name = "Load1") {
@@ -67,8 +46,11 @@ inline std::vector<std::string> scanned(TCursor& cursor, std::vector<std::string
     std::vector<std::string> rows;
     cursor.scan([&] {
         std::string row;
-        for (const std::string& field : fields)
-            row += (row.empty() ? "" : ",") + String(cursor.field(field));
+        for (const std::string& field : fields) {
+            if (!row.empty())
+                row += ',';
+            row += String(cursor.field(field));
+        }
         rows.push_back(row);
     });
     return rows;

@@ -1,4 +1,3 @@
-#include "host/data/TableName.h"
 #include "tests/host/data/DataFixture.h"
 
 #include <grp.h>

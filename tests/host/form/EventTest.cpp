@@ -102,16 +102,16 @@ TEST_F(FormTest, PostedActionsAreCarriedOutAfterTheMethod) {
         f.message("after posting");
     });
     form.click("pressButton");
-    EXPECT_THAT(view.only("action"), ElementsAre("action fruitField DataRefresh"));
-    const auto& log = view.log;
-    const auto posted = std::find(log.begin(), log.end(), "action fruitField DataRefresh");
-    const auto message = std::find(log.begin(), log.end(), "status after posting");
+    EXPECT_THAT(view.lines(TraceKind::Post), ElementsAre("post fruitField DataRefresh"));
+    const auto& log = view.lines();
+    const auto posted = std::find(log.begin(), log.end(), "post fruitField DataRefresh");
+    const auto message = std::find(log.begin(), log.end(), "message after posting");
     EXPECT_LT(message, posted) << "the action waits for the method to end";
     EXPECT_EQ(log.back(), "redraw") << "and the field is redrawn with its value";
 
-    view.log.clear();
+    view.clear();
     fruit->postAction(FieldAction::DataRefresh);
-    EXPECT_THAT(view.only("action"), ElementsAre("action fruitField DataRefresh"))
+    EXPECT_THAT(view.lines(TraceKind::Post), ElementsAre("post fruitField DataRefresh"))
         << "outside a method: at once";
 }
 
@@ -131,7 +131,7 @@ TEST_F(FormTest, RedrawsAreCoalescedAndHeld) {
     EXPECT_EQ(view.count("redraw"), 2) << "releasing no hold redraws nothing";
 
     // A method's changes show in one redraw when it ends.
-    view.log.clear();
+    view.clear();
     form.onPushButton("pressButton", [](Form& f, Event&) {
         List& list = f.list("fruitList");
         for (int i = 0; i < 1000; ++i) {
@@ -153,8 +153,8 @@ TEST_F(FormTest, ABoxShowsTheWindowAsItIsUnlessRedrawsAreHeld) {
         f.delayScreenUpdates(Hold::No);
     });
     form.click("pressButton");
-    EXPECT_THAT(view.only(""), ElementsAre("event pressButton.pushButton", "redraw", "box Note|shown",
-                                           "box Note|held", "redraw"));
+    EXPECT_THAT(view.lines(), ElementsAre("event pressButton.pushButton", "redraw", "dialog Note: shown",
+                                          "dialog Note: held", "redraw"));
 }
 
 TEST_F(FormTest, AHoldLeftByAFailingMethodEndsWithIt) {
@@ -164,13 +164,13 @@ TEST_F(FormTest, AHoldLeftByAFailingMethodEndsWithIt) {
     });
     form.click("pressButton");
     EXPECT_FALSE(form.redrawsHeld());
-    EXPECT_THAT(view.only("box"),
-                ElementsAre("box Error|list.selection: fruitList has 10 items; 0 is out of range"));
+    EXPECT_THAT(view.lines(TraceKind::Dialog),
+                ElementsAre("dialog Error: list.selection: fruitList has 10 items; 0 is out of range"));
 }
 
 TEST_F(FormTest, InputDuringAMethodWaitsUntilItEnds) {
     form.clickInto("colourField");
-    view.log.clear();
+    view.clear();
     form.onKeyChar("colourField", [](Form&, KeyEvent&) {});
     form.onPushButton("pressButton", [](Form& f, Event&) {
         f.msgInfo("Wait", "a key comes in while this box is up");
@@ -182,9 +182,10 @@ TEST_F(FormTest, InputDuringAMethodWaitsUntilItEnds) {
         EXPECT_EQ(colour->value(), "") << "nothing of it runs while the method runs";
     };
     form.click("pressButton");
-    EXPECT_THAT(view.only("event"), ElementsAre("event pressButton.pushButton", "event colourField.keyChar"));
-    const auto& log = view.log;
-    EXPECT_LT(std::find(log.begin(), log.end(), "status method done"),
+    EXPECT_THAT(view.lines(TraceKind::Event),
+                ElementsAre("event pressButton.pushButton", "event colourField.keyChar"));
+    const auto& log = view.lines();
+    EXPECT_LT(std::find(log.begin(), log.end(), "message method done"),
               std::find(log.begin(), log.end(), "event colourField.keyChar"));
     EXPECT_EQ(colour->value(), "x");
     EXPECT_EQ(colour->caret(), 0) << "the waiting keys run in the order they came";
@@ -194,8 +195,8 @@ TEST_F(FormTest, QueuedInputThatFailsIsShownAsAnError) {
     form.onPushButton("pressButton", [](Form& f, Event&) { f.msgInfo("Wait", "box"); });
     view.duringBox = [&] { form.clickInto("noSuchField"); };
     form.click("pressButton");
-    EXPECT_THAT(view.only("box"),
-                ElementsAre("box Wait|box", "box Error|field: no object is named \"noSuchField\""));
+    EXPECT_THAT(view.lines(TraceKind::Dialog),
+                ElementsAre("dialog Wait: box", "dialog Error: field: no object is named \"noSuchField\""));
 }
 
 TEST_F(FormTest, OpenRaisesTheFormsOpenAndShowsTheFirstPage) {
@@ -206,12 +207,12 @@ TEST_F(FormTest, OpenRaisesTheFormsOpenAndShowsTheFirstPage) {
         f.message("");
         f.list("noSuchList");
     });
-    view.log.clear();
+    view.clear();
     form.open();
     EXPECT_FALSE(preFilter);
-    EXPECT_THAT(view.only(""),
-                ElementsAre("event TestForm.open", "status ",
-                            "box Error|list: no object is named \"noSuchList\"", "page Page1", "redraw"));
+    EXPECT_THAT(view.lines(),
+                ElementsAre("event TestForm.open", "message",
+                            "dialog Error: list: no object is named \"noSuchList\"", "page Page1", "redraw"));
     EXPECT_EQ(&form.shownPage(), page1);
 }
 

@@ -58,10 +58,11 @@ TEST_F(FormTest, AMoveRunsCanDepartThenDepartThenArrive) {
     form.clickInto("fruitField");
     form.clickInto("fruitField");
     form.clickInto("colourField");
-    EXPECT_THAT(view.only("event"), ElementsAre("event fruitField.arrive", "event fruitField.canDepart",
-                                                "event fruitField.depart", "event colourField.arrive"))
+    EXPECT_THAT(view.lines(TraceKind::Event),
+                ElementsAre("event fruitField.arrive", "event fruitField.canDepart",
+                            "event fruitField.depart", "event colourField.arrive"))
         << "clicking into the focused field does nothing";
-    EXPECT_THAT(view.only("focus"), ElementsAre("focus fruitField", "focus colourField"));
+    EXPECT_THAT(view.lines(TraceKind::Focus), ElementsAre("focus fruitField", "focus colourField"));
 }
 
 TEST_F(FormTest, DepartMaySetTheValueAndTheLeftFieldsListCloses) {
@@ -94,7 +95,7 @@ TEST_F(FormTest, ARefusedDepartureKeepsFocusAndThePage) {
     EXPECT_FALSE(departed) << "depart runs only when the departure goes ahead";
     EXPECT_EQ(form.openList(), nullptr) << "a refused move opens no other list";
     EXPECT_EQ(view.count("refused fruitField"), 4);
-    EXPECT_EQ(view.only("page"), std::vector<std::string>{});
+    EXPECT_EQ(view.lines(TraceKind::Page), std::vector<std::string>{});
 
     form.key(Key::Backspace);
     EXPECT_TRUE(page2->moveTo());
@@ -103,8 +104,8 @@ TEST_F(FormTest, ARefusedDepartureKeepsFocusAndThePage) {
     EXPECT_FALSE(page1->visible());
     EXPECT_TRUE(page2->visible());
     EXPECT_EQ(form.focusedField(), nullptr) << "a page is shown with no field focused";
-    EXPECT_EQ(view.only("focus").back(), "focus -");
-    EXPECT_THAT(view.only("page"), ElementsAre("page Page2"));
+    EXPECT_EQ(view.lines(TraceKind::Focus).back(), "focus");
+    EXPECT_THAT(view.lines(TraceKind::Page), ElementsAre("page Page2"));
     form.tab();
     EXPECT_EQ(form.focusedField(), farField);
 }
@@ -128,7 +129,7 @@ TEST_F(FormTest, AnArrivalThatRunsItsDefaultFirstFindsFocusThere) {
     form.backTab();
     EXPECT_EQ(form.openList(), nullptr);
     form.dropDown("colourField");
-    EXPECT_EQ(view.count("opened colourList"), 2) << "the arrow finds the list already open";
+    EXPECT_EQ(view.count("open colourList"), 2) << "the arrow finds the list already open";
 }
 
 TEST_F(FormTest, AnArrivalWithoutDefaultLeavesNoFieldFocused) {

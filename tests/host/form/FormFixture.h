@@ -2,15 +2,14 @@
 
 // A small form built through Form::add, with a view that writes down what the form tells it.
 //
-// Page1: title, a panel with two drop-down fields (fruitField with the ten stored foods,
-// colourField with three colours), a labeled field and a button; a text. Page2: one
-// drop-down field and a button.
+// Page1: title, a panel with two drop-down fields (fruitField with ten foods, colourField with
+// three colours), a labeled field and a button; a text. Page2: one drop-down field and a button.
 
 #include "host/data/DataServices.h"
 #include "host/data/PrivateDirectory.h"
 #include "host/form/Form.h"
-#include "host/form/FormView.h"
 #include "host/form/Object.h"
+#include "host/form/TraceRecorder.h"
 #include "host/text/HostError.h"
 #include "tests/support/TempDir.h"
 
@@ -24,55 +23,24 @@
 
 namespace ddl::test {
 
+// The fixture's own ten items, shaped like the stored food lists of pages 2 and 3 but not read
+// from the design: the host's tests pin them by position and do not follow the design.
 inline const std::vector<std::string> foods{"Apple",  "Bagle",   "Cantalope",    "Carrot",   "Cookie",
                                             "Maguro", "Mirugai", "Mirugai maki", "Tzatziki", "Unagi"};
 
-// Writes every notice as one line, in order: "box Error|list.selection: …", "redraw", …
-class RecordingView : public FormView {
+// Writes down every notice as a TraceRecord, in order, and can act during a modal box.
+class RecordingView : public TraceRecorder {
 public:
-    std::vector<std::string> log;
     // Runs inside the modal box, as a user's input from its event loop would.
     std::function<void()> duringBox;
 
     void msgInfo(const std::string& title, const std::string& text) override {
-        log.push_back("box " + title + "|" + text);
+        TraceRecorder::msgInfo(title, text);
         if (duringBox) {
             auto once = std::move(duringBox);
             duringBox = nullptr;
             once();
         }
-    }
-    void redraw() override { log.push_back("redraw"); }
-    void statusChanged(const std::string& text) override { log.push_back("status " + text); }
-    void pageShown(Page& page) override { log.push_back("page " + page.name()); }
-    void listOpened(List& list) override { log.push_back("opened " + list.name()); }
-    void listClosed(List& list) override { log.push_back("closed " + list.name()); }
-    void focusChanged(Field* field) override {
-        log.push_back("focus " + (field ? field->name() : std::string("-")));
-    }
-    void refused(Field& field) override { log.push_back("refused " + field.name()); }
-    void eventRun(UIObject& object, std::string_view event) override {
-        log.push_back("event " + object.name() + "." + std::string(event));
-    }
-    void actionCarriedOut(Field& field, std::string_view action) override {
-        log.push_back("action " + field.name() + " " + std::string(action));
-    }
-    void objectCreated(UIObject& object) override { log.push_back("created " + object.name()); }
-    void objectDeleted(const std::string& name) override { log.push_back("deleted " + name); }
-
-    // The lines that begin with `prefix`, in order.
-    std::vector<std::string> only(const std::string& prefix) const {
-        std::vector<std::string> picked;
-        for (const auto& line : log)
-            if (line.rfind(prefix, 0) == 0)
-                picked.push_back(line);
-        return picked;
-    }
-    int count(const std::string& line) const {
-        int n = 0;
-        for (const auto& each : log)
-            n += each == line;
-        return n;
     }
 };
 
@@ -141,7 +109,7 @@ protected:
 
         form.setView(&view);
         form.open();
-        view.log.clear();
+        view.clear();
     }
 
     List& fruitList() const { return fruit->dropDownList(); }

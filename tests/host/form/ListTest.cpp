@@ -114,8 +114,9 @@ TEST_F(FormTest, ErrorsInAMethodAreShownAndTheFormGoesOn) {
         f.message("not reached");
     });
     form.click("pressButton");
-    EXPECT_EQ(view.only("box"), std::vector<std::string>{
-                                    "box Error|list.selection: fruitList has 10 items; 99 is out of range"});
+    EXPECT_EQ(
+        view.lines(TraceKind::Dialog),
+        std::vector<std::string>{"dialog Error: list.selection: fruitList has 10 items; 99 is out of range"});
     EXPECT_EQ(form.status(), "");
 
     form.onPushButton("pressButton", [](Form& f, Event&) { f.message("pressed"); });
@@ -167,8 +168,8 @@ TEST_F(FormTest, OneListIsOpenAtATime) {
     colour->action(FieldAction::EditDropDownList);
     EXPECT_FALSE(fruitList().isOpen());
     EXPECT_TRUE(colour->dropDownList().isOpen());
-    EXPECT_THAT(view.only("opened"), ElementsAre("opened fruitList", "opened colourList"));
-    EXPECT_THAT(view.only("closed"), ElementsAre("closed fruitList"));
+    EXPECT_THAT(view.lines(TraceKind::Open), ElementsAre("open fruitList", "open colourList"));
+    EXPECT_THAT(view.lines(TraceKind::Close), ElementsAre("close fruitList"));
     EXPECT_THAT(errorOf([&] { labeled->action(FieldAction::EditDropDownList); }),
                 HasSubstr("labeledValue has no drop-down list"));
 

@@ -113,7 +113,7 @@ TEST_F(FormTest, CreateMakesAHiddenFieldWithTheNextDefaultName) {
     EXPECT_EQ(made.rect(), (Rect{100, 100, 1000, 1000}));
     EXPECT_EQ(made.page(), page1);
     EXPECT_EQ(&form.field("#field10"), &made);
-    EXPECT_EQ(view.only("created"), std::vector<std::string>{"created #FIELD10"});
+    EXPECT_EQ(view.lines(TraceKind::Create), std::vector<std::string>{"create #FIELD10"});
     EXPECT_EQ(form.create(ObjectTool::FieldTool, 0, 0, 10, 10, *page1).name(), "#FIELD11");
 
     // A hidden field takes no part in the tab order and cannot be clicked into.
@@ -127,7 +127,7 @@ TEST_F(FormTest, DeleteRemovesTheFieldAndClearsItsFocus) {
     Field& made = form.create(ObjectTool::FieldTool, 100, 100, 1000, 1000, *page1);
     made.deleteObject();
     EXPECT_EQ(form.find("#FIELD10"), nullptr);
-    EXPECT_EQ(view.only("deleted"), std::vector<std::string>{"deleted #FIELD10"});
+    EXPECT_EQ(view.lines(TraceKind::Delete), std::vector<std::string>{"delete #FIELD10"});
 
     form.clickInto("colourField");
     form.key(Key::AltDown);
@@ -149,9 +149,9 @@ TEST_F(FormTest, DeleteDuringAMethodKeepsTheFieldUntilTheMethodEnds) {
         EXPECT_EQ(made.name(), "#FIELD10") << "still readable by the method that deleted it";
     });
     form.click("pressButton");
-    EXPECT_EQ(view.only("action"), std::vector<std::string>{})
+    EXPECT_EQ(view.lines(TraceKind::Post), std::vector<std::string>{})
         << "an action posted to a deleted field is dropped";
-    EXPECT_EQ(view.only("deleted"), std::vector<std::string>{"deleted #FIELD10"});
+    EXPECT_EQ(view.lines(TraceKind::Delete), std::vector<std::string>{"delete #FIELD10"});
 }
 
 } // namespace

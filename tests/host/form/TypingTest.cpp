@@ -81,7 +81,8 @@ TEST_F(FormTest, TypedTextMovesTheSelectionToTheFirstItemItBegins) {
     form.key(Key::Backspace);
     EXPECT_EQ(fruit->value(), "");
     EXPECT_EQ(fruitList().selection(), 6) << "an empty text leaves the selection where it was";
-    EXPECT_EQ(view.only("event"), std::vector<std::string>{}) << "without methods no event is reported";
+    EXPECT_EQ(view.lines(TraceKind::Event), std::vector<std::string>{})
+        << "without methods no event is reported";
 }
 
 TEST_F(FormTest, EditingKeysWorkOnCharacters) {
@@ -180,7 +181,7 @@ TEST_F(FormTest, ShiftKeysAndSelectAllSelectCharacters) {
             form.key(key);
         expectState(*fruit, {row.text, row.caret, row.anchor, 2}, row.why);
     }
-    EXPECT_EQ(view.only("box"), std::vector<std::string>{});
+    EXPECT_EQ(view.lines(TraceKind::Dialog), std::vector<std::string>{});
 }
 
 // A selection made with the keys is replaced by a typed character and removed by Backspace or
@@ -299,7 +300,7 @@ TEST_F(FormTest, InlineCompletionSelectsTheAddedRest) {
     type(" ");
     // Completed at the blank; the typed part stays, "maki" is selected.
     expectState(*fruit, {"Mirugai maki", 8, 12, 8});
-    EXPECT_EQ(view.count("action fruitField DataRefresh"), 1);
+    EXPECT_EQ(view.count("post fruitField DataRefresh"), 1);
 
     type("m");
     expectState(*fruit, {"Mirugai maki", 9, 12, 8}, "the key replaced the selected rest and completed again");
@@ -357,7 +358,8 @@ TEST_F(FormTest, KeyCharSeesTheTypedCharacter) {
     form.typeChar("\xC3\xA9");
     EXPECT_THAT(seen, ElementsAre("G", "\xC3\xA9"));
     EXPECT_EQ(colour->value(), "") << "a disabled default enters nothing";
-    EXPECT_THAT(view.only("event"), ElementsAre("event colourField.keyChar", "event colourField.keyChar"));
+    EXPECT_THAT(view.lines(TraceKind::Event),
+                ElementsAre("event colourField.keyChar", "event colourField.keyChar"));
     form.key(Key::Left);
     form.key(Key::Home);
     EXPECT_EQ(view.count("event colourField.keyChar"), 2) << "editing keys raise no keyChar";

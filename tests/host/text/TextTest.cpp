@@ -148,6 +148,40 @@ TEST(Characters, UpperAgreesWithIcuOnEveryAsciiCharacterAndOnSpecialCases) {
     EXPECT_EQ(upper("z\xC3\x9F"), "ZSS");
 }
 
+// A bad name in a message must stay readable: what would vanish or break the line shows as
+// \xNN, the message stays valid text, and a huge name is cut (counted in characters).
+TEST(Messages, InQuotesShowsControlCharactersAndBadBytesAndCutsLongTexts) {
+    const std::string e = "\xC3\xA9"; // é, two bytes
+    const auto repeated = [](const std::string& text, int times) {
+        std::string all;
+        for (int i = 0; i < times; ++i)
+            all += text;
+        return all;
+    };
+    struct Row {
+        const char* what;
+        std::string text;
+        std::string shown;
+    };
+    const std::array rows = {
+        Row{"plain", "Load1", "\"Load1\""},
+        Row{"empty", "", "\"\""},
+        Row{"accented", "caf" + e, "\"caf" + e + "\""},
+        Row{"NUL", std::string("Lo\0ad", 5), "\"Lo\\x00ad\""},
+        Row{"line feed and tab", "a\nb\tc", "\"a\\x0Ab\\x09c\""},
+        Row{"DEL", "a\x7F", "\"a\\x7F\""},
+        Row{"stray byte", "a\xFFz", "\"a\\xFFz\""},
+        Row{"cut character", "caf\xC3", "\"caf\\xC3\""},
+        Row{"200 characters", std::string(200, 'x'), '"' + std::string(200, 'x') + '"'},
+        Row{"201 two-byte characters", repeated(e, 201), '"' + repeated(e, 200) + "\"… (402 bytes in all)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(inQuotes(row.text), row.shown);
+        EXPECT_TRUE(isValidText(inQuotes(row.text)));
+    }
+}
+
 TEST(Comparison, IgnoresCaseAndRespectsAccents) {
     EXPECT_TRUE(textEqual("carrot", "Carrot"));
     EXPECT_FALSE(textEqual("cafe", "caf\xC3\xA9"));

@@ -1,15 +1,12 @@
 // Query-by-example texts. Sections: reading a text; running it.
 
-#include "host/data/Qbe.h"
+#include "host/data/internal/Qbe.h"
 
-#include "host/data/DataServicesImpl.h"
-#include "host/data/Failure.h"
-#include "host/data/Schema.h"
+#include "host/data/internal/Failure.h"
+#include "host/data/internal/Schema.h"
+#include "host/data/internal/StagingFile.h"
+#include "host/data/internal/Storage.h"
 #include "host/text/Text.h"
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 namespace ddl {
 
@@ -190,7 +187,7 @@ QbeQuery parseQbe(std::string_view text) {
 
 // ---- Running it --------------------------------------------------------------------------
 
-void runQuery(DataServices::Impl& data, std::string_view text) {
+void runQuery(Storage& data, std::string_view text) {
     const QbeQuery query = parseQbe(text);
     std::shared_ptr<TableStore> source;
     try {
@@ -235,36 +232,28 @@ void runQuery(DataServices::Impl& data, std::string_view text) {
     // failure leaves the previous answer as it was.
     const TableName answerName = parseTableName(":PRIV:Answer");
     const std::filesystem::path& directory = data.directoryOf(answerName);
-    auto [staged, fd] = makeStagingFile(directory, answerName.base);
-    try {
-        auto answer = TableStore::create(staged, answerName.display(), answerFields, std::nullopt);
-        {
-            sql::Transaction transaction(answer->db(), answer->display());
-            sql::Statement insert(answer->db(),
-                                  "INSERT INTO records VALUES (" + sql::parameters(answerFields.size()) + ")",
-                                  answer->display());
-            while (select.step()) {
-                insert.reset();
-                for (std::size_t i = 0; i < answerFields.size(); ++i)
-                    sqlite3_bind_value(insert.get(), static_cast<int>(i + 1),
-                                       sqlite3_column_value(select.get(), static_cast<int>(i)));
-                insert.step();
-            }
-            insert = sql::Statement();
-            transaction.commit();
+    StagingFile staging(directory, answerName.base, answerName.display());
+    // Declared after the staging file, so that its connection closes before the file's lock.
+    auto answer = TableStore::create(staging.path(), answerName.display(), answerFields, std::nullopt);
+    {
+        sql::Transaction transaction(answer->db(), answer->display());
+        sql::Statement insert(answer->db(),
+                              "INSERT INTO records VALUES (" + sql::parameters(answerFields.size()) + ")",
+                              answer->display());
+        while (select.step()) {
+            insert.reset();
+            for (std::size_t i = 0; i < answerFields.size(); ++i)
+                sqlite3_bind_value(insert.get(), static_cast<int>(i + 1),
+                                   sqlite3_column_value(select.get(), static_cast<int>(i)));
+            insert.step();
         }
-        const std::filesystem::path final =
-            data.existingFile(answerName).value_or(directory / answerName.fileName());
-        if (std::rename(staged.c_str(), final.c_str()) != 0)
-            fail(answerName.display() + ": cannot replace the answer: " + std::strerror(errno));
-        // The connection that wrote the answer reads it too: the rename kept the file, and
-        // nothing writes an answer after it is made.
-        data.adopt(answerName, std::move(answer));
-    } catch (...) {
-        removeStagingFile(staged, fd);
-        throw;
+        insert = sql::Statement();
+        transaction.commit();
     }
-    removeStagingFile(staged, fd);
+    staging.replace(data.existingFile(answerName).value_or(directory / answerName.fileName()));
+    // The connection that wrote the answer reads it too: the rename kept the file, and nothing
+    // writes an answer after it is made.
+    data.adopt(answerName, std::move(answer));
 }
 
 } // namespace ddl

@@ -2,14 +2,14 @@
 
 // Query-by-example texts: the grammar is in README, "Query texts".
 
-#include "host/data/DataServices.h"
-
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace ddl {
+
+class Storage;
 
 struct QbeQuery {
     struct Column {
@@ -28,6 +28,6 @@ struct QbeQuery {
 QbeQuery parseQbe(std::string_view text);
 
 // Runs a query text and replaces :PRIV:Answer with its answer, all or nothing.
-void runQuery(DataServices::Impl& data, std::string_view text);
+void runQuery(Storage& data, std::string_view text);
 
 } // namespace ddl

@@ -1,6 +1,6 @@
-#include "host/data/Sqlite.h"
+#include "host/data/internal/Sqlite.h"
 
-#include "host/data/Failure.h"
+#include "host/data/internal/Failure.h"
 #include "host/text/Text.h"
 
 namespace ddl::sql {
@@ -37,6 +37,11 @@ int compareHost(void*, int lengthA, const void* a, int lengthB, const void* b) {
                        std::string_view(static_cast<const char*>(b), static_cast<std::size_t>(lengthB)));
 }
 
+// Registers the host's text comparison as the collation HOST.
+void registerHostCollation(sqlite3* db) {
+    sqlite3_create_collation_v2(db, "HOST", SQLITE_UTF8, nullptr, compareHost, nullptr);
+}
+
 } // namespace
 
 std::string quote(std::string_view identifier) {
@@ -58,10 +63,6 @@ std::string parameters(std::size_t count) {
 
 void raise(sqlite3* db, int code, std::string_view table) {
     fail(std::string(table) + ": " + explain(db, code));
-}
-
-void registerHostCollation(sqlite3* db) {
-    sqlite3_create_collation_v2(db, "HOST", SQLITE_UTF8, nullptr, compareHost, nullptr);
 }
 
 Database::Database(const std::filesystem::path& file, Access access, std::string_view table) {

@@ -7,7 +7,6 @@
 #include "host/text/HostError.h"
 
 #include <string>
-#include <string_view>
 
 namespace ddl {
 
@@ -25,10 +24,5 @@ private:
 };
 
 [[noreturn]] void fail(std::string reason);
-
-// A text for a message: in double quotes, control characters and bytes that are not UTF-8
-// shown as \xNN so that a NUL or a line feed in a bad name stays visible, and cut after 200
-// characters.
-std::string inQuotes(std::string_view text);
 
 } // namespace ddl

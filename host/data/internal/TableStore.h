@@ -9,8 +9,8 @@
 // `ddl_fields` (position, name, type code), `ddl_indexes` (index name, field). Each secondary
 // index is a sqlite index on (field, key). PRAGMA application_id marks the file as ours.
 
-#include "host/data/Schema.h"
-#include "host/data/Sqlite.h"
+#include "host/data/internal/Schema.h"
+#include "host/data/internal/Sqlite.h"
 
 #include <sys/types.h>
 
@@ -45,10 +45,8 @@ public:
 
     sqlite3* db() const;
     const std::string& display() const { return m_display; }
-    const std::filesystem::path& file() const { return m_file; }
     const std::vector<FieldInfo>& fields() const { return m_fields; }
     std::optional<std::size_t> keyField() const { return m_key; }
-    const std::vector<IndexInfo>& indexes() const { return m_indexes; }
 
     std::optional<std::size_t> findField(std::string_view name) const;
     // Fail naming the table and the missing field or index.

@@ -22,9 +22,6 @@ std::string parameters(std::size_t count);
 // Throws the HostError for a sqlite failure: "<table>: <what went wrong>".
 [[noreturn]] void raise(sqlite3* db, int code, std::string_view table);
 
-// Registers the host's text comparison as the collation HOST.
-void registerHostCollation(sqlite3* db);
-
 enum class Access { ReadOnly, ReadWrite, Create };
 
 class Database {
@@ -73,7 +70,6 @@ public:
     }
 
     sqlite3_stmt* get() const { return m_stmt; }
-    explicit operator bool() const { return m_stmt != nullptr; }
 
 private:
     void check(int code);

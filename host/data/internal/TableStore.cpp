@@ -1,10 +1,10 @@
 // One table file. Sections: checking a file before sqlite opens it; open and create; the
 // schema; indexes; file identity and lifetime.
 
-#include "host/data/TableStore.h"
+#include "host/data/internal/TableStore.h"
 
-#include "host/data/Failure.h"
-#include "host/data/TableName.h"
+#include "host/data/internal/Failure.h"
+#include "host/data/internal/TableName.h"
 #include "host/text/Text.h"
 
 #include <fcntl.h>

@@ -6,9 +6,9 @@
 // collation. "$": money, stored as INTEGER hundredths. "N": floating-point, REAL. "S":
 // SmallInt, INTEGER in -32768..32767. "I": LongInt, INTEGER in 32 bits.
 
-#include "host/data/Sqlite.h"
 #include "host/data/Table.h"
 #include "host/data/Value.h"
+#include "host/data/internal/Sqlite.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
-#include "host/data/Schema.h"
+#include "host/data/internal/Schema.h"
 
-#include "host/data/Failure.h"
-#include "host/data/TableName.h"
+#include "host/data/internal/Failure.h"
+#include "host/data/internal/TableName.h"
 #include "host/text/Text.h"
 
 #include <charconv>

@@ -1,7 +1,7 @@
-#include "host/data/TableName.h"
+#include "host/data/internal/TableName.h"
 
 #include "host/data/DataServices.h"
-#include "host/data/Failure.h"
+#include "host/data/internal/Failure.h"
 #include "host/text/Text.h"
 
 #include <algorithm>
@@ -75,8 +75,7 @@ void checkFieldName(std::string_view name) {
     const bool bad = name.empty() || !isValidText(name) ||
                      size(name) > static_cast<std::int64_t>(maxNameLength) || name.front() == ' ' ||
                      name.back() == ' ' || std::any_of(name.begin(), name.end(), [](char c) {
-                         const auto byte = static_cast<unsigned char>(c);
-                         return byte < 0x20 || byte == 0x7F || c == '"' || c == '|';
+                         return isControlCharacter(static_cast<unsigned char>(c)) || c == '"' || c == '|';
                      });
     if (bad)
         fail(inQuotes(name) + " is not a field name: a field is named in UTF-8 with at most 64 characters, "

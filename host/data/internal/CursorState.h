@@ -1,0 +1,66 @@
+#pragma once
+
+// What a TCursor holds, shared with the data model, which follows a cursor's order and filter
+// after reSync and reads the presented values through one.
+
+#include "host/data/Cursor.h"
+#include "host/data/internal/Schema.h"
+#include "host/data/internal/Sqlite.h"
+#include "host/data/internal/TableName.h"
+#include "host/data/internal/TableStore.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ddl {
+
+struct CursorState {
+    explicit CursorState(DataServices& services) : data(services) {}
+
+    DataServices& data;
+    std::shared_ptr<TableStore> store;
+    TableName table;
+
+    // Order and filter.
+    std::string index; // "" for key order
+    struct Filter {
+        Value low, high;
+        SqlValue lowStored, highStored;
+    };
+    std::optional<Filter> filter;
+
+    // What the cursor is doing. A scan and an edit exclude each other, and while either runs
+    // the table, order and filter stay as they are.
+    enum class Mode {
+        Resting,   // on record recNo, outside any scan or edit
+        Scanning,  // visiting the rows of a scan: scanRow is the row, recNo its number
+        Editing,   // between edit and endEdit, with no record under way
+        Inserting, // between edit and endEdit, with a record from insertRecord taking values
+    };
+    Mode mode = Mode::Resting;
+    bool editing() const { return mode == Mode::Editing || mode == Mode::Inserting; }
+
+    // Position: the record number of the current record, 0 before the cursor is opened.
+    std::int64_t recNo = 0;
+    sql::Statement* scanRow = nullptr; // while Scanning
+    // The current record outside a scan, once read (empty when there is no such record).
+    std::optional<std::vector<Value>> current;
+
+    // Editing: one transaction for the batch, and the record under way while Inserting.
+    std::unique_ptr<sql::Transaction> transaction;
+    sql::Statement insert;
+    std::vector<SqlValue> pending;
+
+    // Field lookup by name, remembered across reads: scans read the same few names per row.
+    mutable std::vector<std::pair<std::string, std::size_t>> lookups;
+    std::size_t fieldIndex(std::string_view name) const;
+
+    const IndexInfo* currentIndex() const { return index.empty() ? nullptr : &store->index(index); }
+    // SELECT of all fields (or of `columns`, quoted and comma-separated) in the cursor's order
+    // and filter; binds the filter.
+    sql::Statement select(std::string_view suffix = {}, std::string_view columns = {}) const;
+};
+
+} // namespace ddl

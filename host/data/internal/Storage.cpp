@@ -1,0 +1,58 @@
+#include "host/data/internal/Storage.h"
+
+#include "host/data/internal/Failure.h"
+#include "host/text/Text.h"
+
+#include <sys/stat.h>
+
+#include <system_error>
+
+namespace ddl {
+
+Storage::Storage(std::filesystem::path workingDirectory, std::filesystem::path privateDirectory)
+    : m_working(std::move(workingDirectory)), m_private(std::move(privateDirectory)) {}
+
+std::optional<std::filesystem::path> Storage::existingFile(const TableName& name) const {
+    const std::filesystem::path& directory = directoryOf(name);
+    const std::string fileName = name.fileName();
+    std::filesystem::path exact = directory / fileName;
+    struct stat info {};
+    if (::stat(exact.c_str(), &info) == 0)
+        return exact;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
+        const std::string entryName = entry.path().filename().string();
+        if (equalsIgnoringAsciiCase(entryName, fileName))
+            return entry.path();
+    }
+    return std::nullopt;
+}
+
+Storage::Build* Storage::build(const TableName& name) {
+    const auto found = m_builds.find(name.key());
+    return found == m_builds.end() ? nullptr : found->second;
+}
+
+void Storage::endBuild(const Build& build) {
+    if (const auto entry = m_builds.find(build.name.key());
+        entry != m_builds.end() && entry->second == &build)
+        m_builds.erase(entry);
+}
+
+std::shared_ptr<TableStore> Storage::store(const TableName& name) {
+    if (const Build* underWay = build(name); underWay && underWay->store)
+        return underWay->store;
+    const auto file = existingFile(name);
+    if (!file)
+        fail("there is no table " + name.display());
+    const auto cached = m_stores.find(name.key());
+    if (cached != m_stores.end() && cached->second->isFile(*file)) {
+        cached->second->refresh();
+        return cached->second;
+    }
+    auto opened = TableStore::open(*file, name.display());
+    m_stores[name.key()] = opened;
+    return opened;
+}
+
+} // namespace ddl

@@ -1,0 +1,138 @@
+#include "host/form/TraceRecorder.h"
+
+#include "host/form/Object.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace ddl {
+
+std::string_view traceKindName(TraceKind kind) {
+    switch (kind) {
+    case TraceKind::Dialog:
+        return "dialog";
+    case TraceKind::Refused:
+        return "refused";
+    case TraceKind::Message:
+        return "message";
+    case TraceKind::Event:
+        return "event";
+    case TraceKind::Post:
+        return "post";
+    case TraceKind::Create:
+        return "create";
+    case TraceKind::Delete:
+        return "delete";
+    case TraceKind::Redraw:
+        return "redraw";
+    case TraceKind::Page:
+        return "page";
+    case TraceKind::Open:
+        return "open";
+    case TraceKind::Close:
+        return "close";
+    case TraceKind::Focus:
+        return "focus";
+    }
+    return "?";
+}
+
+std::string TraceRecord::line() const {
+    std::string text(traceKindName(kind));
+    if (!name.empty())
+        text += " " + name;
+    if (detail.empty())
+        return text;
+    // A dialog's text and a message are sentences; an event and an action are names that
+    // read with their object.
+    switch (kind) {
+    case TraceKind::Dialog:
+        return text + ": " + detail;
+    case TraceKind::Event:
+        return text + "." + detail;
+    default:
+        return text + " " + detail;
+    }
+}
+
+std::vector<TraceRecord> TraceRecorder::records(TraceKind kind) const {
+    std::vector<TraceRecord> picked;
+    std::copy_if(m_records.begin(), m_records.end(), std::back_inserter(picked),
+                 [kind](const TraceRecord& record) { return record.kind == kind; });
+    return picked;
+}
+
+std::vector<std::string> TraceRecorder::lines() const {
+    std::vector<std::string> texts;
+    texts.reserve(m_records.size());
+    for (const TraceRecord& record : m_records)
+        texts.push_back(record.line());
+    return texts;
+}
+
+std::vector<std::string> TraceRecorder::lines(TraceKind kind) const {
+    std::vector<std::string> texts;
+    for (const TraceRecord& record : m_records)
+        if (record.kind == kind)
+            texts.push_back(record.line());
+    return texts;
+}
+
+std::int64_t TraceRecorder::count(std::string_view line) const {
+    return std::count_if(m_records.begin(), m_records.end(),
+                         [line](const TraceRecord& record) { return record.line() == line; });
+}
+
+void TraceRecorder::recorded(TraceRecord record) {
+    m_records.push_back(std::move(record));
+}
+
+void TraceRecorder::msgInfo(const std::string& title, const std::string& text) {
+    recorded({TraceKind::Dialog, title, text});
+}
+
+void TraceRecorder::redraw() {
+    recorded({TraceKind::Redraw, {}, {}});
+}
+
+void TraceRecorder::statusChanged(const std::string& text) {
+    recorded({TraceKind::Message, {}, text});
+}
+
+void TraceRecorder::pageShown(Page& page) {
+    recorded({TraceKind::Page, page.name(), {}});
+}
+
+void TraceRecorder::listOpened(List& list) {
+    recorded({TraceKind::Open, list.name(), {}});
+}
+
+void TraceRecorder::listClosed(List& list) {
+    recorded({TraceKind::Close, list.name(), {}});
+}
+
+void TraceRecorder::focusChanged(Field* field) {
+    recorded({TraceKind::Focus, field ? field->name() : std::string(), {}});
+}
+
+void TraceRecorder::refused(Field& field) {
+    recorded({TraceKind::Refused, field.name(), {}});
+}
+
+void TraceRecorder::eventRun(UIObject& object, std::string_view event) {
+    recorded({TraceKind::Event, object.name(), std::string(event)});
+}
+
+void TraceRecorder::actionCarriedOut(Field& field, std::string_view action) {
+    recorded({TraceKind::Post, field.name(), std::string(action)});
+}
+
+void TraceRecorder::objectCreated(UIObject& object) {
+    recorded({TraceKind::Create, object.name(), {}});
+}
+
+void TraceRecorder::objectDeleted(const std::string& name) {
+    recorded({TraceKind::Delete, name, {}});
+}
+
+} // namespace ddl
