@@ -315,6 +315,19 @@ std::string quoted(const std::string& text) {
     return result + "'";
 }
 
+// True when a user other than the owner can reach `path`: every directory above it lets
+// others pass, and it lets them in (a directory) or run it (a program).
+bool reachableByOthers(const fs::path& path) {
+    for (fs::path at = path; !at.empty(); at = at.parent_path()) {
+        struct stat info {};
+        if (::stat(at.c_str(), &info) != 0 || (info.st_mode & S_IXOTH) == 0)
+            return false;
+        if (at == at.root_path())
+            break;
+    }
+    return true;
+}
+
 // What the program did with a script.
 struct Outcome {
     int status = -1;
@@ -353,7 +366,8 @@ protected:
         if (disk == Disk::SmallAndFull)
             fs::create_directories(m_disk);
         if (user == User::Ordinary && ::geteuid() == 0) {
-            if (::lchown(m_root.path().c_str(), nobody, nobody) != 0)
+            if (!reachableByOthers(m_root.path().parent_path()) || !reachableByOthers(DDL_TEST_PROGRAM) ||
+                ::lchown(m_root.path().c_str(), nobody, nobody) != 0)
                 return std::nullopt;
             for (const auto& entry : fs::recursive_directory_iterator(m_root.path()))
                 if (::lchown(entry.path().c_str(), nobody, nobody) != 0)
