@@ -1,6 +1,7 @@
 // Query-by-example texts run against the seeded table Load1, as the loading examples run
-// theirs. The promises: a text either gives an answer that reads back as a table, or is a
-// HostError that leaves the previous answer as it was; the table queried never changes.
+// theirs. The promises: a text either gives an answer, stored in the private directory, that
+// reads back as a table, or is a HostError that leaves the previous answer as it was; the table
+// queried never changes.
 
 #include "app/Session.h"
 #include "fuzz/FuzzSupport.h"

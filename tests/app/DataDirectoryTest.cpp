@@ -192,8 +192,9 @@ protected:
     const fs::path m_data = m_root.path() / "data";
     const fs::path m_tmp = m_root.path() / "tmp";
     const fs::path m_checkPrivate = m_root.path() / "check";
+    // Made before TMPDIR points there: the private directories of the runs, the killed ones'
+    // included, land in m_tmp.
     const bool m_made = fs::create_directory(m_tmp) && fs::create_directory(m_checkPrivate);
-    // Private directories of the runs, the killed ones' included, land here.
     ScopedVariable m_tmpdir{"TMPDIR", m_tmp.string()};
 };
 
