@@ -5,6 +5,7 @@
 #include "host/form/Form.h"
 #include "host/text/HostError.h"
 #include "host/text/Text.h"
+#include "host/text/TextPositions.h"
 
 #include <nlohmann/json.hpp>
 
@@ -12,6 +13,7 @@
 #include <array>
 #include <charconv>
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <vector>
@@ -99,19 +101,13 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-// Splits UTF-8 text into its characters (code points), one text each. Broken UTF-8 is an
+// Splits UTF-8 text into the keys that type it, one code point each. Broken UTF-8 is an
 // error: a stray byte is no key a user could press.
 std::vector<std::string> characters(std::string_view text) {
-    std::vector<std::string> result;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const std::size_t length = characterLength(text.substr(at));
-        if (length == 0)
-            throw ScriptError("type: the text is not valid UTF-8");
-        result.emplace_back(text.substr(at, length));
-        at += length;
-    }
-    return result;
+    std::optional<std::vector<std::string>> keys = typedCharacters(text);
+    if (!keys)
+        throw ScriptError("type: the text is not valid UTF-8");
+    return std::move(*keys);
 }
 
 struct KeyName {
@@ -148,7 +144,7 @@ Key keyNamed(std::string_view name) {
     for (const KeyName& entry : keyNames)
         if (equalsIgnoringAsciiCase(entry.name, name))
             return entry.key;
-    throw ScriptError("key: unknown key \"" + std::string(name) + "\" (keys: " + knownKeys() + ")");
+    throw ScriptError("key: unknown key " + inQuotes(name) + " (keys: " + knownKeys() + ")");
 }
 
 } // namespace
@@ -271,11 +267,15 @@ void ScriptDriver::runLine(std::string_view line, int lineNumber) {
 
     std::string error;
     try {
+        // A NUL is no character a user types, and C-string handling further on would cut the
+        // line at it: refused, like broken UTF-8, before anything of the line runs.
+        if (line.find('\0') != std::string_view::npos)
+            throw ScriptError("the line holds a NUL byte: " + inQuotes(line));
         const auto all = commands();
         const auto found =
             std::find_if(all.begin(), all.end(), [name](const Command& each) { return each.name == name; });
         if (found == all.end())
-            throw ScriptError("unknown command \"" + std::string(name) + "\"");
+            throw ScriptError("unknown command " + inQuotes(name));
         const Command& command = *found;
         const std::string_view argument =
             command.argument == Command::Argument::Verbatim ? rest : trimmed(rest);
@@ -345,7 +345,7 @@ void ScriptDriver::pick(std::string_view argument) {
     std::int64_t item = 0;
     const auto [end, status] = std::from_chars(argument.data(), argument.data() + argument.size(), item);
     if (status != std::errc() || end != argument.data() + argument.size() || item < 1)
-        throw ScriptError("pick: \"" + std::string(argument) + "\" is not an item number (1 or more)");
+        throw ScriptError("pick: " + inQuotes(argument) + " is not an item number (1 or more)");
     m_form.pick(item);
 }
 

@@ -1,12 +1,15 @@
 // The host's form services under load: one key typed into a drop-down field whose list has
 // 100,000 items, beside a bare scan of the same items; 1,000,000 items appended through
-// list.selection and list.value in a button's method, beside a bare std::vector push_back.
+// list.selection and list.value in a button's method, beside a bare std::vector push_back;
+// 1,000,000 characters typed one key at a time into a labeled field, beside a bare
+// std::string append.
 
 #include "host/data/DataServices.h"
 #include "host/data/PrivateDirectory.h"
 #include "host/form/Form.h"
 #include "host/form/FormView.h"
 #include "host/form/Object.h"
+#include "host/text/Text.h"
 
 #include <benchmark/benchmark.h>
 
@@ -46,12 +49,16 @@ struct BenchForm {
     CountingView view;
     Field* field = nullptr;
     List* list = nullptr;
+    Field* labeled = nullptr; // a label and an edit region, no list
 
     BenchForm() {
         auto& page = form.add(form, std::make_unique<Page>("Page1"));
         field = &static_cast<Field&>(form.add(page, std::make_unique<Field>("benchField")));
         list = &static_cast<List&>(form.add(*field, std::make_unique<List>("benchList")));
         form.add(page, std::make_unique<Button>("benchButton"));
+        labeled = &static_cast<Field&>(form.add(page, std::make_unique<Field>("benchLabeled")));
+        form.add(*labeled, std::make_unique<Text>("benchLabel"));
+        form.add(*labeled, std::make_unique<EditRegion>("benchEditRegion"));
         form.setView(&view);
         form.open();
     }
@@ -162,6 +169,43 @@ void BM_BareVectorPushBack(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BareVectorPushBack)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+constexpr int typedCount = 1'000'000;
+
+// Each key is one keyChar event with its default handling: the character goes in at the caret
+// and the field is redrawn, so every key must cost the same however long the text has grown.
+void BM_TypeMillionCharactersIntoLabeledField(benchmark::State& state) {
+    BenchForm bench;
+    bench.form.clickInto("benchLabeled");
+    for (auto _ : state) {
+        state.PauseTiming();
+        bench.labeled->setValue("");
+        bench.view.redraws = 0;
+        state.ResumeTiming();
+        for (int i = 0; i < typedCount; ++i)
+            bench.form.typeChar(i % 10 == 9 ? "\xC3\xA9" : "x");
+    }
+    if (size(bench.labeled->value()) != typedCount || bench.labeled->caret() != typedCount)
+        state.SkipWithError("not every character went in at the caret");
+    state.counters["redraws per key"] = static_cast<double>(bench.view.redraws) / typedCount;
+}
+BENCHMARK(BM_TypeMillionCharactersIntoLabeledField)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// Baseline: the same characters appended to a bare string.
+void BM_BareStringAppend(benchmark::State& state) {
+    std::string text;
+    for (auto _ : state) {
+        text.clear();
+        text.shrink_to_fit();
+        for (int i = 0; i < typedCount; ++i)
+            text += i % 10 == 9 ? "\xC3\xA9" : "x";
+        benchmark::DoNotOptimize(text.data());
+    }
+}
+BENCHMARK(BM_BareStringAppend)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 } // namespace
 

@@ -1,16 +1,21 @@
 #include "ui/PagePainter.h"
 
 #include "host/form/Form.h"
+#include "host/text/Text.h"
+#include "host/text/TextPositions.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPolygonF>
+#include <QTextLayout>
 #include <QTextOption>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <string_view>
 
 // Sections: units; fonts; outlines and fills; one painter per kind; the view; hit testing.
 
@@ -76,18 +81,35 @@ QString toQString(const std::string& text) {
 
 namespace {
 
-// The QString position just past the code point at `index`: a surrogate pair is one.
-qsizetype nextCodePoint(const QString& text, qsizetype index) {
-    return index + ((text.at(index).isHighSurrogate() && index + 1 < text.size()) ? 2 : 1);
+// The QString position of the byte offset `bytes` in the UTF-8 text `value`.
+qsizetype utf16Index(std::string_view value, std::size_t bytes) {
+    return static_cast<qsizetype>(utf16Length(value.substr(0, bytes)));
 }
 
-// The QString position of the `characters`-th code point of `text`.
-qsizetype utf16Index(const QString& text, std::int64_t characters) {
-    qsizetype index = 0;
-    for (std::int64_t n = 0; n < characters && index < text.size(); ++n)
-        index = nextCodePoint(text, index);
-    return index;
-}
+// A field's text laid out on one line once, so that the place of every caret position is read
+// off it instead of measuring the text before each one again.
+class TextLine {
+public:
+    TextLine(const QString& text, const QFont& font, const QPaintDevice* device)
+        : m_layout(text, font, device) {
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        m_layout.setTextOption(option);
+        m_layout.beginLayout();
+        m_line = m_layout.createLine();
+        if (m_line.isValid())
+            m_line.setLineWidth(std::numeric_limits<int>::max() / 4);
+        m_layout.endLayout();
+    }
+    // The x of the caret before UTF-16 position `index`, from the start of the text.
+    qreal x(qsizetype index) const {
+        return m_line.isValid() ? m_line.cursorToX(static_cast<int>(index)) : 0.0;
+    }
+
+private:
+    QTextLayout m_layout;
+    QTextLine m_line;
+};
 
 } // namespace
 
@@ -178,8 +200,8 @@ const TextStyle& valueStyle(const Field& field) {
 }
 
 // Horizontal scroll of a field's text that keeps the caret in view.
-qreal textScroll(const QFontMetricsF& metrics, const QString& text, qsizetype caret, const QRect& area) {
-    const qreal caretX = metrics.horizontalAdvance(text.left(caret));
+qreal textScroll(const TextLine& line, qsizetype caret, const QRect& area) {
+    const qreal caretX = line.x(caret);
     const qreal room = area.width() - 2 * textPadding;
     return caretX > room ? caretX - room : 0.0;
 }
@@ -191,11 +213,13 @@ void paintFieldText(QPainter& p, const UIObject& shower, const Field& field) {
     const TextStyle& style = valueStyle(field);
     p.setFont(fontFor(style, p.device()));
     const QFontMetricsF metrics(p.font(), p.device());
-    const QString text = toQString(field.value());
+    const FieldEditor& editor = field.editor();
+    const QString text = toQString(editor.text());
+    const TextLine line(text, p.font(), p.device());
     const bool focused = field.hasFocus();
-    const qsizetype caret = utf16Index(text, focused ? field.caret() : 0);
-    const qsizetype anchor = utf16Index(text, focused ? field.selectionAnchor() : 0);
-    const qreal scroll = focused ? textScroll(metrics, text, caret, area) : 0.0;
+    const qsizetype caret = focused ? utf16Index(editor.text(), editor.caret()) : 0;
+    const qsizetype anchor = focused ? utf16Index(editor.text(), editor.anchor()) : 0;
+    const qreal scroll = focused ? textScroll(line, caret, area) : 0.0;
     const qreal left = area.left() + textPadding - scroll;
     const qreal baseline = area.top() + (area.height() - metrics.height()) / 2.0 + metrics.ascent();
 
@@ -205,8 +229,8 @@ void paintFieldText(QPainter& p, const UIObject& shower, const Field& field) {
     const qsizetype to = std::max(caret, anchor);
     const QColor ink = toQColor(style.color);
     if (from < to) {
-        const qreal x0 = left + metrics.horizontalAdvance(text.left(from));
-        const qreal x1 = left + metrics.horizontalAdvance(text.left(to));
+        const qreal x0 = left + line.x(from);
+        const qreal x1 = left + line.x(to);
         const QRectF band(x0, area.top() + 1, x1 - x0, area.height() - 2);
         p.setPen(ink);
         p.drawText(QPointF(left, baseline), text.left(from));
@@ -220,7 +244,7 @@ void paintFieldText(QPainter& p, const UIObject& shower, const Field& field) {
         p.drawText(QPointF(left, baseline), text);
     }
     if (focused) {
-        const qreal x = std::round(left + metrics.horizontalAdvance(text.left(caret)));
+        const qreal x = std::round(left + line.x(caret));
         const qreal top = area.top() + (area.height() - metrics.height()) / 2.0;
         p.fillRect(QRectF(x, top, 1, metrics.height()), caretColor);
     }
@@ -392,22 +416,26 @@ std::int64_t caretAt(const Field& field, int x, const QPaintDevice* device) {
             if (child->kind() == ObjectKind::EditRegion)
                 shower = child.get();
     const QRect area = textArea(*shower, field);
-    const QFontMetricsF metrics(fontFor(valueStyle(field), device), device);
-    const QString text = toQString(field.value());
-    const qsizetype caret = utf16Index(text, field.caret());
-    const qreal left = area.left() + textPadding - textScroll(metrics, text, caret, area);
-    // The nearest gap between characters, counted in code points as the host counts them.
+    const std::string& value = field.value();
+    const TextLine line(toQString(value), fontFor(valueStyle(field), device), device);
+    const qreal left =
+        area.left() + textPadding - textScroll(line, utf16Index(value, field.editor().caret()), area);
+    // The nearest gap between characters, stepping over them as the host's caret does and
+    // counting code points as the host counts them.
     std::int64_t characters = 0;
+    std::size_t at = 0;
     qsizetype index = 0;
     qreal previous = left;
-    while (index < text.size()) {
-        const qsizetype next = nextCodePoint(text, index);
-        const qreal edge = left + metrics.horizontalAdvance(text.left(next));
+    while (at < value.size()) {
+        const std::size_t next = nextCaretPosition(value, at);
+        const std::string_view step = std::string_view(value).substr(at, next - at);
+        index += utf16Index(step, step.size());
+        const qreal edge = left + line.x(index);
         if (x < (previous + edge) / 2.0)
             return characters;
         previous = edge;
-        index = next;
-        ++characters;
+        characters += size(step);
+        at = next;
     }
     return characters;
 }

@@ -9,9 +9,6 @@
 #include "host/text/Text.h"
 
 #include <cstdint>
-#include <exception>
-#include <functional>
-#include <utility>
 
 // Sections: the query texts; Examples 1 and 2 (a cursor scan writes the items); Examples 3 and
 // 4 (a data source, on the table or on a query answer); FillDropDownFiltered and Example 5;
@@ -151,34 +148,6 @@ void loadUsingFilteredQueryAnswer(Form& form, Event& /*EventInfo*/) {
 
 // ---- Example 6: a filtered cursor in the data model -------------------------------------
 
-namespace {
-
-// Runs `undo` when its scope is left by an error, never on the normal way out: the normal path
-// then keeps its clean-up steps where they stand, after the list is filled.
-class UndoOnFailure {
-public:
-    explicit UndoOnFailure(std::function<void()> undo)
-        : m_undo(std::move(undo)), m_uncaught(std::uncaught_exceptions()) {}
-    ~UndoOnFailure() {
-        if (std::uncaught_exceptions() <= m_uncaught)
-            return;
-        try {
-            m_undo();
-        } catch (...) {
-            // The error that ended the method is the one the user is shown; a second failure
-            // while tidying up must not replace it or escape a destructor.
-        }
-    }
-    UndoOnFailure(const UndoOnFailure&) = delete;
-    UndoOnFailure& operator=(const UndoOnFailure&) = delete;
-
-private:
-    std::function<void()> m_undo;
-    int m_uncaught;
-};
-
-} // namespace
-
 // "Load using DataSource on a filtered TCursor attached to the Data Model": the "Field 2"
 // amounts from 5 to 150, in amount order, through a hidden field that exists for one press.
 void loadDropDownFromDataModel(Form& form, Event& /*eventInfo*/) {
@@ -190,22 +159,10 @@ void loadDropDownFromDataModel(Form& form, Event& /*eventInfo*/) {
 
     form.message("Adding a table to the data model");
     form.dmAddTable("Load1.DB");
-    // Should a later step fail, Load1 must not stay in the data model for the rest of the
-    // session; the error still ends the press and reaches the user.
-    UndoOnFailure removeTableOnFailure([&form] {
-        if (form.data().dataModel().contains("Load1.DB"))
-            form.dmRemoveTable("Load1.DB");
-    });
 
     form.message("Adding a field (invisible) to the form");
     Field& dataSourceUIObject =
         form.create(ObjectTool::FieldTool, 100, 100, 1000, 1000, form.page("Page1_Loading"));
-    // Likewise the hidden field must not stay on page 1. It is found again by name, because a
-    // failed delete further down may already have taken it.
-    UndoOnFailure deleteFieldOnFailure([&form, fieldName = dataSourceUIObject.name()] {
-        if (UIObject* stray = form.find(fieldName); stray && stray->kind() == ObjectKind::Field)
-            static_cast<Field*>(stray)->deleteObject();
-    });
     dataSourceUIObject.setFieldName("Load1.DB.Field 2");
 
     form.message("Opening a TCursor and setting a filter on it");

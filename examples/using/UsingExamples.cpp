@@ -37,42 +37,19 @@ void disableTypeIn(Form&, KeyEvent& eventInfo) {
 
 // ---- Example 9: browser picks ----------------------------------------------------------
 
-// The normal ends of the method release the hold on redraws themselves, in the order of its
-// steps. A host operation that fails in between ends the method by a HostError; this guard
-// releases the hold then, so that no hold outlives the call and the form keeps redrawing.
-class RedrawHoldGuard {
-public:
-    explicit RedrawHoldGuard(Form& form) : m_form(form) {}
-    ~RedrawHoldGuard() {
-        if (!m_form.redrawsHeld())
-            return;
-        try {
-            m_form.delayScreenUpdates(Hold::No);
-        } catch (...) {
-            // A destructor must not throw; the error already on its way is the one to report.
-        }
-    }
-    RedrawHoldGuard(const RedrawHoldGuard&) = delete;
-    RedrawHoldGuard& operator=(const RedrawHoldGuard&) = delete;
-
-private:
-    Form& m_form;
-};
-
 // keyChar of useDropDownField9: the typed letter picks the next item that begins with it,
 // going on from the top of the list when none follows; the key itself is never entered.
 void browserPicks(Form& form, KeyEvent& eventInfo) {
     Field& self = eventInfo.self<Field>();
     List& list = form.list("useDropDownList9");
 
-    // 1. Never let the key through.
+    // The key itself never goes into the field.
     eventInfo.disableDefault();
 
-    // 2. Walking the selection through the list should not be drawn item by item.
+    // Walking the selection through the list should not be drawn item by item.
     form.delayScreenUpdates(Hold::Yes);
-    RedrawHoldGuard holdGuard(form);
 
-    // 3. Start after the current item only when the field shows it; otherwise from the top.
+    // Start after the current item only when the field shows it; otherwise from the top.
     std::int16_t startSelection = 0;
     if (isBlank(self.value()) || !textEqual(self.value(), list.value()))
         startSelection = 0;
@@ -84,22 +61,22 @@ void browserPicks(Form& form, KeyEvent& eventInfo) {
         list.setSelection(pointer);
         return textEqual(eventInfo.vChar(), substr(upper(list.value()), 1, 1));
     };
-    // 6. The item's text as the list holds it goes into the field.
+    // A pick: the item's text as the list holds it goes into the field.
     auto pick = [&] {
         self.setValue(list.value());
         self.postAction(FieldAction::DataRefresh);
         form.delayScreenUpdates(Hold::No);
     };
 
-    // 4. Down the rest of the list.
+    // Down the rest of the list.
     for (std::int64_t pointer = startSelection + 1; pointer <= list.count(); ++pointer) {
         if (isPick(pointer)) {
             pick();
             return;
         }
     }
-    // 5. From the top, the item the search started from last, so that a letter only it
-    //    bears picks it again.
+    // Then from the top, the item the search started from last, so that a letter only it
+    // bears picks it again.
     if (startSelection > 0) {
         for (std::int64_t pointer = 1; pointer <= startSelection; ++pointer) {
             if (isPick(pointer)) {
@@ -109,7 +86,7 @@ void browserPicks(Form& form, KeyEvent& eventInfo) {
         }
     }
 
-    // 7. No pick: the field keeps its value.
+    // No item begins with the letter: the field keeps its value.
     form.delayScreenUpdates(Hold::No);
 }
 
@@ -121,14 +98,15 @@ void autoUnique(Form& form, KeyEvent& eventInfo) {
     Field& self = eventInfo.self<Field>();
     List& list = form.list("useDropDownList10");
 
-    // 1. Display and update list.selection.
+    // The host enters the key, so that the field shows it, and moves list.selection to the
+    // first item that begins with the text.
     eventInfo.doDefault();
 
-    // 2.
+    // A blank text completes nothing.
     if (isBlank(self.value()))
         return;
 
-    // 3.
+    // The current item's number and text go to the status line.
     form.message(String(list.selection()) + ":" + list.value());
 
     // The current item begins with the field's text, letter case ignored on both sides.
@@ -136,19 +114,19 @@ void autoUnique(Form& form, KeyEvent& eventInfo) {
         return textEqual(upper(self.value()), substr(upper(list.value()), 1, size(self.value())));
     };
 
-    // 4.
+    // When not even the current item begins with the text, it stays as typed.
     if (!matches())
         return;
 
-    // 5. No item follows the last one, so it is the only one meant.
+    // No item follows the last one, so it is the only one meant.
     if (list.selection() == list.count()) {
         self.setValue(list.value());
         self.postAction(FieldAction::DataRefresh);
         return;
     }
 
-    // 6. Look one item ahead; the list is in ascending order, so if the next item does not
-    //    match, no later one does.
+    // Look one item ahead; the list is in ascending order, so if the next item does not
+    // match, no later one does.
     const std::string thisValue = list.value();
     list.setSelection(list.selection() + 1);
     if (!matches()) {

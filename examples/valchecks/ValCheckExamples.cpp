@@ -27,15 +27,15 @@ void fillInOnDepart(Form& form, MoveEvent& eventInfo) {
     Field& self = eventInfo.self<Field>();
     List& list = form.list("checkDropDownList11");
 
-    // 1.
+    // Nothing typed, nothing to fill in.
     if (isBlank(self.value()))
         return;
 
-    // 2.
+    // The typed text, upper-cased, and how many characters of each item to compare with it.
     const std::int16_t compareLength = SmallInt(size(self.value()));
     const std::string selfVal = upper(self.value());
 
-    // 3. From the top, so that among several items that begin alike the first one wins.
+    // From the top, so that among several items that begin alike the first one wins.
     for (std::int64_t pointer = 1; pointer <= list.count(); ++pointer) {
         list.setSelection(pointer);
         if (textEqual(upper(substr(list.value(), 1, compareLength)), selfVal)) {
@@ -43,7 +43,7 @@ void fillInOnDepart(Form& form, MoveEvent& eventInfo) {
             return;
         }
     }
-    // 4. No item begins with the text: it stays as typed.
+    // No item begins with the text: it stays as typed.
 }
 
 // ---- Example 12: validity check on departure -------------------------------------------
@@ -53,17 +53,17 @@ void fillInOnDepart(Form& form, MoveEvent& eventInfo) {
 void valCheckOnDepart(Form& form, MoveEvent& eventInfo) {
     Field& self = eventInfo.self<Field>();
 
-    // 1. An empty field may always be left.
+    // An empty field may always be left.
     if (isBlank(self.value()))
         return;
 
-    // 2.
+    // A value other than the current item keeps focus here, with the list open to choose from.
     if (!textEqual(form.list("checkDropDownList12").value(), self.value())) {
         eventInfo.setErrorCode(ErrorCode::CanNotDepart);
         form.field("checkDropDownField12").action(FieldAction::EditDropDownList);
         form.msgInfo("Cannot depart", self.value() + " not on the list");
     }
-    // 3. Otherwise the departure goes ahead.
+    // Otherwise the departure goes ahead.
 }
 
 // ---- Example 13: membership test -------------------------------------------------------
@@ -74,7 +74,7 @@ void checkTestValue(Form& form, Event&) {
     List& list = form.list("checkDropDownList13");
     const Field& checkTestValue13 = form.field("checkTestValue13");
 
-    // 1.
+    // Every item in turn, until one equals the test value.
     for (std::int64_t counter = 1; counter <= list.count(); ++counter) {
         list.setSelection(counter);
         if (textEqual(list.value(), checkTestValue13.value())) {
@@ -82,7 +82,7 @@ void checkTestValue(Form& form, Event&) {
             return;
         }
     }
-    // 2.
+    // None did.
     form.msgInfo("No", checkTestValue13.value() + " is not in the list");
 }
 
@@ -95,19 +95,19 @@ void addValue(Form& form, Event&) {
     List& list = form.list("checkDropDownList14");
     const Field& checkAddValue14 = form.field("checkAddValue14");
 
-    // 1.
+    // The list opens, so that the user sees the value go in.
     checkDropDownField14.action(FieldAction::EditDropDownList);
 
-    // 2. pointer is a SmallInt. On a list longer than 32,767 items SmallInt refuses the count
-    //    with a HostError here, before step 3 changes anything, so the list stays as it was
-    //    instead of being shifted through a position that has wrapped round.
+    // pointer is a SmallInt. On a list longer than 32,767 items SmallInt refuses the count
+    // with a HostError here, before the list gains its empty item, so the list stays as it
+    // was instead of being shifted through a position that has wrapped round.
     std::int16_t pointer = SmallInt(list.count());
 
-    // 3. The list gains an empty last item.
+    // The list gains an empty last item.
     list.setCount(list.count() + 1);
 
-    // 4. Every item greater than the new text moves one place down; an equal one stays, so
-    //    the new text lands after it.
+    // Every item greater than the new text moves one place down; an equal one stays, so the
+    // new text lands after it.
     if (pointer > 0) {
         list.setSelection(pointer);
         while (compareText(list.value(), checkAddValue14.value()) > 0) {
@@ -122,7 +122,7 @@ void addValue(Form& form, Event&) {
         }
     }
 
-    // 5. The new text fills the gap.
+    // The new text fills the gap.
     list.setSelection(pointer + 1);
     list.setValue(checkAddValue14.value());
 }

@@ -33,9 +33,9 @@ class ObjectRef {
 public:
     explicit ObjectRef(std::size_t index) : m_label("object " + std::to_string(index + 1)) {}
     explicit ObjectRef(std::string label) : m_label(std::move(label)) {}
-    void setName(const std::string& name) { m_label = "object \"" + name + "\""; }
+    void setName(const std::string& name) { m_label = "object " + inQuotes(name); }
     [[noreturn]] void fail(const std::string& property, const std::string& what) const {
-        ddl::fail(m_label + ": property \"" + property + "\" " + what);
+        ddl::fail(m_label + ": property " + inQuotes(property) + " " + what);
     }
     [[noreturn]] void fail(const std::string& what) const { ddl::fail(m_label + ": " + what); }
 
@@ -81,10 +81,10 @@ public:
     // design's own level.
     std::string describe() const {
         auto property = [](const Level& level) {
-            return level.key.empty() ? std::string() : ": property \"" + level.key + "\"";
+            return level.key.empty() ? std::string() : ": property " + inQuotes(level.key);
         };
         if (m_levels.size() >= 2 && !m_levels[1].array && m_levels[0].key == "form")
-            return (m_levels[1].name.empty() ? "form" : "form \"" + m_levels[1].name + "\"") +
+            return (m_levels[1].name.empty() ? "form" : "form " + inQuotes(m_levels[1].name)) +
                    property(m_levels[1]);
         if (m_levels.size() >= 2 && m_levels[1].array && m_levels[0].key == "objects") {
             // A value that is not an object is counted once it is read; a failing one was not.
@@ -94,11 +94,11 @@ public:
                 return "object " + std::to_string(m_levels[1].items);
             const Level& object = m_levels[2];
             return (object.name.empty() ? "object " + std::to_string(m_levels[1].items)
-                                        : "object \"" + object.name + "\"") +
+                                        : "object " + inQuotes(object.name)) +
                    property(object);
         }
         if (!m_levels.empty() && !m_levels[0].key.empty())
-            return "the design's property \"" + m_levels[0].key + "\"";
+            return "the design's property " + inQuotes(m_levels[0].key);
         return "";
     }
 
@@ -116,11 +116,26 @@ private:
     std::vector<Level> m_levels;
 };
 
-// The reader's own words without its "[json.exception.…] " tag.
+// The reader's own words without its "[json.exception.…] " tag, the text it read quoted by
+// the one quoting rule: it may be a number of a thousand digits or bytes that are not UTF-8.
 std::string readerReason(const Json::exception& error) {
-    const std::string_view what = error.what();
-    const std::size_t tagEnd = what.find("] ");
-    return std::string(tagEnd == std::string_view::npos ? what : what.substr(tagEnd + 2));
+    std::string_view what = error.what();
+    if (const std::size_t tagEnd = what.find("] "); tagEnd != std::string_view::npos)
+        what.remove_prefix(tagEnd + 2);
+    // "… parsing '<text>'" or "…; last read: '<text>'", maybe followed by "; expected '}'".
+    std::size_t open = std::string_view::npos;
+    for (const std::string_view marker : {"last read: '", "parsing '"})
+        if (open == std::string_view::npos && what.find(marker) != std::string_view::npos)
+            open = what.find(marker) + marker.size();
+    if (open == std::string_view::npos)
+        return std::string(what);
+    std::size_t close = what.find("'; expected ", open);
+    if (close == std::string_view::npos)
+        close = what.rfind('\'');
+    if (close == std::string_view::npos || close < open)
+        return std::string(what);
+    return std::string(what.substr(0, open - 1)) + inQuotes(what.substr(open, close - open)) +
+           std::string(what.substr(close + 1));
 }
 
 Json readDesign(std::string_view designJson) {
@@ -233,7 +248,7 @@ StyleRole styleOf(const std::string& name, const ObjectRef& ref) {
         if (styleRoleName(role) == name)
             return role;
     }
-    ref.fail("style", "names an unknown style \"" + name + "\"");
+    ref.fail("style", "names an unknown style " + inQuotes(name));
 }
 
 std::unique_ptr<UIObject> makeObject(ObjectKind kind, std::string name) {
@@ -283,7 +298,7 @@ void loadObject(Form& form, const std::string& formName, const Json& entry, std:
     const auto kindEntry =
         std::find_if(table.begin(), table.end(), [&](const KindEntry& k) { return k.name == kindText; });
     if (kindEntry == table.end())
-        ref.fail("kind", "names an unknown kind \"" + kindText + "\"");
+        ref.fail("kind", "names an unknown kind " + inQuotes(kindText));
 
     for (const auto& [property, value] : entry.items()) {
         if (!commonProperties.contains(property) && !kindEntry->properties.contains(property))
@@ -296,7 +311,7 @@ void loadObject(Form& form, const std::string& formName, const Json& entry, std:
     const std::string parentName = stringOf(required(entry, "in", ref), "in", ref);
     UIObject* parent = equalsIgnoringAsciiCase(parentName, formName) ? &form : form.find(parentName);
     if (!parent)
-        ref.fail("in", "names no object listed before it: \"" + parentName + "\"");
+        ref.fail("in", "names no object listed before it: " + inQuotes(parentName));
 
     // The containment rules the rest of the host relies on: pages stand in the form and nothing
     // else does; a list and an edit region stand in a field, and a field holds one list at most.
@@ -345,7 +360,7 @@ void loadObject(Form& form, const std::string& formName, const Json& entry, std:
     if (auto role = entry.find("role"); role != entry.end()) {
         const std::string roleText = stringOf(*role, "role", ref);
         if (roleText != "dropDown" && roleText != "labeled")
-            ref.fail("role", "must be \"dropDown\" or \"labeled\", not \"" + roleText + "\"");
+            ref.fail("role", "must be \"dropDown\" or \"labeled\", not " + inQuotes(roleText));
         dropDown = roleText == "dropDown";
     }
 
@@ -370,9 +385,9 @@ void loadDesign(Form& form, std::string_view designJson) {
             fail("the form's property \"name\" is missing or not a text");
         return name->get<std::string>();
     }();
-    const ObjectRef formRef("form \"" + formName + "\"");
+    const ObjectRef formRef("form " + inQuotes(formName));
     if (!equalsIgnoringAsciiCase(formName, form.name()))
-        fail("the design is for the form \"" + formName + "\", not \"" + form.name() + "\"");
+        fail("the design is for the form " + inQuotes(formName) + ", not " + inQuotes(form.name()));
     form.setRect({0, 0, intOf(required(*formEntry, "width", formRef), "width", formRef, 0),
                   intOf(required(*formEntry, "height", formRef), "height", formRef, 0)});
 

@@ -38,7 +38,6 @@ public:
     void disableDefault();
     // Called by the host after the method: runs the default unless it ran or was disabled.
     void finish();
-    bool defaultDisabled() const { return m_disabled; }
 
     // open: true on a pre-filter pass, false when the form itself opens.
     bool isPreFilter() const { return m_preFilter; }

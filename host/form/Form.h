@@ -7,6 +7,7 @@
 // Sections: building and lookup; methods; services for methods; user input; state for views.
 
 #include "host/form/Event.h"
+#include "host/form/Key.h"
 #include "host/form/Object.h"
 
 #include <functional>
@@ -17,30 +18,9 @@
 namespace ddl {
 
 class DataServices;
+class FormCore;
 class FormView;
 
-// The Shift keys move the caret and keep the anchor, so the text between them is selected;
-// SelectAll selects the whole text.
-enum class Key {
-    Backspace,
-    Delete,
-    Left,
-    Right,
-    Home,
-    End,
-    Up,
-    Down,
-    Enter,
-    Escape,
-    AltDown,
-    Tab,
-    BackTab,
-    ShiftLeft,
-    ShiftRight,
-    ShiftHome,
-    ShiftEnd,
-    SelectAll,
-};
 enum class ObjectTool { FieldTool };
 enum class Hold { No, Yes };
 
@@ -79,7 +59,7 @@ public:
 
     // ---- Services for methods ----------------------------------------------------------
 
-    DataServices& data() const { return m_data; }
+    DataServices& data() const;
     // Shorthands for the data services that methods call by these names.
     bool IsTable(std::string_view tableRef) const;
     void executeQBEString(std::string_view queryText) const;
@@ -88,18 +68,21 @@ public:
 
     // message: the status line; "" clears it.
     void message(std::string_view text);
-    const std::string& status() const { return m_status; }
+    const std::string& status() const;
     // msgInfo: a modal information box.
     void msgInfo(std::string_view title, std::string_view text);
     // delayScreenUpdates: Yes holds redraws, No releases them.
     void delayScreenUpdates(Hold hold);
-    bool redrawsHeld() const { return m_hold; }
+    bool redrawsHeld() const;
     // create(FieldTool, x, y, w, h, page): a new hidden field with a default name.
     Field& create(ObjectTool tool, int x, int y, int width, int height, Page& container);
 
     // ---- User input --------------------------------------------------------------------
     // Like a user, these reach only objects of the shown page; a name that is not there is a
-    // HostError. A failing method is reported as a box titled "Error" and the form goes on.
+    // HostError. A method that fails with a HostError leaves the form's structure as it found
+    // it (the fields it created are deleted, the tables it added to the data model removed,
+    // a redraw hold it set released); then the error shows as a box titled "Error" and the
+    // form goes on.
 
     void click(std::string_view button);    // press a button
     void clickInto(std::string_view field); // focus moves there (a refusal keeps it)
@@ -115,26 +98,14 @@ public:
     // ---- State for views ---------------------------------------------------------------
 
     Page& shownPage() const;
-    Field* focusedField() const { return m_focus; }
-    List* openList() const { return m_openList; }
-    void setView(FormView* view) { m_view = view; }
-    FormView* view() const { return m_view; }
-
-    // Internal hooks for objects: see Form.cpp.
-    struct Impl;
-    Impl& impl() const { return *m_impl; }
+    Field* focusedField() const;
+    List* openList() const;
+    void setView(FormView* view);
+    FormView* view() const;
 
 private:
-    friend class Page;
-    friend class Field;
-    friend class List;
-    DataServices& m_data;
-    std::unique_ptr<Impl> m_impl;
-    std::string m_status;
-    bool m_hold = false;
-    Field* m_focus = nullptr;
-    List* m_openList = nullptr;
-    FormView* m_view = nullptr;
+    // The form owns its side; every object on it, the form included, reaches it as core().
+    std::unique_ptr<FormCore> m_ownCore;
 };
 
 // Runs `body` as a host operation from the user's side: a HostError becomes a box titled

@@ -6,10 +6,10 @@
 
 #include "host/data/DataServices.h"
 #include "host/form/Form.h"
-#include "host/form/FormImpl.h"
-#include "host/form/FormView.h"
+#include "host/form/internal/FormCore.h"
 #include "host/text/HostError.h"
 #include "host/text/Text.h"
+#include "host/text/TextPositions.h"
 
 #include <algorithm>
 #include <array>
@@ -101,8 +101,7 @@ UIObject::~UIObject() = default;
 
 void UIObject::setRect(const Rect& rect) {
     m_rect = rect;
-    if (m_form)
-        m_form->impl().requestRedraw();
+    changed();
 }
 
 Rect UIObject::pageRect() const {
@@ -117,14 +116,22 @@ Rect UIObject::pageRect() const {
 
 void UIObject::setVisible(bool visible) {
     m_visible = visible;
-    if (m_form)
-        m_form->impl().requestRedraw();
+    changed();
 }
 
 Form& UIObject::form() const {
-    if (!m_form)
+    return core().form();
+}
+
+FormCore& UIObject::core() const {
+    if (!m_core)
         throw HostError("form", m_name + " is not on a form");
-    return *m_form;
+    return *m_core;
+}
+
+void UIObject::changed() const {
+    if (m_core)
+        m_core->requestRedraw();
 }
 
 Page* UIObject::page() const {
@@ -153,36 +160,10 @@ std::string Page::title() const {
 }
 
 bool Page::moveTo() {
-    Form::Impl& impl = form().impl();
-    return impl.operation([&] {
-        Field* before = impl.focus();
-        if (!impl.departFocus())
-            return false;
-        if (before && !impl.focus() && form().view())
-            form().view()->focusChanged(nullptr);
-        impl.showPage(*this);
-        return true;
-    });
+    return core().moveToPage(*this);
 }
 
 // ---- List ------------------------------------------------------------------------------
-
-namespace {
-
-// The form an object stands on, or nullptr while it is not on one yet.
-Form* formOf(const UIObject& object) {
-    const UIObject* top = &object;
-    while (top->parent())
-        top = top->parent();
-    return top->kind() == ObjectKind::Form ? static_cast<Form*>(const_cast<UIObject*>(top)) : nullptr;
-}
-
-void listChanged(const List& list) {
-    if (Form* owner = formOf(list))
-        owner->impl().requestRedraw();
-}
-
-} // namespace
 
 void List::setCount(std::int64_t count) {
     if (count < 0)
@@ -200,7 +181,7 @@ void List::setCount(std::int64_t count) {
         else if (count < before)
             m_selection = std::min(m_selection, count);
     }
-    listChanged(*this);
+    changed();
 }
 
 void List::setSelection(std::int64_t selection) {
@@ -211,7 +192,7 @@ void List::setSelection(std::int64_t selection) {
         throw HostError("list.selection", name() + " has " + std::to_string(last) + " items; " +
                                               std::to_string(selection) + " is out of range");
     m_selection = selection;
-    listChanged(*this);
+    changed();
 }
 
 std::string List::value() const {
@@ -228,13 +209,13 @@ void List::setValue(std::string text) {
         m_items.push_back(std::move(text));
         m_selection = count();
     }
-    listChanged(*this);
+    changed();
 }
 
 void List::setItems(std::vector<std::string> items) {
     m_items = std::move(items);
     m_selection = m_items.empty() ? 0 : 1;
-    listChanged(*this);
+    changed();
 }
 
 void List::setDataSource(std::string source) {
@@ -242,7 +223,7 @@ void List::setDataSource(std::string source) {
     std::vector<std::string> items;
     if (!source.empty() && source.front() == '[') {
         if (source.size() < 2 || source.back() != ']')
-            throw HostError("dataSource", name() + ": \"" + source + "\" lacks its closing bracket");
+            throw HostError("dataSource", name() + ": " + inQuotes(source) + " lacks its closing bracket");
         const FieldReference ref = splitFieldReference(std::string_view(source).substr(1, source.size() - 2));
         items = data.fieldValues(ref.table, ref.field);
     } else {
@@ -254,6 +235,10 @@ void List::setDataSource(std::string source) {
     m_dataSource = std::move(source);
 }
 
+bool List::isOpen() const {
+    return onForm() && core().openList() == this;
+}
+
 Field& List::field() const {
     if (!parent() || parent()->kind() != ObjectKind::Field)
         throw HostError("list", name() + " is not in a field");
@@ -263,23 +248,8 @@ Field& List::field() const {
 // ---- Field -----------------------------------------------------------------------------
 
 void Field::setValue(std::string value) {
-    const std::int64_t length = characterCount(value);
-    std::int64_t caret = length;
-    std::int64_t anchor = length;
-    Form* owner = formOf(*this);
-    if (owner && owner->impl().keyCharField == this && !m_value.empty() && textStartsWith(value, m_value)) {
-        // Inline completion: the typed part stays, the added rest is selected, so the next
-        // key replaces it and Backspace removes it. An empty field has nothing typed to keep,
-        // so a method that fills it (a pick) leaves the caret at the end.
-        caret = std::min(characterCount(m_value), length);
-    }
-    if (owner) {
-        owner->impl().setText(*this, std::move(value), caret, anchor);
-    } else {
-        m_value = std::move(value);
-        m_caret = caret;
-        m_anchor = anchor;
-    }
+    m_editor.setText(std::move(value));
+    changed();
 }
 
 List* Field::list() const {
@@ -295,37 +265,42 @@ List& Field::dropDownList() const {
     throw HostError("list", name() + " has no drop-down list");
 }
 
+std::int64_t Field::caret() const {
+    return size(std::string_view(m_editor.text()).substr(0, m_editor.caret()));
+}
+
+std::int64_t Field::selectionAnchor() const {
+    return size(std::string_view(m_editor.text()).substr(0, m_editor.anchor()));
+}
+
 void Field::setCaret(std::int64_t caret, std::int64_t anchor) {
-    const std::int64_t length = characterCount(m_value);
+    const std::string& text = m_editor.text();
+    const std::int64_t length = size(text);
     if (caret < 0 || caret > length || anchor < 0 || anchor > length)
         throw HostError("caret", name() + " holds " + std::to_string(length) + " characters; " +
                                      std::to_string(caret) + ".." + std::to_string(anchor) +
                                      " is out of range");
-    m_caret = caret;
-    m_anchor = anchor;
-    if (Form* owner = formOf(*this))
-        owner->impl().requestRedraw();
+    m_editor.select(byteOffset(text, caret), byteOffset(text, anchor));
+    changed();
 }
 
 bool Field::hasFocus() const {
-    const Form* owner = formOf(*this);
-    return owner && owner->focusedField() == this;
+    return onForm() && core().focus() == this;
 }
 
 void Field::action(FieldAction action) {
-    Form::Impl& impl = form().impl();
     switch (action) {
     case FieldAction::EditDropDownList:
-        impl.openList(dropDownList());
+        core().openList(dropDownList());
         break;
     case FieldAction::DataRefresh:
-        impl.requestRedraw();
+        core().requestRedraw();
         break;
     }
 }
 
 void Field::postAction(FieldAction action) {
-    form().impl().post(*this, action);
+    core().post(*this, action);
 }
 
 void Field::setFieldName(std::string binding) {
@@ -341,7 +316,7 @@ void Field::reSync(const TCursor& cursor) {
 }
 
 void Field::deleteObject() {
-    form().impl().deleteField(*this);
+    core().deleteField(*this);
 }
 
 } // namespace ddl

@@ -6,6 +6,7 @@
 // Button, EditRegion, Page; the drop-down List; the Field.
 
 #include "host/data/DataModel.h"
+#include "host/form/FieldEditor.h"
 
 #include <cstdint>
 #include <memory>
@@ -17,6 +18,7 @@
 namespace ddl {
 
 class Form;
+class FormCore;
 class Page;
 class List;
 class Field;
@@ -93,12 +95,20 @@ public:
 protected:
     UIObject(ObjectKind kind, std::string name);
 
+    // The host's side of the form this object stands on, for the kinds' own operations; a
+    // HostError naming the object when it stands on none.
+    FormCore& core() const;
+    bool onForm() const { return m_core != nullptr; }
+    // Something drawn changed: the form redraws (nothing to do while on no form).
+    void changed() const;
+
 private:
-    friend class Form;
+    // The form's side builds the tree: it sets the parent, the children and default names.
+    friend class FormCore;
     ObjectKind m_kind;
     std::string m_name;
     UIObject* m_parent = nullptr;
-    Form* m_form = nullptr;
+    FormCore* m_core = nullptr;
     std::vector<std::unique_ptr<UIObject>> m_children;
     Rect m_rect;
     bool m_visible = true;
@@ -180,17 +190,14 @@ public:
     const std::string& dataSource() const { return m_dataSource; }
     void setDataSource(std::string source);
 
-    // Whether the list is dropped down; the Field opens and closes it.
-    bool isOpen() const { return m_open; }
+    // Whether the list is dropped down (the form knows which one is).
+    bool isOpen() const;
     Field& field() const; // the field that holds the list
 
 private:
-    friend class Field;
-    friend class Form;
     std::vector<std::string> m_items;
     std::int64_t m_selection = 0;
     std::string m_dataSource;
-    bool m_open = false;
 };
 
 // ---- Field -----------------------------------------------------------------------------
@@ -203,10 +210,10 @@ class Field : public UIObject, public DataBound {
 public:
     explicit Field(std::string name) : UIObject(ObjectKind::Field, std::move(name)) {}
 
-    const std::string& value() const { return m_value; }
-    // Sets the value. Inside a keyChar method, when the new text begins with the text the
-    // field held (host comparison), the caret stays after the old text and the added rest is
-    // selected, as inline completion does; otherwise the caret goes to the end.
+    const std::string& value() const { return m_editor.text(); }
+    // Sets the value; the caret goes to the end. When the field's own keyChar method sets a
+    // value that begins with the text the field held, the key handling then keeps the caret
+    // after that text and selects the added rest (FieldEditor::completeInline).
     void setValue(std::string value);
 
     // The drop-down list, or nullptr for a labeled field.
@@ -216,9 +223,11 @@ public:
 
     // Caret and selected text, in characters from 0. The selection runs from the anchor to
     // the caret.
-    std::int64_t caret() const { return m_caret; }
-    std::int64_t selectionAnchor() const { return m_anchor; }
+    std::int64_t caret() const;
+    std::int64_t selectionAnchor() const;
     void setCaret(std::int64_t caret, std::int64_t anchor);
+    // The text with the caret and the anchor in bytes, for views that draw them.
+    const FieldEditor& editor() const { return m_editor; }
     bool hasFocus() const;
 
     // action(EditDropDownList) opens the list (it stays open until an item is chosen, Escape,
@@ -236,10 +245,9 @@ public:
     void deleteObject();
 
 private:
-    friend class Form;
-    std::string m_value;
-    std::int64_t m_caret = 0;
-    std::int64_t m_anchor = 0;
+    // The form's key handling edits the text through the editor and asks for the redraw.
+    friend class FormCore;
+    FieldEditor m_editor;
     std::string m_fieldName;
 };
 

@@ -8,6 +8,7 @@
 
 #include "host/text/Collation.h"
 #include "host/text/HostError.h"
+#include "host/text/TextPositions.h"
 
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
@@ -39,21 +40,6 @@ bool isPrintableAscii(unsigned char c) {
 bool allPrintableAscii(std::string_view text) {
     return std::all_of(text.begin(), text.end(),
                        [](char c) { return isPrintableAscii(static_cast<unsigned char>(c)); });
-}
-
-// Byte offset just past `count` characters from `offset`. An ill-formed byte counts as one
-// character, as ICU reads it (U+FFFD).
-std::size_t advance(std::string_view text, std::size_t offset, std::int64_t count) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    const auto length = static_cast<int32_t>(text.size());
-    auto i = static_cast<int32_t>(offset);
-    while (count > 0 && i < length) {
-        UChar32 c;
-        U8_NEXT(bytes, i, length, c);
-        (void)c;
-        --count;
-    }
-    return static_cast<std::size_t>(i);
 }
 
 } // namespace
@@ -109,8 +95,8 @@ std::string substr(std::string_view text, std::int64_t start, std::int64_t lengt
         if (length <= 0)
             return {};
     }
-    const std::size_t from = advance(text, 0, start - 1);
-    const std::size_t to = advance(text, from, length);
+    const std::size_t from = byteOffset(text, start - 1);
+    const std::size_t to = from + byteOffset(text.substr(from), length);
     const std::string_view part = text.substr(from, to - from);
     if (isValidText(part))
         return std::string(part);
@@ -375,7 +361,7 @@ bool textStartsWith(std::string_view text, std::string_view prefix) {
     // The text's first size(prefix) characters, read in place: this runs once per item for every
     // key typed into a list, so it copies nothing. The collator reads ill-formed bytes as U+FFFD,
     // as substr would give them.
-    return collator.compare(text.substr(0, advance(text, 0, size(prefix))), prefix) == 0;
+    return collator.compare(text.substr(0, byteOffset(text, size(prefix))), prefix) == 0;
 }
 
 std::string collatorVersion() {

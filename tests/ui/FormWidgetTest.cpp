@@ -12,7 +12,9 @@
 #include <QMouseEvent>
 #include <QTest>
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 namespace ddl::test {
 namespace {
@@ -172,6 +174,30 @@ TEST_F(WindowInput, AClickPutsTheCaretAtTheNearestGapBetweenCharacters) {
         EXPECT_EQ(field.selectionAnchor(), click.caret) << "a click selects nothing";
     }
     EXPECT_EQ(field.value(), "HHHH");
+}
+
+// A click in the text of the focused field puts the caret in the nearest gap between
+// characters as the host's caret keys step over them: never between a letter and its
+// combining accent, and never further left for a click further right.
+TEST_F(WindowInput, AClickInTheTextPlacesTheCaretBetweenWholeCharacters) {
+    clickOn("loadDropDownField1");
+    Field& field = form().field("loadDropDownField1");
+    ASSERT_EQ(form().focusedField(), &field);
+    field.setValue("Wa\xCC\x81ter"); // "a" and U+0301: code points 1 and 2, one character
+    const QRect area = rectOf("loadDropDownField1");
+    const QRect arrow = rectOf("loadDropDownList1");
+
+    std::vector<std::int64_t> carets;
+    for (int x = area.left(); x < arrow.left() - 1; x += 2) {
+        clickAt(QPoint(x, area.center().y()));
+        ASSERT_EQ(form().focusedField(), &field);
+        carets.push_back(field.caret());
+        EXPECT_EQ(field.selectionAnchor(), field.caret());
+    }
+    EXPECT_TRUE(std::is_sorted(carets.begin(), carets.end()));
+    for (const std::int64_t gap : {0, 1, 3, 4, 5, 6})
+        EXPECT_NE(std::find(carets.begin(), carets.end(), gap), carets.end()) << "no click reached " << gap;
+    EXPECT_EQ(std::find(carets.begin(), carets.end(), 2), carets.end()) << "a click split the accented a";
 }
 
 TEST_F(WindowInput, LeavingExample12WithKiwiShowsCannotDepartAndKeepsFocus) {

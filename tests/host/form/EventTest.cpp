@@ -168,6 +168,67 @@ TEST_F(FormTest, AHoldLeftByAFailingMethodEndsWithIt) {
                 ElementsAre("dialog Error: list.selection: fruitList has 10 items; 0 is out of range"));
 }
 
+// A method that fails half-way leaves the form's structure as it found it: the host, not the
+// method, deletes the field it created, removes the table it added to the data model and
+// releases the hold it set, before the error is shown. A table that was there before the press
+// stays, and a method that ends normally keeps what it built.
+TEST_F(FormTest, AFailedMethodLeavesNoFieldTableOrHoldOfItsOwn) {
+    data.createTable("Stock", {{"Item", "A10"}}, "Item");
+    data.createTable("Shelf", {{"Place", "A10"}}, "Place");
+    struct Row {
+        const char* why;
+        bool fails;
+        bool shelfBefore;
+        bool fieldAfter;
+        bool stockAfter;
+    };
+    const std::array<Row, 3> rows{{
+        {"failed, nothing there before", true, false, false, false},
+        {"failed, another table there before", true, true, false, false},
+        {"ended normally", false, false, true, true},
+    }};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        if (row.shelfBefore)
+            form.dmAddTable("Shelf");
+        std::string made;
+        form.onPushButton("pressButton", [&](Form& f, Event&) {
+            f.dmAddTable("Stock");
+            made = f.create(ObjectTool::FieldTool, 100, 100, 1000, 1000, f.page("Page1")).name();
+            f.delayScreenUpdates(Hold::Yes);
+            f.message("half-way");
+            if (row.fails)
+                f.list("fruitList").setSelection(99);
+        });
+        const std::size_t resting = page1->children().size();
+        view.clear();
+
+        form.click("pressButton");
+
+        EXPECT_EQ(form.find(made) != nullptr, row.fieldAfter);
+        EXPECT_EQ(page1->children().size(), resting + (row.fieldAfter ? 1 : 0));
+        EXPECT_EQ(data.dataModel().contains("Stock"), row.stockAfter);
+        EXPECT_EQ(data.dataModel().contains("Shelf"), row.shelfBefore);
+        EXPECT_FALSE(form.redrawsHeld());
+        EXPECT_EQ(form.status(), "half-way") << "what the method showed stays";
+        if (row.fails && !row.shelfBefore) {
+            // Taken down first, then the box over the form as it was.
+            EXPECT_THAT(
+                view.lines(),
+                ElementsAre("event pressButton.pushButton", "create " + made, "message half-way",
+                            "delete " + made, "redraw",
+                            "dialog Error: list.selection: fruitList has 10 items; 99 is out of range"));
+        }
+
+        // Each row starts from the resting form.
+        if (UIObject* left = form.find(made))
+            static_cast<Field*>(left)->deleteObject();
+        for (const char* table : {"Stock", "Shelf"})
+            if (data.dataModel().contains(table))
+                form.dmRemoveTable(table);
+    }
+}
+
 TEST_F(FormTest, InputDuringAMethodWaitsUntilItEnds) {
     form.clickInto("colourField");
     view.clear();

@@ -4,6 +4,7 @@
 #include "tests/host/form/FormFixture.h"
 
 #include "host/text/Text.h"
+#include "host/text/TextPositions.h"
 
 #include <array>
 
@@ -122,6 +123,61 @@ TEST_F(FormTest, EditingKeysWorkOnCharacters) {
     labeled->setCaret(1, 3);
     form.typeChar("!");
     expectState(*labeled, {"\xC3\xA0!", 2, 2, -1});
+}
+
+// The caret keys and Delete step over what the user sees as one character: a letter with a
+// combining accent, a flag of two regional indicators. Backspace takes back only the last code
+// point, so that an accent typed after its letter can be corrected alone. Caret and anchor are
+// counted in code points, as size and substr count.
+TEST_F(FormTest, CaretKeysAndDeleteStepOverWholeCharacters) {
+    const std::string accented = "e\xCC\x81";                    // "e" and U+0301
+    const std::string flag = "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA"; // U+1F1E9 U+1F1EA
+    const std::string text = "a" + accented + flag + "z";        // 6 code points, 4 characters
+    struct Row {
+        const char* why;
+        std::int64_t start; // caret and anchor before the keys
+        std::vector<Key> keys;
+        std::string value;
+        std::int64_t caret;
+        std::int64_t anchor;
+    };
+    const std::array<Row, 11> rows{{
+        {"Left over z", 6, {Key::Left}, text, 5, 5},
+        {"Left over the flag", 5, {Key::Left}, text, 3, 3},
+        {"Left over the accented e", 3, {Key::Left}, text, 1, 1},
+        {"Right over the accented e", 1, {Key::Right}, text, 3, 3},
+        {"Right from inside the accented e goes to its end", 2, {Key::Right}, text, 3, 3},
+        {"Left from inside the accented e goes to its start", 2, {Key::Left}, text, 1, 1},
+        {"ShiftRight over the flag", 3, {Key::ShiftRight}, text, 5, 3},
+        {"ShiftLeft twice from the end", 6, {Key::ShiftLeft, Key::ShiftLeft}, text, 3, 6},
+        {"Delete removes the accented e whole", 1, {Key::Delete}, "a" + flag + "z", 1, 1},
+        {"Delete removes the flag whole", 3, {Key::Delete}, "a" + accented + "z", 3, 3},
+        {"Backspace after the accented e takes back its accent",
+         3,
+         {Key::Backspace},
+         "ae" + flag + "z",
+         2,
+         2},
+    }};
+    form.clickInto("labeledValue");
+    for (const Row& row : rows) {
+        labeled->setValue(text);
+        labeled->setCaret(row.start, row.start);
+        for (const Key key : row.keys)
+            form.key(key);
+        expectState(*labeled, {row.value, row.caret, row.anchor, -1}, row.why);
+    }
+
+    // Each typed key is one code point: the accent typed after its letter joins it.
+    labeled->setValue("");
+    const auto keys = typedCharacters("x" + accented);
+    ASSERT_TRUE(keys);
+    for (const std::string& key : *keys)
+        form.typeChar(key);
+    expectState(*labeled, {"x" + accented, 3, 3, -1}, "typed");
+    form.key(Key::Left);
+    expectState(*labeled, {"x" + accented, 1, 1, -1}, "one step back over the accented e");
+    EXPECT_EQ(view.lines(TraceKind::Dialog), std::vector<std::string>{});
 }
 
 // The selection runs from the anchor to the caret in characters, whichever side the caret is
@@ -248,9 +304,11 @@ TEST_F(FormTest, TypingNeedsAFocusedFieldAndOneCharacter) {
     form.clickInto("fruitField");
     EXPECT_EQ(errorOf([&] { form.typeChar("ab"); }), "type: \"ab\" is not one character that can be typed");
     EXPECT_EQ(errorOf([&] { form.typeChar(""); }), "type: \"\" is not one character that can be typed");
-    EXPECT_EQ(errorOf([&] { form.typeChar("\n"); }), "type: \"\n\" is not one character that can be typed");
+    // What cannot be typed is shown as \xNN, so the message stays one line of valid text.
+    EXPECT_EQ(errorOf([&] { form.typeChar("\n"); }),
+              "type: \"\\x0A\" is not one character that can be typed");
     EXPECT_EQ(errorOf([&] { form.typeChar("\xC3"); }),
-              "type: \"\xC3\" is not one character that can be typed");
+              "type: \"\\xC3\" is not one character that can be typed");
     EXPECT_EQ(fruit->value(), "");
 }
 

@@ -1,0 +1,177 @@
+// Focus and pages: which objects the user reaches (those of the shown page), moves of focus
+// with their canDepart, depart and arrive, the tab order, and moves between pages.
+
+#include "host/form/internal/FormCore.h"
+
+#include "host/form/FormView.h"
+#include "host/text/HostError.h"
+
+#include <algorithm>
+
+namespace ddl {
+
+bool FormCore::onShownPage(const UIObject& object) const {
+    if (!m_shown || object.page() != m_shown || isDeleted(&object))
+        return false;
+    for (const UIObject* up = &object; up && up != m_shown; up = up->parent())
+        if (!up->visible())
+            return false;
+    return true;
+}
+
+void FormCore::requireShown(const UIObject& object, const char* operation) const {
+    if (!onShownPage(object))
+        throw HostError(operation, object.name() + " is not on the shown page");
+}
+
+Field& FormCore::focusedOrFail(const char* operation) const {
+    if (!m_focus)
+        throw HostError(operation, "no field has focus");
+    return *m_focus;
+}
+
+void FormCore::dropFocus() {
+    m_focus = nullptr;
+    if (m_view)
+        m_view->focusChanged(nullptr);
+}
+
+// ---- Moving focus ----------------------------------------------------------------------
+
+bool FormCore::departFocus() {
+    Field* from = m_focus;
+    if (!from)
+        return true;
+    const Methods* own = methodsOf(*from);
+
+    MoveEvent canDepart(EventKind::CanDepart, *from, [this, from] { defaultCanDepart(*from); });
+    raise(canDepart, own ? own->canDepart : MoveMethod{});
+    if (canDepart.errorCode() == ErrorCode::CanNotDepart) {
+        if (m_view)
+            m_view->refused(*from);
+        return false;
+    }
+    if (isDeleted(from) || m_focus != from)
+        return true; // the method itself took focus away
+
+    own = methodsOf(*from);
+    MoveEvent depart(EventKind::Depart, *from, [this, from] { defaultDepart(*from); });
+    raise(depart, own ? own->depart : MoveMethod{});
+    // Whatever the method did with the default, focus has left and the list goes with it.
+    if (m_openList && m_openList->parent() == from)
+        closeList();
+    if (m_focus == from)
+        m_focus = nullptr;
+    return true;
+}
+
+bool FormCore::moveFocus(Field* target) {
+    Field* before = m_focus;
+    if (target == before)
+        return true;
+    if (target && !onShownPage(*target))
+        throw HostError("focus", target->name() + " is not a field of the shown page " +
+                                     (m_shown ? m_shown->name() : std::string("(none)")));
+    const bool moved = [&] {
+        if (!departFocus())
+            return false;
+        if (target && onShownPage(*target)) {
+            const Methods* own = methodsOf(*target);
+            MoveEvent arrive(EventKind::Arrive, *target, [this, target] { defaultArrive(*target); });
+            raise(arrive, own ? own->arrive : MoveMethod{});
+        }
+        return true;
+    }();
+    if (m_focus != before && m_view)
+        m_view->focusChanged(m_focus);
+    requestRedraw();
+    return moved;
+}
+
+namespace {
+
+// The fields under `object` that the user reaches, in design order: as the tree holds them,
+// depth first.
+void reachableFields(const FormCore& core, const UIObject& object, std::vector<Field*>& into) {
+    if (object.kind() == ObjectKind::Field && core.onShownPage(object))
+        into.push_back(static_cast<Field*>(const_cast<UIObject*>(&object)));
+    for (const auto& child : object.children())
+        reachableFields(core, *child, into);
+}
+
+} // namespace
+
+void FormCore::tabStep(int step) {
+    std::vector<Field*> order;
+    if (m_shown)
+        reachableFields(*this, *m_shown, order);
+    if (order.empty())
+        return;
+    const auto count = static_cast<std::ptrdiff_t>(order.size());
+    const auto at = std::find(order.begin(), order.end(), m_focus);
+    std::ptrdiff_t next = 0;
+    if (at == order.end())
+        next = step > 0 ? 0 : count - 1;
+    else
+        next = ((at - order.begin()) + step + count) % count;
+    moveFocus(order[static_cast<std::size_t>(next)]);
+}
+
+void Form::clickInto(std::string_view name) {
+    core().input([this, name = std::string(name)] {
+        Field& target = field(name);
+        core().requireShown(target, "clickInto");
+        core().moveFocus(&target);
+    });
+}
+
+void Form::tab() {
+    core().input([this] { core().tabStep(+1); });
+}
+
+void Form::backTab() {
+    core().input([this] { core().tabStep(-1); });
+}
+
+bool Form::moveFocus(Field* target) {
+    if (core().busy()) {
+        // Like any input during an operation, the move waits for its end; the field may be
+        // gone by then.
+        core().input([this, target] {
+            if (!core().isDeleted(target))
+                core().moveFocus(target);
+        });
+        return false;
+    }
+    return core().operation([&] { return core().moveFocus(target); });
+}
+
+// ---- Pages -----------------------------------------------------------------------------
+
+void FormCore::showPage(Page& page) {
+    if (m_focus)
+        dropFocus();
+    m_shown = &page;
+    for (Page* each : pages())
+        each->setVisible(each == &page);
+    // A list dropped down on a page that is no longer seen closes with it.
+    if (m_openList && m_openList->page() != &page)
+        closeList();
+    if (m_view)
+        m_view->pageShown(page);
+    requestRedraw();
+}
+
+bool FormCore::moveToPage(Page& page) {
+    return operation([&] {
+        Field* before = m_focus;
+        if (!departFocus())
+            return false;
+        if (before && !m_focus && m_view)
+            m_view->focusChanged(nullptr);
+        showPage(page);
+        return true;
+    });
+}
+
+} // namespace ddl

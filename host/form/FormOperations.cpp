@@ -1,0 +1,130 @@
+// One host operation at a time: input that arrives during one waits for its end, actions that
+// methods post are carried out after them, the changes of an operation show in one redraw
+// (none while a method holds redraws), and boxes and the status line are shown to the view.
+
+#include "host/form/internal/FormCore.h"
+
+#include "host/form/FormView.h"
+
+namespace ddl {
+
+// ---- Queued input ----------------------------------------------------------------------
+
+bool FormCore::input(std::function<void()> body) {
+    if (m_busy > 0) {
+        m_pendingInput.push_back(std::move(body));
+        return false;
+    }
+    operation(body);
+    return true;
+}
+
+void FormCore::settle() {
+    while (!m_pendingInput.empty()) {
+        std::function<void()> next = std::move(m_pendingInput.front());
+        m_pendingInput.pop_front();
+        ++m_busy;
+        try {
+            reportHostErrors(m_form, next);
+        } catch (...) {
+            --m_busy;
+            throw;
+        }
+        --m_busy;
+    }
+    carryOutPosted();
+    if (m_hold && m_holdFromOperation) {
+        // A method that held redraws and ended without releasing them must not freeze the
+        // window.
+        m_hold = false;
+        m_holdFromOperation = false;
+        m_dirty = true;
+    }
+    m_graveyard.clear();
+    m_deleted.clear();
+    flushRedraw();
+}
+
+// ---- Posted actions --------------------------------------------------------------------
+
+void FormCore::post(Field& field, FieldAction action) {
+    if (m_methodDepth == 0 && m_busy == 0)
+        carryOut(field, action);
+    else
+        m_posted.emplace_back(&field, action);
+}
+
+void FormCore::carryOutPosted() {
+    while (!m_posted.empty()) {
+        auto batch = std::move(m_posted);
+        m_posted.clear();
+        for (auto& [field, action] : batch)
+            if (!isDeleted(field))
+                carryOut(*field, action);
+    }
+}
+
+void FormCore::carryOut(Field& field, FieldAction action) {
+    switch (action) {
+    case FieldAction::EditDropDownList:
+        openList(field.dropDownList());
+        if (m_view)
+            m_view->actionCarriedOut(field, "EditDropDownList");
+        break;
+    case FieldAction::DataRefresh:
+        if (m_view)
+            m_view->actionCarriedOut(field, "DataRefresh");
+        requestRedraw();
+        break;
+    }
+}
+
+// ---- Redraws ---------------------------------------------------------------------------
+
+void FormCore::requestRedraw() {
+    m_dirty = true;
+    if (m_busy == 0)
+        flushRedraw();
+}
+
+void FormCore::flushRedraw() {
+    if (!m_dirty || m_hold)
+        return;
+    m_dirty = false;
+    if (m_view)
+        m_view->redraw();
+}
+
+void FormCore::delayScreenUpdates(Hold hold) {
+    if (hold == Hold::Yes) {
+        m_hold = true;
+        if (m_busy > 0)
+            m_holdFromOperation = true;
+        return;
+    }
+    const bool wasHeld = m_hold;
+    m_hold = false;
+    m_holdFromOperation = false;
+    // What changed under the hold is shown at once, in one redraw.
+    if (wasHeld)
+        requestRedraw();
+}
+
+// ---- Boxes and the status line ---------------------------------------------------------
+
+void FormCore::showBox(std::string_view title, std::string_view text) {
+    operation([&] {
+        // The window behind the box shows the state so far, unless redraws are held.
+        flushRedraw();
+        if (m_view)
+            m_view->msgInfo(std::string(title), std::string(text));
+    });
+}
+
+void FormCore::message(std::string_view text) {
+    m_status = std::string(text);
+    if (m_view)
+        m_view->statusChanged(m_status);
+}
+
+} // namespace ddl

@@ -1,0 +1,242 @@
+#pragma once
+
+// The form's own side: the state behind the public Form and the routines that its objects
+// share. Only the host's form files include this header.
+//
+// Each section is defined in the file named beside it:
+//   tree and names ............................... FormTree.cpp
+//   methods, events and default handling ......... FormEvents.cpp
+//   operations: queued input, posted actions,
+//     coalesced redraws, boxes, the status line .. FormOperations.cpp
+//   focus and pages .............................. FormFocus.cpp
+//   lists ........................................ FormLists.cpp
+//   editing ...................................... FormEditing.cpp
+
+#include "host/form/Event.h"
+#include "host/form/Form.h"
+#include "host/form/Object.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace ddl {
+
+class DataServices;
+class FormView;
+
+class FormCore {
+public:
+    FormCore(Form& form, DataServices& data);
+    ~FormCore();
+    FormCore(const FormCore&) = delete;
+    FormCore& operator=(const FormCore&) = delete;
+
+    Form& form() const { return m_form; }
+    DataServices& data() const { return m_data; }
+    FormView* view() const { return m_view; }
+    void setView(FormView* view) { m_view = view; }
+
+    // ---- Tree and names ----------------------------------------------------------------
+
+    // Adds `child` (and what it holds) under `container`, giving a nameless child the next
+    // default name. A HostError when the name is taken or the child cannot stand there.
+    UIObject& add(UIObject& container, std::unique_ptr<UIObject> child);
+    UIObject* find(std::string_view name) const;
+    std::vector<Page*> pages() const;
+    // create(FieldTool, …): a hidden field with the next default name, noted in the running
+    // method so that a failure takes it down again.
+    Field& create(int x, int y, int width, int height, Page& container);
+    // Takes the field off the form. While an operation runs it stays alive (someone up the
+    // stack may hold it) and counts as deleted; it goes when the operation ends.
+    void deleteField(Field& field);
+    bool isDeleted(const UIObject* object) const { return m_deleted.contains(object); }
+
+    // ---- Methods, events and default handling ------------------------------------------
+
+    struct Methods {
+        Method open;
+        Method pushButton;
+        KeyMethod keyChar;
+        MoveMethod arrive;
+        MoveMethod depart;
+        MoveMethod canDepart;
+    };
+    Methods& methodsFor(const UIObject& object) { return m_methods[&object]; }
+    const Methods* methodsOf(const UIObject& object) const;
+
+    // Runs `method` (which may be empty) for `event`, then the default unless the method ran
+    // it or disabled it; at the outermost method, the actions that methods posted.
+    template <class E, class M> void raise(E& event, const M& method);
+    // Reports the method to the view and runs it. A HostError ends it: the host takes down
+    // what it built (fields it created, tables it added to the data model, a redraw hold it
+    // set), then shows the error, and the form goes on.
+    void runMethod(UIObject& object, EventKind kind, const std::function<void()>& call);
+    // The end of an event after its method: the default, then what was posted.
+    void finishEvent(Event& event);
+
+    // One default handling per event kind: what the host does when no method takes its place.
+    void defaultOpen();
+    void defaultPushButton(Button& button);
+    void defaultKeyChar(Field& field, std::string_view character);
+    void defaultArrive(Field& field);
+    void defaultDepart(Field& field);
+    void defaultCanDepart(Field& field);
+
+    // ---- Operations --------------------------------------------------------------------
+
+    // Runs `body` as one host operation; when the outermost one ends, the waiting input runs,
+    // deleted objects go, and one redraw shows the result. An error reaches the caller; what
+    // waited behind the failed operation still runs.
+    template <class Body> auto operation(Body&& body) -> decltype(body());
+    // Runs `body` now, or queues it when an operation is under way (its errors then become
+    // boxes titled "Error", as nobody waits for them). True when it ran now.
+    bool input(std::function<void()> body);
+    bool busy() const { return m_busy > 0; }
+
+    void post(Field& field, FieldAction action);
+    void carryOut(Field& field, FieldAction action);
+
+    // Something drawn changed: one redraw follows when the outermost operation ends, or at
+    // once outside one, unless redraws are held.
+    void requestRedraw();
+    void delayScreenUpdates(Hold hold);
+    bool redrawsHeld() const { return m_hold; }
+    void showBox(std::string_view title, std::string_view text);
+    void message(std::string_view text);
+    const std::string& status() const { return m_status; }
+
+    // ---- Focus and pages ---------------------------------------------------------------
+
+    Field* focus() const { return m_focus; }
+    Page* shownPage() const { return m_shown; }
+    bool onShownPage(const UIObject& object) const;
+    // Moves focus to `target` (nullptr: no field): canDepart, depart, arrive. False when refused.
+    bool moveFocus(Field* target);
+    // Page::moveTo: the focused field departs first; a refusal keeps the shown page.
+    bool moveToPage(Page& page);
+    void showPage(Page& page);
+    // Tab (+1) and Shift+Tab (-1) through the fields of the shown page.
+    void tabStep(int step);
+    Field& focusedOrFail(const char* operation) const;
+    void requireShown(const UIObject& object, const char* operation) const;
+
+    // ---- Lists -------------------------------------------------------------------------
+
+    // The one list that is dropped down, if any.
+    List* openList() const { return m_openList; }
+    void openList(List& list);
+    void closeList();
+    // Up, Down, Enter and Escape, for the open list.
+    void listKey(List& list, Key key);
+    // The list's selection goes to the first item that begins with the field's text.
+    void followSelection(Field& field);
+    void pick(std::int64_t item);
+
+    // ---- Editing -----------------------------------------------------------------------
+
+    // One typed character: keyChar, then the default.
+    void typeChar(Field& field, std::string_view character);
+    // AltDown and the editing keys, for the focused field.
+    void fieldKey(Field& field, Key key);
+
+private:
+    // What a running method changed in the form's structure, so that a failure can undo it.
+    struct MethodRun {
+        std::vector<std::pair<Field*, std::string>> created;
+        std::vector<std::string> tablesBefore;
+        bool heldBefore = false;
+    };
+    class RunScope;
+    void undo(const MethodRun& run);
+
+    static std::string nameKey(std::string_view name);
+    void registerNames(UIObject& object);
+    void unregisterNames(UIObject& object);
+
+    void settle();
+    void carryOutPosted();
+    void flushRedraw();
+    bool departFocus();
+    // No field has focus any more, and the view is told.
+    void dropFocus();
+
+    Form& m_form;
+    DataServices& m_data;
+    FormView* m_view = nullptr;
+
+    // Tree and names. Keyed by the upper-case name, so that lookups ignore case.
+    std::unordered_map<std::string, UIObject*> m_names;
+    // The highest number of a default name ("#BUTTON99" counts 99); create() goes one past it.
+    std::int64_t m_highestDefaultNumber = 0;
+    // Deleted during an operation; kept alive until it ends.
+    std::vector<std::unique_ptr<UIObject>> m_graveyard;
+    std::unordered_set<const UIObject*> m_deleted;
+
+    // Methods, and the runs under way, innermost last.
+    std::unordered_map<const UIObject*, Methods> m_methods;
+    int m_methodDepth = 0;
+    std::vector<MethodRun*> m_runs;
+
+    // Operations. Input that arrives while one is under way waits, so that one method runs
+    // at a time.
+    int m_busy = 0;
+    std::deque<std::function<void()>> m_pendingInput;
+    std::vector<std::pair<Field*, FieldAction>> m_posted;
+    bool m_dirty = false;
+    bool m_hold = false;
+    // The hold was set during an operation, so it ends with the operation at the latest.
+    bool m_holdFromOperation = false;
+    std::string m_status;
+
+    // Focus, pages, lists.
+    Page* m_shown = nullptr;
+    Field* m_focus = nullptr;
+    List* m_openList = nullptr;
+};
+
+template <class E, class M> void FormCore::raise(E& event, const M& method) {
+    if (method) {
+        M call = method; // a copy: the method may replace or delete what it was attached to
+        runMethod(event.self(), event.kind(), [&] { call(m_form, event); });
+    }
+    finishEvent(event);
+}
+
+template <class Body> auto FormCore::operation(Body&& body) -> decltype(body()) {
+    ++m_busy;
+    const auto end = [this] {
+        if (--m_busy == 0)
+            settle();
+    };
+    if constexpr (std::is_void_v<decltype(body())>) {
+        try {
+            body();
+        } catch (...) {
+            end();
+            throw;
+        }
+        end();
+    } else {
+        auto result = [&] {
+            try {
+                return body();
+            } catch (...) {
+                end();
+                throw;
+            }
+        }();
+        end();
+        return result;
+    }
+}
+
+} // namespace ddl

@@ -1,0 +1,161 @@
+// Positions in UTF-8 text.
+//
+// Sections: code points; caret positions (ICU's character break iterator, with a shortcut
+// between ASCII characters); typed characters; UTF-16 lengths.
+
+#include "host/text/TextPositions.h"
+
+#include "host/text/Text.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/utext.h>
+#include <unicode/utf8.h>
+
+#include <limits>
+#include <memory>
+
+namespace ddl {
+
+// ---- Code points --------------------------------------------------------------------------
+
+namespace {
+
+const uint8_t* bytesOf(std::string_view text) {
+    return reinterpret_cast<const uint8_t*>(text.data());
+}
+
+} // namespace
+
+std::size_t nextCodePoint(std::string_view text, std::size_t offset) {
+    if (offset >= text.size())
+        return text.size();
+    const auto length = static_cast<int64_t>(text.size());
+    auto i = static_cast<int64_t>(offset);
+    UChar32 c;
+    // Read as `size` reads it, so that an ill-formed sequence is one character here as there.
+    U8_NEXT(bytesOf(text), i, length, c);
+    (void)c;
+    return static_cast<std::size_t>(i);
+}
+
+std::size_t previousCodePoint(std::string_view text, std::size_t offset) {
+    if (offset == 0)
+        return 0;
+    auto i = static_cast<int64_t>(std::min(offset, text.size()));
+    U8_BACK_1(bytesOf(text), 0, i);
+    return static_cast<std::size_t>(i);
+}
+
+std::size_t byteOffset(std::string_view text, std::int64_t characters) {
+    std::size_t at = 0;
+    for (std::int64_t n = 0; n < characters && at < text.size(); ++n)
+        at = nextCodePoint(text, at);
+    return at;
+}
+
+// ---- Caret positions ----------------------------------------------------------------------
+
+namespace {
+
+bool isAscii(char c) {
+    return static_cast<unsigned char>(c) < 0x80;
+}
+
+// Between two ASCII characters there is always a cluster boundary, except inside CR LF; no
+// ASCII character extends the one before it or joins the one after it.
+bool asciiBoundary(std::string_view text, std::size_t at) {
+    if (at == 0 || at >= text.size())
+        return true;
+    return isAscii(text[at - 1]) && isAscii(text[at]) && !(text[at - 1] == '\r' && text[at] == '\n');
+}
+
+// One character break iterator for the thread, made once: making one loads ICU's rules.
+class ClusterBreaks {
+public:
+    ClusterBreaks() {
+        UErrorCode status = U_ZERO_ERROR;
+        m_iterator.reset(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        if (U_FAILURE(status))
+            m_iterator.reset();
+    }
+
+    // The boundary after `offset` (forward) or before it; nullopt when ICU cannot tell. The
+    // iterator reads the text in place, around `offset` only, so a step costs the same in a
+    // text of any length.
+    std::optional<std::size_t> step(std::string_view text, std::size_t offset, bool forward) {
+        if (!m_iterator || text.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
+            return std::nullopt;
+        UErrorCode status = U_ZERO_ERROR;
+        UText utf8 = UTEXT_INITIALIZER;
+        utext_openUTF8(&utf8, text.data(), static_cast<int64_t>(text.size()), &status);
+        m_iterator->setText(&utf8, status);
+        const auto from = static_cast<int32_t>(offset);
+        const int32_t at = forward ? m_iterator->following(from) : m_iterator->preceding(from);
+        utext_close(&utf8);
+        if (U_FAILURE(status) || at == icu::BreakIterator::DONE)
+            return std::nullopt;
+        const auto boundary = static_cast<std::size_t>(at);
+        if (forward ? (boundary <= offset || boundary > text.size()) : boundary >= offset)
+            return std::nullopt;
+        return boundary;
+    }
+
+private:
+    std::unique_ptr<icu::BreakIterator> m_iterator;
+};
+
+ClusterBreaks& clusterBreaks() {
+    thread_local ClusterBreaks breaks;
+    return breaks;
+}
+
+} // namespace
+
+std::size_t nextCaretPosition(std::string_view text, std::size_t offset) {
+    if (offset >= text.size())
+        return text.size();
+    if (isAscii(text[offset]) && asciiBoundary(text, offset + 1))
+        return offset + 1;
+    return clusterBreaks().step(text, offset, true).value_or(nextCodePoint(text, offset));
+}
+
+std::size_t previousCaretPosition(std::string_view text, std::size_t offset) {
+    if (offset == 0)
+        return 0;
+    offset = std::min(offset, text.size());
+    if (isAscii(text[offset - 1]) && asciiBoundary(text, offset - 1))
+        return offset - 1;
+    return clusterBreaks().step(text, offset, false).value_or(previousCodePoint(text, offset));
+}
+
+// ---- Typed characters ---------------------------------------------------------------------
+
+std::optional<std::vector<std::string>> typedCharacters(std::string_view text) {
+    std::vector<std::string> keys;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t length = characterLength(text.substr(at));
+        if (length == 0)
+            return std::nullopt;
+        keys.emplace_back(text.substr(at, length));
+        at += length;
+    }
+    return keys;
+}
+
+// ---- UTF-16 lengths -----------------------------------------------------------------------
+
+std::int64_t utf16Length(std::string_view text) {
+    std::int64_t units = 0;
+    const auto length = static_cast<int64_t>(text.size());
+    for (int64_t i = 0; i < length;) {
+        UChar32 c;
+        U8_NEXT(bytesOf(text), i, length, c);
+        // An ill-formed sequence becomes one U+FFFD, as a toolkit's UTF-8 decoder gives it.
+        units += c > 0xFFFF ? 2 : 1;
+    }
+    return units;
+}
+
+} // namespace ddl
