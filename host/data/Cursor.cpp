@@ -75,7 +75,7 @@ TCursor& TCursor::operator=(TCursor&&) noexcept = default;
 
 // ---- Opening -----------------------------------------------------------------------------
 
-void TCursor::open(std::string_view tableRef, Where where) {
+void TCursor::open(std::string_view tableRef, CallSite where) {
     m_state->data.notify(DataOperation::Open, tableRef, {}, 0, where);
     openTable(tableRef);
 }
@@ -94,7 +94,7 @@ void TCursor::openTable(std::string_view tableRef) {
     toFirstRecord(state);
 }
 
-void TCursor::attach(const DataBound& field, Where where) {
+void TCursor::attach(const DataBound& field, CallSite where) {
     const std::string& binding = field.fieldName();
     if (m_state->data.observer()) {
         // The table the field is bound to, which the cursor is about to open.
@@ -115,7 +115,7 @@ void TCursor::attach(const DataBound& field, Where where) {
 
 // ---- Order and filter --------------------------------------------------------------------
 
-void TCursor::switchIndex(std::string_view indexName, Where where) {
+void TCursor::switchIndex(std::string_view indexName, CallSite where) {
     if (m_state->data.observer())
         m_state->data.notify(DataOperation::SwitchIndex, tableShown(*m_state), indexName, 0, where);
     OperationScope scope("TCursor.switchIndex");
@@ -127,7 +127,7 @@ void TCursor::switchIndex(std::string_view indexName, Where where) {
     toFirstRecord(state);
 }
 
-void TCursor::setFilter(const Value& low, const Value& high, Where where) {
+void TCursor::setFilter(const Value& low, const Value& high, CallSite where) {
     if (m_state->data.observer())
         m_state->data.notify(DataOperation::SetFilter, tableShown(*m_state),
                              String(low) + ".." + String(high), 0, where);
@@ -148,7 +148,7 @@ void TCursor::setFilter(const Value& low, const Value& high, Where where) {
 
 // ---- Reading -----------------------------------------------------------------------------
 
-void TCursor::scan(const std::function<void()>& body, Where where) {
+void TCursor::scan(const std::function<void()>& body, CallSite where) {
     DataServices& data = m_state->data;
     const std::string table = data.observer() ? tableShown(*m_state) : std::string();
     data.notify(DataOperation::Scan, table, {}, 0, where);
@@ -250,7 +250,7 @@ void storePending(CursorState& state) {
 
 } // namespace
 
-void TCursor::edit(Where where) {
+void TCursor::edit(CallSite where) {
     if (m_state->data.observer())
         m_state->data.notify(DataOperation::Edit, tableShown(*m_state), {}, 0, where);
     OperationScope scope("TCursor.edit");
@@ -268,7 +268,7 @@ void TCursor::edit(Where where) {
     state.mode = CursorState::Mode::Editing;
 }
 
-void TCursor::insertRecord(Where where) {
+void TCursor::insertRecord(CallSite where) {
     if (m_state->data.observer())
         m_state->data.notify(DataOperation::InsertRecord, tableShown(*m_state), {}, 0, where);
     OperationScope scope("TCursor.insertRecord");
@@ -282,7 +282,7 @@ void TCursor::insertRecord(Where where) {
     guard.armed = false;
 }
 
-void TCursor::setField(std::string_view name, const Value& value, Where where) {
+void TCursor::setField(std::string_view name, const Value& value, CallSite where) {
     if (m_state->data.observer())
         m_state->data.notify(DataOperation::SetField, tableShown(*m_state),
                              std::string(name) + " = " + String(value), 0, where);
@@ -297,7 +297,7 @@ void TCursor::setField(std::string_view name, const Value& value, Where where) {
     guard.armed = false;
 }
 
-void TCursor::endEdit(Where where) {
+void TCursor::endEdit(CallSite where) {
     if (m_state->data.observer())
         m_state->data.notify(DataOperation::EndEdit, tableShown(*m_state), {}, 0, where);
     OperationScope scope("TCursor.endEdit");

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "host/data/Value.h"
+#include "host/text/CallSite.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -22,25 +22,23 @@ struct CursorState;
 // the caller's own line, which the data services hand to their observer (DataActivity.h).
 class TCursor {
 public:
-    using Where = std::source_location;
-
     explicit TCursor(DataServices& data);
     ~TCursor();
     TCursor(TCursor&&) noexcept;
     TCursor& operator=(TCursor&&) noexcept;
 
-    void open(std::string_view tableRef, Where where = Where::current());
+    void open(std::string_view tableRef, CallSite where = CallSite::current());
     // Works on the records behind a bound form field, through the form's data model.
-    void attach(const DataBound& field, Where where = Where::current());
+    void attach(const DataBound& field, CallSite where = CallSite::current());
 
-    void switchIndex(std::string_view indexName, Where where = Where::current());
+    void switchIndex(std::string_view indexName, CallSite where = CallSite::current());
     // Keeps only records whose value in the current index's field lies in [low, high], both
     // ends included. Without a secondary index the key field is meant.
-    void setFilter(const Value& low, const Value& high, Where where = Where::current());
+    void setFilter(const Value& low, const Value& high, CallSite where = CallSite::current());
 
     // Runs `body` once per record, first to last in the cursor's order. Inside, RecNo and
     // field reads refer to the record being visited.
-    void scan(const std::function<void()>& body, Where where = Where::current());
+    void scan(const std::function<void()>& body, CallSite where = CallSite::current());
 
     std::int64_t RecNo() const;
     Value field(std::string_view name) const;
@@ -48,21 +46,21 @@ public:
     // Editing: edit, then insertRecord and field assignments, then endEdit stores the records.
     // A value too long for its field, a repeated key or an unknown field is a HostError and
     // the stored records stay as they were.
-    void edit(Where where = Where::current());
-    void insertRecord(Where where = Where::current());
-    void setField(std::string_view name, const Value& value, Where where = Where::current());
-    void endEdit(Where where = Where::current());
+    void edit(CallSite where = CallSite::current());
+    void insertRecord(CallSite where = CallSite::current());
+    void setField(std::string_view name, const Value& value, CallSite where = CallSite::current());
+    void endEdit(CallSite where = CallSite::current());
 
     // A field name with the place that named it: `TC["Key"]` takes the line it stands on, since
     // an operator[] has no room for a second parameter.
     struct FieldName {
         // One constructor per kind of text, each converting on its own: a conversion through
         // std::string_view first would be two steps, which C++ does not take unasked.
-        FieldName(const char* name, Where place = Where::current()) : text(name), where(place) {}
-        FieldName(const std::string& name, Where place = Where::current()) : text(name), where(place) {}
-        FieldName(std::string_view name, Where place = Where::current()) : text(name), where(place) {}
+        FieldName(const char* name, CallSite place = CallSite::current()) : text(name), where(place) {}
+        FieldName(const std::string& name, CallSite place = CallSite::current()) : text(name), where(place) {}
+        FieldName(std::string_view name, CallSite place = CallSite::current()) : text(name), where(place) {}
         std::string_view text;
-        Where where;
+        CallSite where;
     };
 
     // `TC["Key"] = "00001";` and `String(TC["Field 2"])` read like the form's field access.
@@ -80,7 +78,7 @@ public:
             : m_cursor(cursor), m_name(name.text), m_where(name.where) {}
         TCursor& m_cursor;
         std::string m_name;
-        Where m_where;
+        CallSite m_where;
     };
     FieldRef operator[](FieldName name) { return FieldRef(*this, name); }
 

@@ -4,8 +4,9 @@
 // operation that a caller asks for, with the place in the caller's source that asked, before the
 // operation does its work. The form's account of an action is built on it.
 
+#include "host/text/CallSite.h"
+
 #include <cstdint>
-#include <source_location>
 #include <string_view>
 
 namespace ddl {
@@ -39,7 +40,7 @@ public:
     // the caller named it, or "" when the cursor is not open yet); `detail` what the name above
     // says; `number` a scan step's record number, else 0. The texts live for the call only.
     virtual void dataOperation(DataOperation operation, std::string_view table, std::string_view detail,
-                               std::int64_t number, const std::source_location& where) = 0;
+                               std::int64_t number, const CallSite& where) = 0;
 };
 
 } // namespace ddl

@@ -37,13 +37,13 @@ bool DataServices::IsTable(std::string_view tableRef) {
 }
 
 void DataServices::notify(DataOperation operation, std::string_view table, std::string_view detail,
-                          std::int64_t number, const std::source_location& where) const {
+                          std::int64_t number, const CallSite& where) const {
     if (m_observer)
         m_observer->dataOperation(operation, table, detail, number, where);
 }
 
 Table DataServices::createTable(std::string_view tableRef, std::vector<FieldSpec> fields,
-                                std::string_view keyField, std::source_location where) {
+                                std::string_view keyField, CallSite where) {
     notify(DataOperation::CreateTable, tableRef, {}, 0, where);
     OperationScope scope("CREATE");
     const TableName name = parseTableName(tableRef);
@@ -83,7 +83,7 @@ Table DataServices::createTable(std::string_view tableRef, std::vector<FieldSpec
 }
 
 void DataServices::createIndex(std::string_view tableRef, std::string_view field, std::string_view indexName,
-                               std::source_location where) {
+                               CallSite where) {
     if (m_observer)
         notify(DataOperation::CreateIndex, tableRef, std::string(indexName) + " on " + std::string(field), 0,
                where);
@@ -139,7 +139,7 @@ struct TableBuild::State {
     Storage::Build build;
 };
 
-TableBuild::TableBuild(DataServices& data, std::string_view tableRef, std::source_location where) {
+TableBuild::TableBuild(DataServices& data, std::string_view tableRef, CallSite where) {
     data.notify(DataOperation::BuildTable, tableRef, {}, 0, where);
     OperationScope scope("TableBuild");
     TableName name = parseTableName(tableRef);
@@ -164,7 +164,7 @@ TableBuild::~TableBuild() {
         build.store->close();
 }
 
-void TableBuild::publish(std::source_location where) {
+void TableBuild::publish(CallSite where) {
     Storage& storage = m_state->storage;
     Storage::Build& build = m_state->build;
     m_state->data.notify(DataOperation::PublishTable, build.name.display(), {}, 0, where);

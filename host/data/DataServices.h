@@ -10,11 +10,11 @@
 #include "host/data/DataActivity.h"
 #include "host/data/Table.h"
 #include "host/data/Value.h"
+#include "host/text/CallSite.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,11 +48,11 @@ public:
     // CREATE … WITH … KEY … ENDCREATE: a new, empty table. An existing table of that name is
     // a HostError and is left as it was.
     Table createTable(std::string_view tableRef, std::vector<FieldSpec> fields, std::string_view keyField,
-                      std::source_location where = std::source_location::current());
+                      CallSite where = CallSite::current());
 
     // INDEX … MAINTAINED CASEINSENSITIVE ON field TO indexName ENDINDEX.
     void createIndex(std::string_view tableRef, std::string_view field, std::string_view indexName,
-                     std::source_location where = std::source_location::current());
+                     CallSite where = CallSite::current());
 
     // Runs a query-by-example text; the answer replaces the table Answer of the private
     // directory. A malformed text is a HostError naming the line, and the previous answer
@@ -89,7 +89,7 @@ private:
     friend class DataModel;
     friend class TableBuild;
     void notify(DataOperation operation, std::string_view table, std::string_view detail, std::int64_t number,
-                const std::source_location& where) const;
+                const CallSite& where) const;
 
     std::unique_ptr<Storage> m_storage;
     std::unique_ptr<DataModel> m_model;
@@ -103,13 +103,12 @@ private:
 // keeps theirs and drops this one.
 class TableBuild {
 public:
-    TableBuild(DataServices& data, std::string_view tableRef,
-               std::source_location where = std::source_location::current());
+    TableBuild(DataServices& data, std::string_view tableRef, CallSite where = CallSite::current());
     ~TableBuild();
     TableBuild(const TableBuild&) = delete;
     TableBuild& operator=(const TableBuild&) = delete;
 
-    void publish(std::source_location where = std::source_location::current());
+    void publish(CallSite where = CallSite::current());
 
 private:
     struct State;

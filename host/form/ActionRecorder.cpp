@@ -171,8 +171,8 @@ void ActionRecorder::defaultDisabled(std::string_view object, std::string_view e
 
 ActionRecorder::Scope ActionRecorder::operation(std::string_view name, std::string_view object,
                                                 std::optional<std::string_view> text,
-                                                std::optional<std::int64_t> number,
-                                                const std::source_location& where, std::string_view detail) {
+                                                std::optional<std::int64_t> number, const CallSite& where,
+                                                std::string_view detail) {
     const std::uint16_t depth = static_cast<std::uint16_t>(m_frames.back().depth + 1);
     LogEntry& entry = draft(EntryKind::Operation);
     entry.name = name;
@@ -181,13 +181,13 @@ ActionRecorder::Scope ActionRecorder::operation(std::string_view name, std::stri
     entry.hasText = text.has_value();
     entry.detail = detail;
     entry.number = number;
-    entry.source = {where.file_name(), where.line()};
+    entry.source = {where.fileName(), where.line()};
     const std::uint64_t sequence = add(entry);
     return push(FrameKind::OperationFrame, sequence, depth);
 }
 
 void ActionRecorder::dataOperation(DataOperation operation, std::string_view table, std::string_view detail,
-                                   std::int64_t number, const std::source_location& where) {
+                                   std::int64_t number, const CallSite& where) {
     if (!takesOperation())
         return;
     // No frame: the data services say when an operation begins, not when it ends, and none of
@@ -199,7 +199,7 @@ void ActionRecorder::dataOperation(DataOperation operation, std::string_view tab
     entry.hasText = !detail.empty();
     if (operation == DataOperation::ScanStep)
         entry.number = number;
-    entry.source = {where.file_name(), where.line()};
+    entry.source = {where.fileName(), where.line()};
     add(entry);
 }
 

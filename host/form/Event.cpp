@@ -30,7 +30,7 @@ namespace {
 
 // The account's entry for an operation of the event that a method called; none otherwise.
 ActionRecorder::Scope recorded(FormCore* core, const Event& event, std::string_view operation,
-                               std::optional<std::string_view> text, const std::source_location& where) {
+                               std::optional<std::string_view> text, const CallSite& where) {
     if (!core || !core->recorder().takesOperation())
         return {};
     return core->recorder().operation(operation, event.self().name(), text, std::nullopt, where);
@@ -38,7 +38,7 @@ ActionRecorder::Scope recorded(FormCore* core, const Event& event, std::string_v
 
 } // namespace
 
-void Event::doDefault(std::source_location where) {
+void Event::doDefault(CallSite where) {
     const ActionRecorder::Scope operation = recorded(m_core, *this, "doDefault", {}, where);
     runDefault(DefaultTime::AtDoDefault);
 }
@@ -57,7 +57,7 @@ void Event::runDefault(DefaultTime when) {
         m_default();
 }
 
-void Event::disableDefault(std::source_location where) {
+void Event::disableDefault(CallSite where) {
     const ActionRecorder::Scope operation = recorded(m_core, *this, "disableDefault", {}, where);
     m_disabled = true;
 }
@@ -71,7 +71,7 @@ void Event::finish() {
         m_core->recorder().defaultDisabled(m_self.name(), eventName(m_kind));
 }
 
-void MoveEvent::setErrorCode(ErrorCode code, std::source_location where) {
+void MoveEvent::setErrorCode(ErrorCode code, CallSite where) {
     const ActionRecorder::Scope operation = recorded(
         core(), *this, "setErrorCode", code == ErrorCode::CanNotDepart ? "CanNotDepart" : "None", where);
     m_error = code;

@@ -5,8 +5,9 @@
 // A method may run the default handling now (doDefault), suppress it (disableDefault), or do
 // neither, and then the host runs it after the method.
 
+#include "host/text/CallSite.h"
+
 #include <functional>
-#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -36,9 +37,9 @@ public:
 
     // Runs the default handling now, once. Like every operation a method calls, it takes the
     // caller's line last, for the host's account of what the method did.
-    void doDefault(std::source_location where = std::source_location::current());
+    void doDefault(CallSite where = CallSite::current());
     // No default handling for this event.
-    void disableDefault(std::source_location where = std::source_location::current());
+    void disableDefault(CallSite where = CallSite::current());
     // Called by the host after the method: runs the default unless it ran or was disabled.
     void finish();
 
@@ -80,7 +81,7 @@ private:
 class MoveEvent : public Event {
 public:
     using Event::Event;
-    void setErrorCode(ErrorCode code, std::source_location where = std::source_location::current());
+    void setErrorCode(ErrorCode code, CallSite where = CallSite::current());
     ErrorCode errorCode() const { return m_error; }
 
 private:

@@ -76,7 +76,7 @@ namespace {
 
 // The account's entry for a form service that a method called; none for the host's own calls.
 ActionRecorder::Scope recorded(const Form& form, std::string_view operation, std::string_view text,
-                               const std::source_location& where, std::string_view detail = {}) {
+                               const CallSite& where, std::string_view detail = {}) {
     FormCore* core = FormCore::coreOf(form);
     if (!core || !core->recorder().takesOperation())
         return {};
@@ -85,24 +85,24 @@ ActionRecorder::Scope recorded(const Form& form, std::string_view operation, std
 
 } // namespace
 
-bool Form::IsTable(std::string_view tableRef, Where where) const {
+bool Form::IsTable(std::string_view tableRef, CallSite where) const {
     const ActionRecorder::Scope operation = recorded(*this, "IsTable", tableRef, where);
     return data().IsTable(tableRef);
 }
-void Form::executeQBEString(std::string_view queryText, Where where) const {
+void Form::executeQBEString(std::string_view queryText, CallSite where) const {
     const ActionRecorder::Scope operation = recorded(*this, "executeQBEString", queryText, where);
     data().executeQBEString(queryText);
 }
-void Form::dmAddTable(std::string_view tableRef, Where where) const {
+void Form::dmAddTable(std::string_view tableRef, CallSite where) const {
     const ActionRecorder::Scope operation = recorded(*this, "dmAddTable", tableRef, where);
     data().dataModel().dmAddTable(tableRef);
 }
-void Form::dmRemoveTable(std::string_view tableRef, Where where) const {
+void Form::dmRemoveTable(std::string_view tableRef, CallSite where) const {
     const ActionRecorder::Scope operation = recorded(*this, "dmRemoveTable", tableRef, where);
     data().dataModel().dmRemoveTable(tableRef);
 }
 
-void Form::message(std::string_view text, Where where) {
+void Form::message(std::string_view text, CallSite where) {
     const ActionRecorder::Scope operation = recorded(*this, "message", text, where);
     core().message(text);
 }
@@ -110,12 +110,12 @@ const std::string& Form::status() const {
     return core().status();
 }
 
-void Form::msgInfo(std::string_view title, std::string_view text, Where where) {
+void Form::msgInfo(std::string_view title, std::string_view text, CallSite where) {
     const ActionRecorder::Scope operation = recorded(*this, "msgInfo", title, where, text);
     core().showBox(title, text);
 }
 
-void Form::delayScreenUpdates(Hold hold, Where where) {
+void Form::delayScreenUpdates(Hold hold, CallSite where) {
     const ActionRecorder::Scope operation =
         recorded(*this, "delayScreenUpdates", hold == Hold::Yes ? "Yes" : "No", where);
     core().delayScreenUpdates(hold);
@@ -124,7 +124,7 @@ bool Form::redrawsHeld() const {
     return core().redrawsHeld();
 }
 
-Field& Form::create(ObjectTool tool, int x, int y, int width, int height, Page& container, Where where) {
+Field& Form::create(ObjectTool tool, int x, int y, int width, int height, Page& container, CallSite where) {
     (void)tool; // FieldTool is the only tool
     const ActionRecorder::Scope operation = recorded(*this, "create", container.name(), where);
     return core().create(x, y, width, height, container);

@@ -9,10 +9,10 @@
 #include "host/form/Event.h"
 #include "host/form/Key.h"
 #include "host/form/Object.h"
+#include "host/text/CallSite.h"
 
 #include <functional>
 #include <memory>
-#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -62,26 +62,24 @@ public:
     // ---- Services for methods ----------------------------------------------------------
     // Each takes, last, the place in the caller's source that called it, for the account.
 
-    using Where = std::source_location;
-
     DataServices& data() const;
     // Shorthands for the data services that methods call by these names.
-    bool IsTable(std::string_view tableRef, Where where = Where::current()) const;
-    void executeQBEString(std::string_view queryText, Where where = Where::current()) const;
-    void dmAddTable(std::string_view tableRef, Where where = Where::current()) const;
-    void dmRemoveTable(std::string_view tableRef, Where where = Where::current()) const;
+    bool IsTable(std::string_view tableRef, CallSite where = CallSite::current()) const;
+    void executeQBEString(std::string_view queryText, CallSite where = CallSite::current()) const;
+    void dmAddTable(std::string_view tableRef, CallSite where = CallSite::current()) const;
+    void dmRemoveTable(std::string_view tableRef, CallSite where = CallSite::current()) const;
 
     // message: the status line; "" clears it.
-    void message(std::string_view text, Where where = Where::current());
+    void message(std::string_view text, CallSite where = CallSite::current());
     const std::string& status() const;
     // msgInfo: a modal information box.
-    void msgInfo(std::string_view title, std::string_view text, Where where = Where::current());
+    void msgInfo(std::string_view title, std::string_view text, CallSite where = CallSite::current());
     // delayScreenUpdates: Yes holds redraws, No releases them.
-    void delayScreenUpdates(Hold hold, Where where = Where::current());
+    void delayScreenUpdates(Hold hold, CallSite where = CallSite::current());
     bool redrawsHeld() const;
     // create(FieldTool, x, y, w, h, page): a new hidden field with a default name.
     Field& create(ObjectTool tool, int x, int y, int width, int height, Page& container,
-                  Where where = Where::current());
+                  CallSite where = CallSite::current());
 
     // ---- User input --------------------------------------------------------------------
     // Like a user, these reach only objects of the shown page; a name that is not there is a

@@ -111,7 +111,7 @@ namespace {
 // the host's own calls, and for an object on no form.
 ActionRecorder::Scope recorded(const UIObject& object, std::string_view operation,
                                std::optional<std::string_view> text, std::optional<std::int64_t> number,
-                               const std::source_location& where) {
+                               const CallSite& where) {
     FormCore* core = FormCore::coreOf(object);
     if (!core || !core->recorder().takesOperation())
         return {};
@@ -191,14 +191,14 @@ std::string Page::title() const {
     return "";
 }
 
-bool Page::moveTo(std::source_location where) {
+bool Page::moveTo(CallSite where) {
     const ActionRecorder::Scope operation = recorded(*this, "moveTo", {}, std::nullopt, where);
     return core().moveToPage(*this);
 }
 
 // ---- List ------------------------------------------------------------------------------
 
-void List::setCount(std::int64_t count, std::source_location where) {
+void List::setCount(std::int64_t count, CallSite where) {
     const ActionRecorder::Scope operation = recorded(*this, "count", {}, count, where);
     if (count < 0)
         throw HostError("list.count", name() + ": a count of " + std::to_string(count) + " is below 0");
@@ -218,7 +218,7 @@ void List::setCount(std::int64_t count, std::source_location where) {
     changed();
 }
 
-void List::setSelection(std::int64_t selection, std::source_location where) {
+void List::setSelection(std::int64_t selection, CallSite where) {
     const ActionRecorder::Scope operation = recorded(*this, "selection", {}, selection, where);
     const std::int64_t last = count();
     // 0 stands for "no item" on an empty list; writing back what was read must work.
@@ -236,7 +236,7 @@ std::string List::value() const {
     return "";
 }
 
-void List::setValue(std::string text, std::source_location where) {
+void List::setValue(std::string text, CallSite where) {
     const ActionRecorder::Scope operation = recorded(*this, "value", text, std::nullopt, where);
     countItemsWritten(*this, 1);
     if (m_selection >= 1 && m_selection <= count()) {
@@ -256,7 +256,7 @@ void List::setItems(std::vector<std::string> items) {
     changed();
 }
 
-void List::setDataSource(std::string source, std::source_location where) {
+void List::setDataSource(std::string source, CallSite where) {
     const ActionRecorder::Scope operation = recorded(*this, "dataSource", source, std::nullopt, where);
     DataServices& data = form().data();
     std::vector<std::string> items;
@@ -286,7 +286,7 @@ Field& List::field() const {
 
 // ---- Field -----------------------------------------------------------------------------
 
-void Field::setValue(std::string value, std::source_location where) {
+void Field::setValue(std::string value, CallSite where) {
     const ActionRecorder::Scope operation = recorded(*this, "value", value, std::nullopt, where);
     m_editor.setText(std::move(value));
     changed();
@@ -328,7 +328,7 @@ bool Field::hasFocus() const {
     return onForm() && core().focus() == this;
 }
 
-void Field::action(FieldAction action, std::source_location where) {
+void Field::action(FieldAction action, CallSite where) {
     const ActionRecorder::Scope operation =
         recorded(*this, "action", fieldActionName(action), std::nullopt, where);
     switch (action) {
@@ -341,27 +341,27 @@ void Field::action(FieldAction action, std::source_location where) {
     }
 }
 
-void Field::postAction(FieldAction action, std::source_location where) {
+void Field::postAction(FieldAction action, CallSite where) {
     const ActionRecorder::Scope operation =
         recorded(*this, "postAction", fieldActionName(action), std::nullopt, where);
     core().post(*this, action);
 }
 
-void Field::setFieldName(std::string binding, std::source_location where) {
+void Field::setFieldName(std::string binding, CallSite where) {
     const ActionRecorder::Scope operation = recorded(*this, "fieldName", binding, std::nullopt, where);
     if (!binding.empty())
         form().data().dataModel().checkBinding(binding);
     m_fieldName = std::move(binding);
 }
 
-void Field::reSync(const TCursor& cursor, std::source_location where) {
+void Field::reSync(const TCursor& cursor, CallSite where) {
     const ActionRecorder::Scope operation = recorded(*this, "reSync", {}, std::nullopt, where);
     if (m_fieldName.empty())
         throw HostError("reSync", name() + " is not bound to a table field");
     form().data().dataModel().reSync(*this, cursor);
 }
 
-void Field::deleteObject(std::source_location where) {
+void Field::deleteObject(CallSite where) {
     const ActionRecorder::Scope operation = recorded(*this, "delete", {}, std::nullopt, where);
     core().deleteField(*this);
 }

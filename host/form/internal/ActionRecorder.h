@@ -10,11 +10,11 @@
 
 #include "host/data/DataActivity.h"
 #include "host/form/ActionLog.h"
+#include "host/text/CallSite.h"
 
 #include <chrono>
 #include <cstdint>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,8 +76,7 @@ public:
     }
     // A method's operation; what it causes stands beneath it until the scope ends.
     Scope operation(std::string_view name, std::string_view object, std::optional<std::string_view> text,
-                    std::optional<std::int64_t> number, const std::source_location& where,
-                    std::string_view detail = {});
+                    std::optional<std::int64_t> number, const CallSite& where, std::string_view detail = {});
 
     // Refused, Box, Posted, Created, Deleted: beneath whatever is under way.
     void note(EntryKind kind, std::string_view object, std::string_view text = {},
@@ -88,7 +87,7 @@ public:
 
     // The data services' operations, recorded as the method's when a method called them.
     void dataOperation(DataOperation operation, std::string_view table, std::string_view detail,
-                       std::int64_t number, const std::source_location& where) override;
+                       std::int64_t number, const CallSite& where) override;
 
 private:
     enum class FrameKind : std::uint8_t {
