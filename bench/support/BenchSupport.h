@@ -15,8 +15,8 @@ const std::filesystem::path& benchDirectory();
 
 class ErrorWatch : public FormView {
 public:
-    void msgInfo(const std::string& title, const std::string& text) override {
-        if (title == "Error")
+    void msgInfo(const std::string&, const std::string& text, BoxKind kind) override {
+        if (kind == BoxKind::Error)
             lastError = text;
     }
     std::string lastError;

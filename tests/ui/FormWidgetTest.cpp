@@ -265,14 +265,14 @@ TEST_F(WindowInput, TabMovesFocusThroughTheHost) {
     EXPECT_GT(countDark(shown(), view::pixelRect(first->pageRect()).adjusted(2, 2, -20, -2)), 5);
 }
 
-// A button's method opens its list without giving any field focus; the open list must still
-// follow Up and Down, choose on Enter and close on Escape.
-TEST_F(WindowInput, KeysReachAListOpenedByAButtonWithNoFieldFocused) {
+// A button's method opens its list, and focus goes to the list's field as for a click; the
+// open list follows Up and Down, chooses on Enter and closes on Escape.
+TEST_F(WindowInput, KeysReachAListOpenedByAButton) {
     Field& field = form().field("loadDropDownField1");
     List& list = form().list("loadDropDownList1");
     const ListPopup& popup = widget().listPopup();
     clickOn("#TEXT6"); // "Load from table"
-    ASSERT_EQ(form().focusedField(), nullptr);
+    ASSERT_EQ(form().focusedField(), &field);
     ASSERT_TRUE(popup.isVisible());
     const std::int64_t last = list.selection();
 

@@ -164,8 +164,9 @@ TEST_F(FormTest, ChoosingFromTheOpenList) {
 
 TEST_F(FormTest, OneListIsOpenAtATime) {
     fruit->action(FieldAction::EditDropDownList);
-    EXPECT_EQ(form.focusedField(), nullptr) << "opening a list does not move focus";
+    EXPECT_EQ(form.focusedField(), fruit) << "a list opened for another field takes focus there";
     colour->action(FieldAction::EditDropDownList);
+    EXPECT_EQ(form.focusedField(), colour);
     EXPECT_FALSE(fruitList().isOpen());
     EXPECT_TRUE(colour->dropDownList().isOpen());
     EXPECT_THAT(view.lines(TraceKind::Open), ElementsAre("open fruitList", "open colourList"));
