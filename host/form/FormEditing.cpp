@@ -36,6 +36,8 @@ bool isLineBreak(std::string_view character) {
 void FormCore::typeChar(Field& field, std::string_view character) {
     if (!isOneTypedCharacter(character))
         throw HostError("type", inQuotes(character) + " is not one character that can be typed");
+    // The text changes, and the list's selection follows it: that is the item Escape keeps.
+    m_browsed = false;
     KeyEvent event(field, std::string(character),
                    [this, &field, character] { defaultKeyChar(field, character); });
     const Methods* own = methodsOf(field);
@@ -67,6 +69,7 @@ void FormCore::fieldKey(Field& field, Key key) {
         requestRedraw();
         return;
     case FieldEditor::Change::Edited:
+        m_browsed = false;
         requestRedraw();
         followSelection(field);
         return;
@@ -179,21 +182,28 @@ void Form::paste(std::string_view text) {
     std::optional<std::vector<std::string>> characters = typedCharacters(text);
     if (!characters)
         throw HostError("paste", "the text is not valid UTF-8");
-    core().input([this, keys = std::move(*characters)] {
-        core().focusedOrFail("paste");
-        for (const std::string& character : keys) {
-            if (isLineBreak(character))
-                return;
-            if (isControlCharacter(static_cast<unsigned char>(character.front())))
-                continue; // a tab, say: no key of it is typed into a one-line field
-            // Typed as the user types, so a keyChar method may move focus on the way; the rest
-            // then goes to the field that has focus, and nowhere once none has.
-            Field* field = core().focusedField();
-            if (!field)
-                return;
-            core().typeChar(*field, character);
-        }
-    });
+    std::vector<std::string> keys;
+    for (std::string& character : *characters) {
+        if (isLineBreak(character))
+            break;
+        // A tab, say: no key of it is typed into a one-line field.
+        if (!isControlCharacter(static_cast<unsigned char>(character.front())))
+            keys.push_back(std::move(character));
+    }
+    // Each character is typed as the user types it, as an input of its own: a keyChar method
+    // may move focus on the way, and the rest then goes to the field that has focus, and
+    // nowhere once none has.
+    bool first = true;
+    for (std::string& key : keys) {
+        core().input([this, first, typed = std::move(key)] {
+            Field* field = first ? &core().focusedOrFail("paste") : core().focusedField();
+            if (field)
+                core().typeChar(*field, typed);
+        });
+        first = false;
+    }
+    if (keys.empty())
+        core().input([this] { core().focusedOrFail("paste"); });
 }
 
 } // namespace ddl

@@ -62,6 +62,8 @@ private:
 void FormCore::runMethod(UIObject& object, EventKind kind, const std::function<void()>& call) {
     if (m_view)
         m_view->eventRun(object, eventName(kind));
+    // What a method does to the open list stands: Escape goes back no further than that.
+    m_browsed = false;
     MethodRun run;
     run.tablesBefore = m_data.dataModel().tables();
     run.heldBefore = m_hold;

@@ -20,7 +20,7 @@ void FormCore::openList(List& list) {
     // The user first sees the list when the operation that opened it ends (the loading
     // methods open their list, then fill it); noteRestorePoint takes the item current then.
     m_restoreSelection = list.selection();
-    m_browsedOnly = false;
+    m_browsed = false;
     if (m_view)
         m_view->listOpened(list);
     requestRedraw();
@@ -53,9 +53,8 @@ void FormCore::closeList(Closing closing) {
 }
 
 void FormCore::noteRestorePoint() {
-    if (m_openList && !m_browsedOnly)
+    if (m_openList && !m_browsed)
         m_restoreSelection = m_openList->selection();
-    m_browsedOnly = false;
 }
 
 bool FormCore::isListKey(Key key) {
@@ -82,7 +81,7 @@ void FormCore::listKey(List& list, Key key) {
     const std::int64_t count = list.count();
     // Browsing moves the current item and chooses nothing; Escape can take it back.
     const auto browseTo = [&](std::int64_t item) {
-        m_browsedOnly = true;
+        m_browsed = true;
         if (count > 0)
             list.setSelection(std::clamp(item, std::int64_t{1}, count));
     };

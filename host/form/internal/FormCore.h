@@ -188,7 +188,7 @@ private:
 
     void settle();
     void carryOutPosted();
-    // At the end of an operation that did more than browse the open list, the item current
+    // At the end of an operation, unless the user has browsed the open list, the item current
     // now is the one that Escape puts back.
     void noteRestorePoint();
     void flushRedraw();
@@ -236,10 +236,11 @@ private:
     // A move of focus is under way: a list opened meanwhile does not move focus again.
     bool m_movingFocus = false;
     List* m_openList = nullptr;
-    // The item Escape puts back in the open list, and whether the running operation only
-    // browsed the list (moved its current item with the list keys).
+    // The item Escape puts back in the open list, and whether the user has browsed it (moved
+    // its current item with the list keys) since it opened, since a method last ran and since
+    // its field's text last changed.
     std::int64_t m_restoreSelection = 0;
-    bool m_browsedOnly = false;
+    bool m_browsed = false;
 
     // A button held down, by the mouse or by Space, and whether the pointer is over it (the
     // button is drawn pressed in only then; Space holds it over).
