@@ -33,6 +33,7 @@ FormWidget::FormWidget(Form& form, QWidget* parent)
     setFixedSize(sizeHint());
     connect(m_popup, &ListPopup::itemClicked, this, [this](std::int64_t item) {
         m_pressedHere = false;
+        m_mouseDown = false;
         forward([this, item] { m_form.pick(item); });
     });
     m_form.setView(this);
@@ -59,7 +60,6 @@ void FormWidget::setZoom(qreal zoom) {
         return;
     m_zoom = zoom;
     setFixedSize(sizeHint());
-    m_frameDirty = true;
     syncNow();
     emit zoomChanged(m_zoom);
 }
@@ -117,7 +117,9 @@ void FormWidget::syncNow() {
         m_popup->present(nullptr, size(), m_zoom);
     }
     m_shownStatus = m_form.status();
-    m_frameDirty = true;
+    // The page is drawn here, between host operations, and never in the middle of one: a
+    // paint that comes while a method runs (the status line's) shows the last frame.
+    renderFrame(devicePixelRatioF());
     update();
 }
 
@@ -140,8 +142,9 @@ void FormWidget::msgInfo(const std::string& title, const std::string& text, BoxK
     QMessageBox box(icon, view::toQString(title), view::toQString(text), QMessageBox::Ok, this);
     box.exec();
     // The press that closed the box went to the box; the second press of a double click on its
-    // button must not reach the page under it.
+    // button must not reach the page under it, nor its release a button held before the box.
     m_pressedHere = false;
+    m_mouseDown = false;
 }
 
 void FormWidget::redraw() {
@@ -207,16 +210,14 @@ void FormWidget::renderFrame(qreal ratio) {
     view::paintPage(painter, m_form);
     painter.end();
     m_frame = std::move(frame);
-    m_frameZoom = m_zoom;
+    ++m_pageRenders;
 }
 
 void FormWidget::paintEvent(QPaintEvent*) {
+    // A move to a screen of another pixel ratio draws the page again, as it was last synced.
     const qreal ratio = devicePixelRatioF();
-    const bool stale = m_frameDirty || m_frame.devicePixelRatio() != ratio || m_frameZoom != m_zoom;
-    if (m_frame.isNull() || (stale && !m_form.redrawsHeld())) {
+    if (m_frame.isNull() || m_frame.devicePixelRatio() != ratio)
         renderFrame(ratio);
-        m_frameDirty = false;
-    }
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
     painter.drawImage(QPoint(0, 0), m_frame);
@@ -261,9 +262,11 @@ void FormWidget::press(QMouseEvent* event, bool secondOfDouble) {
     // Presses on the status line or beside the page are no one's.
     if (at.object.empty()) {
         m_pressedHere = false;
+        m_mouseDown = false;
         return;
     }
     m_pressedHere = true;
+    m_mouseDown = true;
     const Clicks clicks = secondOfDouble ? Clicks::Double : Clicks::Single;
     const Extend extend = event->modifiers() & Qt::ShiftModifier ? Extend::Yes : Extend::No;
     forward([this, &at, clicks, extend] { m_form.mouseDown(at, clicks, extend); });
@@ -283,16 +286,16 @@ void FormWidget::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void FormWidget::mouseMoveEvent(QMouseEvent* event) {
-    if (!m_pressedHere || !(event->buttons() & Qt::LeftButton))
+    if (!m_mouseDown || !(event->buttons() & Qt::LeftButton))
         return;
     const PointerAt at = pointerAt(event->position());
     forward([this, &at] { m_form.mouseMove(at); });
 }
 
 void FormWidget::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || !m_pressedHere)
+    if (event->button() != Qt::LeftButton || !m_mouseDown)
         return;
-    m_pressedHere = false;
+    m_mouseDown = false;
     const PointerAt at = pointerAt(event->position());
     forward([this, &at] { m_form.mouseUp(at); });
 }

@@ -27,8 +27,10 @@ public:
 
     Form& form() const { return m_form; }
     ListPopup& listPopup() const { return *m_popup; }
-    // Frames drawn from the object tree so far (for start-up measurements and tests).
+    // Frames painted so far (for start-up measurements and tests), and how many of them drew
+    // the page anew from the object tree.
     int framesDrawn() const { return m_framesDrawn; }
+    int pageRenders() const { return m_pageRenders; }
 
     // The whole form, fonts and geometry together, drawn at this factor of its design size.
     // Ctrl+Plus and Ctrl+Minus step through zoomSteps, Ctrl+0 goes back to 1.
@@ -93,14 +95,15 @@ private:
     qreal m_zoom = 1.0;
     // The page as last drawn; the status line is drawn on its own, from m_shownStatus.
     QImage m_frame;
-    qreal m_frameZoom = 0;
-    bool m_frameDirty = true;
     bool m_syncPending = false;
     std::string m_shownStatus;
     // Whether the last press of the mouse came to the page rather than to the open list or a
-    // box, and so whether its moves and its release belong to the host.
+    // box (so that the second press of a double click belongs to the page too), and whether
+    // the mouse button is down from it (its moves and its release go to the host).
     bool m_pressedHere = false;
+    bool m_mouseDown = false;
     int m_framesDrawn = 0;
+    int m_pageRenders = 0;
 };
 
 } // namespace ddl

@@ -37,8 +37,10 @@ MainWindow::MainWindow(Form& form, QWidget* parent)
         m_view->setZoom(zoom);
     connect(m_view, &FormWidget::zoomChanged, this, [this](qreal now) {
         settings().setValue(zoomKey, now);
-        // A window that showed the whole form grows or shrinks with it.
-        resize(fittingSize());
+        // The window grows or shrinks with the form, as far as the screen has room, unless the
+        // user has given it the whole screen.
+        if (!isMaximized() && !isFullScreen())
+            resize(fittingSize());
     });
     resize(fittingSize());
     m_view->setFocus();
