@@ -236,7 +236,10 @@ void FormWidget::forward(const std::function<void()>& input) {
         // into Qt's event loop.
         msgInfo("Error", error.what(), BoxKind::Error);
     }
-    syncNow();
+    // What the input changed shows at once rather than after the event loop's next turn; an
+    // input that changed nothing (a release over the bare page, say) asked for no redraw.
+    if (m_syncPending)
+        syncNow();
 }
 
 // ---- The mouse -------------------------------------------------------------------------
