@@ -228,7 +228,7 @@ std::span<const ScriptDriver::Command> ScriptDriver::commands() {
         {"type", Verbatim, "TEXT", "a text", &ScriptDriver::type,
          "each character of TEXT (the rest of the line) into the focused field"},
         {"key", Trimmed, "KEY", "a key name", &ScriptDriver::key,
-         "one key, down and up, into the open list, the focused field or button (keys below)"},
+         "one key, down and up: to the open list, the focused field or button (keys below)"},
         {"keydown", Trimmed, "KEY", "a key name", &ScriptDriver::keydown, "the key KEY goes down"},
         {"keyup", Trimmed, "KEY", "a key name", &ScriptDriver::keyup, "the key KEY comes up"},
         {"dropdown", Trimmed, "NAME", "a field name", &ScriptDriver::dropdown,
@@ -236,19 +236,19 @@ std::span<const ScriptDriver::Command> ScriptDriver::commands() {
         {"pick", Trimmed, "N", "an item number", &ScriptDriver::pick,
          "click item N (from 1) of the open list"},
         {"click", Trimmed, "NAME [N]", "an object name", &ScriptDriver::click,
-         "click the object NAME (a page: its bare ground), at character position N of a focused field"},
+         "click NAME (a page: its bare ground); N: the gap of a focused field's text"},
         {"shiftclick", Trimmed, "NAME [N]", "an object name", &ScriptDriver::shiftclick,
-         "Shift+click: the focused field's selection extends to position N"},
+         "Shift+click: the focused field's selection extends to gap N"},
         {"doubleclick", Trimmed, "NAME [N]", "an object name", &ScriptDriver::doubleclick,
-         "double click: in a field, selects the word at position N"},
+         "double click: in a field, selects the word at gap N"},
         {"drag", Trimmed, "NAME FROM TO", "an object name", &ScriptDriver::drag,
-         "press at position FROM of the focused field NAME, drag to TO and let go: selects"},
+         "in the focused field NAME, press at gap FROM, drag to TO, let go"},
         {"mousedown", Trimmed, "NAME [N]", "an object name", &ScriptDriver::mousedown,
          "the mouse button goes down over NAME (a button is drawn pressed in)"},
         {"mousemove", Trimmed, "NAME [N]", "an object name", &ScriptDriver::mousemove,
          "the pointer moves over NAME with the mouse button down"},
         {"mouseup", Trimmed, "NAME [N]", "an object name", &ScriptDriver::mouseup,
-         "the mouse button comes up over NAME (a button held down is pressed if it is NAME)"},
+         "the mouse button comes up over NAME (a button held down presses if it is NAME)"},
         {"copy", None, "", "", &ScriptDriver::copy,
          "Ctrl+C: the focused field's selected text to the clipboard"},
         {"cut", None, "", "", &ScriptDriver::cut, "Ctrl+X: as copy, and the selected text is removed"},
@@ -267,7 +267,7 @@ std::span<const ScriptDriver::Command> ScriptDriver::commands() {
 }
 
 std::string ScriptDriver::commandList() {
-    constexpr std::size_t helpColumn = 23;
+    constexpr std::size_t helpColumn = 24;
     std::string text = "Script commands, one a line (blank lines and lines starting with // are skipped):\n";
     for (const Command& command : commands()) {
         std::string usage = "  " + std::string(command.name);
