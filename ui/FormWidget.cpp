@@ -2,6 +2,7 @@
 
 #include "host/form/Form.h"
 #include "host/text/HostError.h"
+#include "ui/Accessibility.h"
 #include "ui/ListPopup.h"
 #include "ui/PagePainter.h"
 
@@ -12,6 +13,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QtMath>
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +30,7 @@ namespace ddl {
 FormWidget::FormWidget(Form& form, QWidget* parent)
     : QWidget(parent), m_form(form), m_previousView(form.view()), m_popup(new ListPopup(this)) {
     view::installFontSubstitutions();
+    accessibility::install();
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFixedSize(sizeHint());
@@ -121,6 +124,7 @@ void FormWidget::syncNow() {
     // paint that comes while a method runs (the status line's) shows the last frame.
     renderFrame(devicePixelRatioF());
     update();
+    accessibility::announceChanges(*this);
 }
 
 // Changes come in bursts while a method runs (one per item written, say); one sync after
@@ -152,6 +156,7 @@ void FormWidget::redraw() {
 }
 
 void FormWidget::statusChanged(const std::string& text) {
+    accessibility::announceStatus(*this);
     // Shown at once, also in the middle of a method, so that its stages can be seen; the rest
     // of what the method changes waits for the sync after it.
     if (m_form.redrawsHeld())
@@ -304,6 +309,12 @@ void FormWidget::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 // ---- Keys ------------------------------------------------------------------------------
+
+void FormWidget::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    // Qt announces the widget; within it, what has focus is the form's focused object.
+    accessibility::announceFocus(*this);
+}
 
 bool FormWidget::focusNextPrevChild(bool) {
     // Tab and Shift+Tab move focus between the form's fields and buttons, which the host
