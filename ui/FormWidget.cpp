@@ -133,7 +133,15 @@ void FormWidget::requestSync() {
     if (m_syncPending)
         return;
     m_syncPending = true;
-    QMetaObject::invokeMethod(this, &FormWidget::syncNow, Qt::QueuedConnection);
+    // An input's own sync may have come first (forward syncs at once); then there is nothing
+    // left to do.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_syncPending)
+                syncNow();
+        },
+        Qt::QueuedConnection);
 }
 
 // ---- FormView --------------------------------------------------------------------------
