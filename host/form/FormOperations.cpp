@@ -20,6 +20,7 @@ bool FormCore::input(std::function<void()> body) {
 }
 
 void FormCore::settle() {
+    noteRestorePoint();
     while (!m_pendingInput.empty()) {
         std::function<void()> next = std::move(m_pendingInput.front());
         m_pendingInput.pop_front();
@@ -31,6 +32,7 @@ void FormCore::settle() {
             throw;
         }
         --m_busy;
+        noteRestorePoint();
     }
     carryOutPosted();
     if (m_hold && m_holdFromOperation) {
@@ -68,7 +70,7 @@ void FormCore::carryOut(Field& field, FieldAction action) {
     m_recorder.note(EntryKind::Posted, field.name(), fieldActionName(action));
     switch (action) {
     case FieldAction::EditDropDownList:
-        openList(field.dropDownList());
+        dropDownFor(field);
         if (m_view)
             m_view->actionCarriedOut(field, fieldActionName(action));
         break;
@@ -113,7 +115,7 @@ void FormCore::delayScreenUpdates(Hold hold) {
 
 // ---- Boxes and the status line ---------------------------------------------------------
 
-void FormCore::showBox(std::string_view title, std::string_view text) {
+void FormCore::showBox(std::string_view title, std::string_view text, BoxKind kind) {
     operation([&] {
         m_recorder.note(EntryKind::Box, {}, title, text);
         // The window behind the box shows the state so far, unless redraws are held.
@@ -121,7 +123,7 @@ void FormCore::showBox(std::string_view title, std::string_view text) {
         if (m_view) {
             // The user's time in the box is not the host's.
             const ActionLog::ClockPause pause(m_log);
-            m_view->msgInfo(std::string(title), std::string(text));
+            m_view->msgInfo(std::string(title), std::string(text), kind);
         }
     });
 }

@@ -40,6 +40,20 @@ std::string_view keyName(Key key) {
         return "ShiftEnd";
     case Key::SelectAll:
         return "SelectAll";
+    case Key::AltUp:
+        return "AltUp";
+    case Key::F4:
+        return "F4";
+    case Key::PageUp:
+        return "PageUp";
+    case Key::PageDown:
+        return "PageDown";
+    case Key::CtrlHome:
+        return "CtrlHome";
+    case Key::CtrlEnd:
+        return "CtrlEnd";
+    case Key::Space:
+        return "Space";
     }
     return "";
 }

@@ -184,6 +184,10 @@ std::string Button::label() const {
     return "";
 }
 
+bool Button::hasFocus() const {
+    return onForm() && core().focus() == this;
+}
+
 std::string Page::title() const {
     for (const auto& child : children())
         if (child->kind() == ObjectKind::Text && static_cast<const Text&>(*child).style() == StyleRole::Title)
@@ -333,7 +337,7 @@ void Field::action(FieldAction action, CallSite where) {
         recorded(*this, "action", fieldActionName(action), std::nullopt, where);
     switch (action) {
     case FieldAction::EditDropDownList:
-        core().openList(dropDownList());
+        core().dropDownFor(*this);
         break;
     case FieldAction::DataRefresh:
         core().requestRedraw();

@@ -100,6 +100,9 @@ const Case cases[] = {
              "  raised #BUTTON25.pushButton",
              "event #BUTTON25.pushButton",
              "    op loadDropDownField4.action \"EditDropDownList\" " + f.at(method, ".action("),
+             // Opening the list brings focus to its field first.
+             "      raised loadDropDownField4.arrive (no method)",
+             "        default after",
              "    op loadDropDownList4.count 0 " + f.at(method, ".setCount(0)"),
              R"(    op DropDownList.executeQBEString "QUERY\n\nLoad1.DB | Field 1 |\n | CHECK |\n\nENDQUERY\n" )" +
                  f.at(method, "form.executeQBEString("),
@@ -177,6 +180,8 @@ const Case cases[] = {
              "  raised LoadDropDownFromDataModel.pushButton",
              "event LoadDropDownFromDataModel.pushButton",
              "    op loadDropDownField6.action \"EditDropDownList\" " + f.at(method, ".action("),
+             "      raised loadDropDownField6.arrive (no method)",
+             "        default after",
              "    op loadDropDownList6.count 0 " + f.at(method, ".setCount(0)"),
          };
          const auto add = [&](std::vector<std::string> more) {

@@ -133,6 +133,57 @@ TEST_F(ActionLogTest, APressIsATreeOfTheOperationsItsMethodCalledEachWithItsLine
     EXPECT_EQ(outline(base).size(), 10u);
 }
 
+TEST_F(ActionLogTest, EveryWayOfPressingAButtonIsAPressAndAMouseDownInAFieldAClick) {
+    form.onPushButton("pressButton", [](Form& self, Event&) { self.message("pressed"); });
+    const std::vector<std::string> press{"press pressButton", "  event pressButton.pushButton",
+                                         "    op TestForm.message pressed", "    default after",
+                                         "  end rows 0 items 0"};
+    const auto within = [&](std::vector<std::string> outer) {
+        // The press inside a key: one level deeper, before the key's own end.
+        for (const std::string& line : press)
+            outer.insert(outer.end() - 1, "  " + line);
+        return outer;
+    };
+    std::vector<std::string> spaceLetGo{"key pressButton Space", "  end rows 0 items 0"};
+    spaceLetGo.insert(spaceLetGo.end(), press.begin(), press.end());
+    struct Row {
+        const char* name;
+        bool buttonFocused;
+        std::function<void()> act;
+        std::vector<std::string> tree;
+    };
+    const std::vector<Row> rows{
+        {"a click", false, [&] { form.click("pressButton"); }, press},
+        {"the mouse down and up over it: the press only", false,
+         [&] {
+             form.mouseDown({"pressButton", 0});
+             form.mouseUp({"pressButton", 0});
+         },
+         press},
+        {"Enter on the focused button: a press within the key", true, [&] { form.key(Key::Enter); },
+         within({"key pressButton Enter", "  end rows 0 items 0"})},
+        {"Space on the focused button: pressed when let go", true, [&] { form.key(Key::Space); }, spaceLetGo},
+        {"the mouse down in a field: a click with the move of focus in it",
+         false,
+         [&] {
+             form.mouseDown({"fruitField", 0});
+         },
+         {"click fruitField", "  event fruitField.arrive (no method)", "    default after",
+          "  end rows 0 items 0"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        form.moveFocus(nullptr);
+        if (row.buttonFocused) {
+            form.clickInto("labeledValue");
+            form.tab(); // the button comes after the labeled field
+        }
+        mark();
+        row.act();
+        EXPECT_EQ(outline(), row.tree);
+    }
+}
+
 TEST_F(ActionLogTest, TheDefaultHandlingIsRecordedWhereItRan) {
     struct Row {
         const char* name;
