@@ -123,6 +123,15 @@ std::uint64_t EventLogModel::topOf(std::uint64_t sequence) const {
 int EventLogModel::exampleNamed(std::string_view object) {
     if (object.empty())
         return 0;
+    // A method's operations mostly name the object the one before named.
+    if (object == m_lastName)
+        return m_lastExample;
+    m_lastName.assign(object);
+    m_lastExample = lookUpExample(object);
+    return m_lastExample;
+}
+
+int EventLogModel::lookUpExample(std::string_view object) {
     std::string name(object);
     if (const auto known = m_exampleOfName.find(name); known != m_exampleOfName.end())
         return known->second;
@@ -342,7 +351,7 @@ QVariant EventLogModel::data(const QModelIndex& index, int role) const {
         if (const std::optional<LogEntry> end = m_form.actionLog().find(found->end))
             text += totalsText(end->totals);
         else
-            text += QLatin1String(" \u2026"); // under way
+            text += QStringLiteral(" \u2026"); // under way
     }
     return text;
 }

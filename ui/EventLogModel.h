@@ -66,6 +66,7 @@ private:
     int rowOf(std::uint64_t sequence) const;
     std::uint64_t topOf(std::uint64_t sequence) const;
     int exampleNamed(std::string_view object);
+    int lookUpExample(std::string_view object);
     void dropTo(std::uint64_t first);
     void reset();
 
@@ -77,6 +78,8 @@ private:
     // Top rows removed since the first: a top node's row less this is its row now.
     int m_topRemoved = 0;
     std::unordered_map<std::string, int> m_exampleOfName;
+    std::string m_lastName;
+    int m_lastExample = 0;
 };
 
 } // namespace ddl

@@ -23,6 +23,7 @@ class EventLogPane : public QWidget {
     Q_OBJECT
 public:
     explicit EventLogPane(Form& form, QWidget* parent = nullptr);
+    QSize sizeHint() const override { return QSize(760, 260); }
 
     EventLogModel& model() const { return *m_model; }
     QTreeView& view() const { return *m_view; }

@@ -103,8 +103,7 @@ InspectorPane::InspectorPane(Form& form, QWidget* parent)
     m_objects->setHeaderLabels({tr("Object"), tr("Kind")});
     m_objects->setAccessibleName(tr("Objects of the shown page"));
     m_objects->setUniformRowHeights(true);
-    m_objects->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    m_objects->header()->setStretchLastSection(false);
+    m_objects->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     m_properties->setHeaderLabels({tr("Property"), tr("Value")});
     m_properties->setAccessibleName(tr("Properties of the selected object"));
     m_properties->setRootIsDecorated(false);

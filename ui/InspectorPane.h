@@ -25,6 +25,7 @@ class InspectorPane : public QWidget {
     Q_OBJECT
 public:
     explicit InspectorPane(Form& form, QWidget* parent = nullptr);
+    QSize sizeHint() const override { return QSize(420, 560); }
 
     // The object selected in the tree ("" for none).
     QString selectedObject() const;

@@ -6,6 +6,7 @@
 #include "ui/ExampleHelp.h"
 
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSplitter>
@@ -78,6 +79,11 @@ SourcePane::SourcePane(Form& form, const ExampleCode& code, QWidget* parent)
     m_timer->setInterval(200);
     connect(m_timer, &QTimer::timeout, this, &SourcePane::refresh);
     render();
+}
+
+QSize SourcePane::sizeHint() const {
+    const QFontMetrics metrics(m_text->font());
+    return QSize(metrics.horizontalAdvance(QLatin1Char('0')) * 96 + 32, 560);
 }
 
 QString SourcePane::heading() const {

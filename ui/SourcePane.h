@@ -28,6 +28,9 @@ class SourcePane : public QWidget {
     Q_OBJECT
 public:
     SourcePane(Form& form, const ExampleCode& code, QWidget* parent = nullptr);
+    // Wide enough for the examples' lines (the formatter keeps them within 110 columns) with
+    // their numbers.
+    QSize sizeHint() const override;
 
     // The example shown, 0 for none.
     int example() const { return m_example; }
