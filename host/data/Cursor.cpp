@@ -184,6 +184,7 @@ struct EditFailure {
     ~EditFailure() {
         if (armed) {
             state.insert = sql::Statement();
+            state.counter.reset();
             state.transaction.reset(); // rolls back
             state.mode = CursorState::Mode::Resting;
         }
@@ -206,8 +207,11 @@ void storePending(CursorState& state) {
     for (std::size_t i = 0; i < state.pending.size(); ++i)
         bind(state.insert, static_cast<int>(i + 1), state.pending[i]);
     const int code = state.insert.stepCode();
-    if (code == SQLITE_DONE)
+    if (code == SQLITE_DONE) {
+        if (state.counter)
+            state.counter->stored();
         return;
+    }
     if ((code & 0xFF) == SQLITE_CONSTRAINT && key)
         fail(state.table.display() + ": a record with the key " +
              inQuotes(state.pending[*key].text.empty() ? std::to_string(state.pending[*key].integer)
@@ -231,6 +235,10 @@ void TCursor::edit() {
                                   "INSERT INTO records (" + state.store->columns() + ") VALUES (" +
                                       sql::parameters(state.store->fields().size()) + ")",
                                   state.table.display());
+    // Records that go into a table being built are counted for its builder.
+    if (const Storage::Build* build = state.data.m_storage->build(state.table);
+        build && build->store == state.store)
+        state.counter = build->counter;
     state.mode = CursorState::Mode::Editing;
 }
 
@@ -265,7 +273,10 @@ void TCursor::endEdit() {
         return;
     EditFailure guard{state};
     storePending(state);
+    if (state.counter)
+        state.counter->editEnds();
     state.insert = sql::Statement();
+    state.counter.reset();
     state.transaction->commit();
     // Committed: the guard's clean-up only ends the edit now.
     state.transaction.reset();

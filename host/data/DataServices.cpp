@@ -127,7 +127,8 @@ struct TableBuild::State {
     Storage::Build build;
 };
 
-TableBuild::TableBuild(DataServices& data, std::string_view tableRef) {
+TableBuild::TableBuild(DataServices& data, std::string_view tableRef, BuildProgress progress,
+                       std::int64_t expectedRecords) {
     OperationScope scope("TableBuild");
     TableName name = parseTableName(tableRef);
     Storage& storage = *data.m_storage;
@@ -136,14 +137,19 @@ TableBuild::TableBuild(DataServices& data, std::string_view tableRef) {
     const std::filesystem::path& directory = storage.directoryOf(name);
     StagingFile::removeAbandoned(directory);
     // Made in place: the staging file it will hold never moves.
-    m_state.reset(new State{storage, {std::move(name), std::nullopt, nullptr}});
+    m_state.reset(new State{storage, {std::move(name), std::nullopt, nullptr, nullptr}});
     Storage::Build& build = m_state->build;
     build.staging.emplace(directory, build.name.base, build.name.display());
+    if (progress)
+        build.counter =
+            std::make_shared<BuildCounter>(std::move(progress), expectedRecords, build.name.display());
     storage.beginBuild(build);
 }
 
 TableBuild::~TableBuild() {
     Storage::Build& build = m_state->build;
+    if (build.counter)
+        build.counter->buildOver();
     m_state->storage.endBuild(build);
     // Unpublished, the staging file goes; sqlite's connection to it closes first, before the
     // staging file lets go of its lock.
@@ -160,6 +166,8 @@ void TableBuild::publish() {
         fail(display + " has been published already");
     if (!build.store)
         fail("nothing was built for " + display);
+    if (build.counter && build.counter->stopped())
+        fail("the build of " + display + " was stopped by the user; it is not published");
     if (!build.store->idle())
         fail(display + ": records are still being edited; endEdit comes before publishing");
     build.store->close();

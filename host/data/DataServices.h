@@ -7,9 +7,11 @@
 // in the private directory (":PRIV:Answer"). Every name is validated before any file is
 // touched; a bad name is a HostError naming it.
 
+#include "host/data/BuildProgress.h"
 #include "host/data/Table.h"
 #include "host/data/Value.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -81,9 +83,13 @@ private:
 // IsTable and to every other process, and when the build is dropped unpublished (an error, a
 // kill) nothing of it remains. When another process published the same table first, `publish`
 // keeps theirs and drops this one.
+//
+// `progress`, when given, hears how many records are stored in the new table so far, out of
+// `expectedRecords`, and may stop the build (see BuildProgress.h).
 class TableBuild {
 public:
-    TableBuild(DataServices& data, std::string_view tableRef);
+    TableBuild(DataServices& data, std::string_view tableRef, BuildProgress progress = {},
+               std::int64_t expectedRecords = 0);
     ~TableBuild();
     TableBuild(const TableBuild&) = delete;
     TableBuild& operator=(const TableBuild&) = delete;

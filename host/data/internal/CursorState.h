@@ -16,6 +16,8 @@
 
 namespace ddl {
 
+class BuildCounter;
+
 struct CursorState {
     explicit CursorState(DataServices& services) : data(services) {}
 
@@ -52,6 +54,8 @@ struct CursorState {
     std::unique_ptr<sql::Transaction> transaction;
     sql::Statement insert;
     std::vector<SqlValue> pending;
+    // While editing a table that is being built with a progress callback: its count.
+    std::shared_ptr<BuildCounter> counter;
 
     // Field lookup by name, remembered across reads: scans read the same few names per row.
     mutable std::vector<std::pair<std::string, std::size_t>> lookups;

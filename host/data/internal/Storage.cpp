@@ -9,6 +9,16 @@
 
 namespace ddl {
 
+void BuildCounter::tell() {
+    m_told = m_stored;
+    if (!m_live || !m_progress)
+        return;
+    if (m_progress(m_stored, m_expected) == BuildAnswer::Stop) {
+        m_stopped = true;
+        fail(m_table + ": the build was stopped by the user; none of this edit's records were stored");
+    }
+}
+
 Storage::Storage(std::filesystem::path workingDirectory, std::filesystem::path privateDirectory)
     : m_working(std::move(workingDirectory)), m_private(std::move(privateDirectory)) {}
 

@@ -74,6 +74,48 @@ TEST_F(TableBuildTest, PublishingNeedsATableAndNoEditUnderWay) {
     EXPECT_EQ(data().fieldValues("Load1", "Key"), (std::vector<std::string>{"1"}));
 }
 
+// The builder hears the records of its own table only, and a Stop holds even when the builder
+// catches its error and goes on.
+TEST_F(TableBuildTest, AStoppedBuildStoresNothingAndCannotBePublished) {
+    createLoad1(data(), "Other");
+    std::vector<std::int64_t> heard;
+    TableBuild build(
+        data(), "Load1",
+        [&](std::int64_t stored, std::int64_t expected) {
+            EXPECT_EQ(expected, 600);
+            heard.push_back(stored);
+            return stored >= 512 ? BuildAnswer::Stop : BuildAnswer::GoOn;
+        },
+        600);
+    data().createTable("Load1", {{"Key", "A5"}}, "Key");
+    TCursor other(data());
+    other.open("Other");
+    other.edit();
+    for (int i = 0; i < 300; ++i) {
+        other.insertRecord();
+        other["Key"] = "x" + std::to_string(i);
+    }
+    other.endEdit();
+    EXPECT_TRUE(heard.empty()) << "records of another table were counted";
+
+    TCursor tc(data());
+    tc.open("Load1");
+    tc.edit();
+    expectHostError(
+        [&] {
+            for (int i = 1; i <= 600; ++i) {
+                tc.insertRecord();
+                tc["Key"] = std::to_string(i);
+            }
+        },
+        "stopped by the user");
+    EXPECT_EQ(heard, (std::vector<std::int64_t>{256, 512}));
+    EXPECT_TRUE(data().fieldValues("Load1", "Key").empty()) << "the stopped edit stored records";
+    tc.endEdit();
+    expectHostError([&] { build.publish(); }, "stopped by the user");
+    EXPECT_FALSE(data().IsTable("Load1"));
+}
+
 TEST_F(TableBuildTest, StagingFilesOfDeadBuildersAreIgnoredAndLaterRemoved) {
     const auto leftover = m_working.path() / ".ddl-build-Load1-abcdef";
     { std::ofstream(leftover) << "half a table"; }
