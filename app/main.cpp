@@ -3,6 +3,7 @@
 
 #include "app/ScriptDriver.h"
 #include "app/Session.h"
+#include "data/SampleTables.h"
 
 #if defined(DDL_WITH_UI) && __has_include("ui/Window.h")
 #include "ui/Window.h"
@@ -14,6 +15,8 @@
 #endif
 
 #include <cerrno>
+#include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -33,13 +36,16 @@ constexpr int exitCannotStart = 1;
 constexpr int exitUsage = 2;
 
 constexpr std::string_view usageText =
-    "Usage: dropdownlist [--data-dir DIR] [--script FILE [--trace]]\n"
+    "Usage: dropdownlist [--data-dir DIR] [--sample N] [--script FILE [--trace]]\n"
     "\n"
     "Opens the form DropDownList in a window, or with --script runs a script against it\n"
     "without one and prints one JSON object a line.\n"
     "\n"
     "  --data-dir DIR  where the table Load1 lives (default: $XDG_DATA_HOME/dropdownlist,\n"
     "                  or ~/.local/share/dropdownlist)\n"
+    "  --sample N      work on the sample table Load1 of N records: 10 (the data\n"
+    "                  directory's own), 1000, 100000 or 1000000 (in DIR/samples/N,\n"
+    "                  generated there first when missing)\n"
     "  --script FILE   run the commands of FILE (\"-\": standard input) and exit;\n"
     "                  the status is 2 when a line could not be run, else 0\n"
     "  --trace         with --script, also print status-line changes, event methods run,\n"
@@ -49,6 +55,7 @@ constexpr std::string_view usageText =
 struct Arguments {
     std::optional<std::string> dataDirectory;
     std::optional<std::string> script;
+    std::optional<std::int64_t> sample;
     bool trace = false;
     bool help = false;
 };
@@ -61,6 +68,16 @@ public:
 private:
     std::string m_message;
 };
+
+// The N of --sample: one of the sample sizes, written in plain digits.
+std::int64_t sampleSize(const std::string& text) {
+    std::int64_t records = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), records);
+    if (error != std::errc() || end != text.data() + text.size() || text.front() == '-' ||
+        !ddl::isSampleSize(records))
+        throw UsageError("--sample " + text + " is not a sample size; choose 10, 1000, 100000 or 1000000");
+    return records;
+}
 
 Arguments parseArguments(int argc, char** argv) {
     Arguments arguments;
@@ -89,6 +106,12 @@ Arguments parseArguments(int argc, char** argv) {
             once(arguments.dataDirectory);
         } else if (option == "--script") {
             once(arguments.script);
+        } else if (option == "--sample") {
+            std::optional<std::string> text;
+            if (arguments.sample)
+                throw UsageError("--sample is given twice");
+            once(text);
+            arguments.sample = sampleSize(*text);
         } else if (option == "--trace" && !inlineValue) {
             arguments.trace = true;
         } else if ((option == "--help" || option == "-h") && !inlineValue) {
@@ -185,9 +208,14 @@ int main(int argc, char** argv) {
     }
 
     try {
-        const std::filesystem::path dataDirectory = arguments.dataDirectory
-                                                        ? std::filesystem::path(*arguments.dataDirectory)
-                                                        : ddl::Session::defaultDataDirectory();
+        std::filesystem::path dataDirectory = arguments.dataDirectory
+                                                  ? std::filesystem::path(*arguments.dataDirectory)
+                                                  : ddl::Session::defaultDataDirectory();
+        if (arguments.sample) {
+            // Built before the form opens, so that its open method finds the table there.
+            ddl::ensureSampleTable(dataDirectory, *arguments.sample);
+            dataDirectory = ddl::sampleDirectory(dataDirectory, *arguments.sample);
+        }
         ddl::Session session(dataDirectory);
         if (script)
             return runScript(session, *script, arguments.trace);
