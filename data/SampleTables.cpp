@@ -116,10 +116,11 @@ SampleTable ensureSampleTable(const std::filesystem::path& dataDirectory, std::i
     };
     try {
         TableBuild build(data, "Load1", heard, records);
-        const std::string keyType = "A" + std::to_string(keyWidth(records));
+        // Appended, not "A" + text: g++ 12 takes a literal before a temporary string for an
+        // overlapping copy in a release build (-Wrestrict).
+        std::string keyType = "A";
+        keyType += std::to_string(keyWidth(records));
         data.createTable("Load1", {{"Key", keyType}, {"Field 1", "A5"}, {"Field 2", "$"}}, "Key");
-        data.createIndex("Load1", "Field 1", "Field_1_Index");
-        data.createIndex("Load1", "Field 2", "Field_2_Index");
 
         TCursor TC(data);
         TC.open("Load1");
@@ -132,6 +133,10 @@ SampleTable ensureSampleTable(const std::filesystem::path& dataDirectory, std::i
             TC["Field 2"] = record.field2;
         }
         TC.endEdit();
+        // Made after the records, unlike in the form's open: one sort of a million entries
+        // costs a fraction of keeping the index current through a million insertions.
+        data.createIndex("Load1", "Field 1", "Field_1_Index");
+        data.createIndex("Load1", "Field 2", "Field_2_Index");
         build.publish();
     } catch (const HostError&) {
         if (stopped)
