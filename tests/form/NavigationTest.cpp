@@ -52,6 +52,33 @@ TEST_F(NavigationTest, PageButtonsLeadRoundAndBack) {
     }
 }
 
+// After a page button no field has focus; Shift+Tab then goes to the page's last field, as Tab
+// goes to its first. Regression: Shift+Tab from no field once landed on the first.
+TEST_F(NavigationTest, AfterAPageButtonShiftTabGoesToTheLastFieldAndTabToTheFirst) {
+    struct Step {
+        std::string_view button;
+        std::string_view first;
+        std::string_view last;
+    };
+    constexpr std::array<Step, 4> steps{{
+        {"#BUTTON94", "useDropDownField10", "useDropDownField9"},
+        {"#BUTTON38", "checkDropDownField13", "checkDropDownField12"},
+        {"#BUTTON86", "useDropDownField10", "useDropDownField9"},
+        {"#BUTTON99", "loadDropDownField1", "loadDropDownField6"},
+    }};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(step.button));
+        press(step.button);
+        ASSERT_EQ(m_form.focusedField(), nullptr);
+        m_form.backTab();
+        ASSERT_NE(m_form.focusedField(), nullptr);
+        EXPECT_EQ(m_form.focusedField()->name(), step.last);
+        m_form.tab();
+        ASSERT_NE(m_form.focusedField(), nullptr);
+        EXPECT_EQ(m_form.focusedField()->name(), step.first);
+    }
+}
+
 TEST_F(NavigationTest, ListsAndFieldsKeepWhatTheyHoldAcrossPages) {
     // As a loading method writes a list: empty it, then walk one past the end and set values.
     List& loaded = m_form.list("loadDropDownList1");

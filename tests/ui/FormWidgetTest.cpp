@@ -114,6 +114,68 @@ TEST_F(WindowInput, ShiftKeysAndSelectAllSelectTextThroughTheHost) {
     EXPECT_EQ(field.selectionAnchor(), 1);
 }
 
+// The columns of the glyphs drawn in `area`, left to right: each run of columns holding dark
+// pixels, as [first, last].
+std::vector<std::pair<int, int>> inkRuns(const QImage& image, QRect area) {
+    std::vector<std::pair<int, int>> runs;
+    bool inRun = false;
+    for (int x = area.left(); x <= area.right(); ++x) {
+        const bool ink = countDark(image, QRect(x, area.top(), 1, area.height())) > 0;
+        if (ink && !inRun)
+            runs.push_back({x, x});
+        if (ink)
+            runs.back().second = x;
+        inRun = ink;
+    }
+    return runs;
+}
+
+// Where a click puts the caret, judged by the characters as they are drawn: a click on the
+// left part of a character puts the caret before it, on the right part after it, and past the
+// text at its end. The click that brings focus into the field leaves the caret at the end,
+// where arriving puts it; only a click in the focused field moves it.
+TEST_F(WindowInput, AClickPutsTheCaretAtTheNearestGapBetweenCharacters) {
+    Field& field = form().field("loadDropDownField1");
+    clickOn("loadDropDownField1");
+    QTest::keyClicks(&widget(), "HHHH");
+    ASSERT_EQ(field.value(), "HHHH");
+    clickOn("loadDropDownField2"); // away, so that no caret is drawn among the glyphs
+    ASSERT_NE(form().focusedField(), &field);
+
+    const QRect area = rectOf("loadDropDownField1");
+    const QRect inside = area.adjusted(3, 3, -3, -3);
+    const std::vector<std::pair<int, int>> runs = inkRuns(shown(), inside);
+    ASSERT_GE(runs.size(), 4u) << "the four letters are not drawn apart";
+    auto leftPart = [&](std::size_t glyph) { return runs[glyph].first + 1; };
+    auto rightPart = [&](std::size_t glyph) { return runs[glyph].second - 1; };
+    ASSERT_LT(leftPart(0), rightPart(0));
+
+    struct Click {
+        const char* what;
+        int x;
+        std::int64_t caret;
+    };
+    const int y = area.center().y();
+    const std::array<Click, 8> clicks{{
+        {"the click that brings focus, on the second letter", leftPart(1), 4},
+        {"left part of the first letter", leftPart(0), 0},
+        {"right part of the first letter", rightPart(0), 1},
+        {"left part of the third letter", leftPart(2), 2},
+        {"right part of the third letter", rightPart(2), 3},
+        {"right part of the last letter", rightPart(3), 4},
+        {"past the text", runs[3].second + 12, 4},
+        {"before the text", area.left() + 2, 0},
+    }};
+    for (const Click& click : clicks) {
+        SCOPED_TRACE(click.what);
+        clickAt(QPoint(click.x, y));
+        ASSERT_EQ(form().focusedField(), &field);
+        EXPECT_EQ(field.caret(), click.caret);
+        EXPECT_EQ(field.selectionAnchor(), click.caret) << "a click selects nothing";
+    }
+    EXPECT_EQ(field.value(), "HHHH");
+}
+
 // A click in the text of the focused field puts the caret in the nearest gap between
 // characters as the host's caret keys step over them: never between a letter and its
 // combining accent, and never further left for a click further right.
