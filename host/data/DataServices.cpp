@@ -9,6 +9,7 @@
 #include "host/data/internal/Storage.h"
 #include "host/text/Text.h"
 
+#include <exception>
 #include <system_error>
 
 namespace ddl {
@@ -75,12 +76,68 @@ Table DataServices::createTable(std::string_view tableRef, std::vector<FieldSpec
     return table;
 }
 
+namespace {
+
+// While one statement of a table being built runs (an index of a million records takes most of
+// a second), sqlite calls back about every 1,000 of its instructions, a few milliseconds apart;
+// the builder hears its count again, and its Stop interrupts the statement. What the callback
+// throws cannot pass through sqlite, so it is kept and thrown after.
+class BuildHeardDuring {
+public:
+    BuildHeardDuring(sqlite3* db, BuildCounter* counter) : m_db(db), m_counter(counter) {
+        if (m_counter)
+            sqlite3_progress_handler(m_db, 1000, &BuildHeardDuring::call, this);
+    }
+    ~BuildHeardDuring() {
+        if (m_counter)
+            sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+    }
+    BuildHeardDuring(const BuildHeardDuring&) = delete;
+    BuildHeardDuring& operator=(const BuildHeardDuring&) = delete;
+
+    // After a failure of the statement: the callback's own exception, or the stop's error.
+    void rethrow() const {
+        if (m_thrown)
+            std::rethrow_exception(m_thrown);
+        if (m_counter && m_counter->stopped())
+            m_counter->failStopped();
+    }
+
+private:
+    static int call(void* self) {
+        auto& heard = *static_cast<BuildHeardDuring*>(self);
+        try {
+            return heard.m_counter->goOn() ? 0 : 1;
+        } catch (...) {
+            heard.m_thrown = std::current_exception();
+            return 1;
+        }
+    }
+
+    sqlite3* m_db;
+    BuildCounter* m_counter;
+    std::exception_ptr m_thrown;
+};
+
+} // namespace
+
 void DataServices::createIndex(std::string_view tableRef, std::string_view field,
                                std::string_view indexName) {
     OperationScope scope("INDEX");
-    const auto store = m_storage->store(tableRef);
+    const TableName name = parseTableName(tableRef);
+    const auto store = m_storage->store(name);
     store->requireWritable();
-    store->createIndex(store->field(field), std::string(indexName));
+    const Storage::Build* build = m_storage->build(name);
+    BuildCounter* counter = build && build->store == store ? build->counter.get() : nullptr;
+    if (counter && counter->stopped())
+        counter->failStopped();
+    BuildHeardDuring heard(store->db(), counter);
+    try {
+        store->createIndex(store->field(field), std::string(indexName));
+    } catch (const HostError&) {
+        heard.rethrow();
+        throw;
+    }
 }
 
 void DataServices::executeQBEString(std::string_view queryText) {

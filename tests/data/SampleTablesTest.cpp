@@ -120,27 +120,31 @@ TEST_F(SampleTablesTest, OtherSizesAreRefusedNamingThem) {
     EXPECT_TRUE(everythingUnder(dataDirectory()).empty());
 }
 
-// The build tells its progress every 256 records and at the end; a Stop at any of those
-// points leaves nothing, and the next build makes the table whole.
+// The build tells its progress every 256 records, at the end of the records and while it makes
+// the indexes; a Stop at any of those points leaves nothing, and the next build makes the table
+// whole.
 TEST_F(SampleTablesTest, AStopLeavesNoTableAndNoStagingFile) {
     struct Row {
         const char* what;
         std::int64_t stopAt;
+        int timesHeard; // Stop when the count `stopAt` is heard for this time
     };
-    const std::array rows{Row{"at the first report", 256}, Row{"midway", 512},
-                          Row{"after the last record", 1'000}};
+    const std::array rows{Row{"at the first report", 256, 1}, Row{"midway", 512, 1},
+                          Row{"after the last record", 1'000, 1},
+                          Row{"while the indexes are made", 1'000, 2}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         TempDir directory;
-        std::vector<std::pair<std::int64_t, std::int64_t>> heard;
+        int heard = 0;
         const SampleTable outcome =
             ensureSampleTable(directory.path(), 1'000, [&](std::int64_t stored, std::int64_t expected) {
-                heard.emplace_back(stored, expected);
-                return stored >= row.stopAt ? BuildAnswer::Stop : BuildAnswer::GoOn;
+                EXPECT_EQ(expected, 1'000);
+                EXPECT_LE(stored, row.stopAt) << "heard after a Stop";
+                heard += stored == row.stopAt;
+                return heard == row.timesHeard ? BuildAnswer::Stop : BuildAnswer::GoOn;
             });
         EXPECT_EQ(outcome, SampleTable::Stopped);
-        ASSERT_FALSE(heard.empty());
-        EXPECT_EQ(heard.back(), std::make_pair(row.stopAt, std::int64_t{1'000}));
+        EXPECT_EQ(heard, row.timesHeard);
         EXPECT_EQ(everythingUnder(directory.path()), (std::vector<std::string>{"samples", "samples/1000"}))
             << "an empty directory may stay; no table, staging file or journal";
     }
@@ -152,7 +156,10 @@ TEST_F(SampleTablesTest, AStopLeavesNoTableAndNoStagingFile) {
                                     return BuildAnswer::GoOn;
                                 }),
               SampleTable::Built);
-    EXPECT_EQ(counts, (std::vector<std::int64_t>{256, 512, 768, 1'000}));
+    ASSERT_GT(counts.size(), 4u) << "nothing was heard while the indexes were made";
+    EXPECT_EQ(std::vector<std::int64_t>(counts.begin(), counts.begin() + 4),
+              (std::vector<std::int64_t>{256, 512, 768, 1'000}));
+    EXPECT_TRUE(std::all_of(counts.begin() + 4, counts.end(), [](std::int64_t n) { return n == 1'000; }));
     EXPECT_EQ(servicesOn(1'000)->fieldValues("Load1", "Key").size(), 1'000u);
 }
 

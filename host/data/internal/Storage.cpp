@@ -9,14 +9,15 @@
 
 namespace ddl {
 
-void BuildCounter::tell() {
+bool BuildCounter::ask() {
     m_told = m_stored;
-    if (!m_live || !m_progress)
-        return;
-    if (m_progress(m_stored, m_expected) == BuildAnswer::Stop) {
+    if (m_live && m_progress && m_progress(m_stored, m_expected) == BuildAnswer::Stop)
         m_stopped = true;
-        fail(m_table + ": the build was stopped by the user; none of this edit's records were stored");
-    }
+    return !m_stopped;
+}
+
+void BuildCounter::failStopped() const {
+    fail(m_table + ": the build was stopped by the user; the table was not made");
 }
 
 Storage::Storage(std::filesystem::path workingDirectory, std::filesystem::path privateDirectory)

@@ -36,11 +36,21 @@ public:
         if (m_stored != m_told)
             tell();
     }
+    // Tells the builder the count again, while the build does work that stores no record;
+    // false when it answers Stop.
+    bool goOn() { return ask(); }
+    // Fails with the error of a stop.
+    [[noreturn]] void failStopped() const;
+
     bool stopped() const { return m_stopped; }
     void buildOver() { m_live = false; }
 
 private:
-    void tell();
+    bool ask();
+    void tell() {
+        if (!ask())
+            failStopped();
+    }
 
     BuildProgress m_progress;
     std::int64_t m_expected;

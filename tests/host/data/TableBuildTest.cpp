@@ -93,7 +93,7 @@ TEST_F(TableBuildTest, AStoppedBuildStoresNothingAndCannotBePublished) {
     other.edit();
     for (int i = 0; i < 300; ++i) {
         other.insertRecord();
-        other["Key"] = "x" + std::to_string(i);
+        other["Key"] = std::to_string(10'000 + i);
     }
     other.endEdit();
     EXPECT_TRUE(heard.empty()) << "records of another table were counted";
