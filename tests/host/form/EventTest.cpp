@@ -258,6 +258,8 @@ TEST_F(FormTest, QueuedInputThatFailsIsShownAsAnError) {
     form.click("pressButton");
     EXPECT_THAT(view.lines(TraceKind::Dialog),
                 ElementsAre("dialog Wait: box", "dialog Error: field: no object is named \"noSuchField\""));
+    EXPECT_THAT(view.boxKinds, ElementsAre(BoxKind::Information, BoxKind::Error))
+        << "an error's box is shown as an error, a method's box as information";
 }
 
 TEST_F(FormTest, OpenRaisesTheFormsOpenAndShowsTheFirstPage) {
