@@ -7,11 +7,10 @@
 // A generated table has the sample's shape: the fields "Key", "Field 1" and "Field 2", keyed on
 // "Key", with the indexes Field_1_Index and Field_2_Index. Record n has the key n in at least
 // five digits ("00001"; as many as the largest key needs: "0000001" in the 1,000,000 table, whose
-// key field is "A7"), a region ("West", "East" or "Mid" in the sample's proportions, about one in
-// twenty-five after the first hundred spelt in another case: "WEST", "east") and an amount
-// from 0.01 to 999.99. The
-// records come from a fixed seed, so every build of a size gives the same table, and record n is
-// the same record in every size.
+// key field is "A7"), a region ("West", "East" or "Mid" in the sample's proportions; after the
+// first hundred records about one in twenty-five is spelt in another case, "WEST" or "east") and
+// an amount from 0.01 to 999.99. The records come from a fixed seed, so every build of a size
+// gives the same table, and record n is the same in every size but for the width of its key.
 
 #include "host/data/BuildProgress.h"
 #include "host/text/Money.h"
