@@ -157,7 +157,7 @@ TEST_F(ProgramTest, TheDataDirectoryKeepsTheTableForTheNextRun) {
 // The 1,000-record table is made once, beside the data directory's own Load1, and the presses
 // read it; standard output holds the script's answers only.
 TEST_F(ProgramTest, SampleRunsOnTheGeneratedTableBuiltOnce) {
-    const std::string script = "press #BUTTON25\nshow loadDropDownList4\npress LoadDropDownFromDataModel\n"
+    const std::string script = "press #BUTTON14\nshow loadDropDownList2\npress LoadDropDownFromDataModel\n"
                                "show loadDropDownList6\npress #BUTTON31\nshow loadDropDownList5\n";
     const std::filesystem::path table = std::filesystem::path(data()) / "samples" / "1000" / "Load1.DB";
     std::optional<std::filesystem::file_time_type> built;
@@ -168,7 +168,8 @@ TEST_F(ProgramTest, SampleRunsOnTheGeneratedTableBuiltOnce) {
         EXPECT_EQ(outcome.err, "");
         const std::vector<nlohmann::json> lines = parseLines(outcome.out);
         ASSERT_EQ(lines.size(), 3u) << outcome.out;
-        EXPECT_EQ(lines[0]["items"], nlohmann::json::parse(R"(["East", "Mid", "West"])"));
+        EXPECT_EQ(lines[0]["items"], nlohmann::json::parse(R"(["1: East", "2: Mid", "3: West"])"))
+            << "Example 2: one item a region, whatever its case";
         EXPECT_EQ(lines[1]["count"], 155) << "Example 6: the amounts from 5 to 150";
         EXPECT_EQ(lines[1]["items"][0], "5.63");
         EXPECT_EQ(lines[2]["count"], 288) << "Example 5: the amounts of East, in any case";
