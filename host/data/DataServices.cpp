@@ -37,8 +37,15 @@ bool DataServices::IsTable(std::string_view tableRef) {
     return m_storage->existingFile(parseTableName(tableRef)).has_value();
 }
 
+void DataServices::notify(DataOperation operation, std::string_view table, std::string_view detail,
+                          std::int64_t number, const CallSite& where) const {
+    if (m_observer)
+        m_observer->dataOperation(operation, table, detail, number, where);
+}
+
 Table DataServices::createTable(std::string_view tableRef, std::vector<FieldSpec> fields,
-                                std::string_view keyField) {
+                                std::string_view keyField, CallSite where) {
+    notify(DataOperation::CreateTable, tableRef, {}, 0, where);
     OperationScope scope("CREATE");
     const TableName name = parseTableName(tableRef);
     const std::string display = name.display();
@@ -121,8 +128,11 @@ private:
 
 } // namespace
 
-void DataServices::createIndex(std::string_view tableRef, std::string_view field,
-                               std::string_view indexName) {
+void DataServices::createIndex(std::string_view tableRef, std::string_view field, std::string_view indexName,
+                               CallSite where) {
+    if (m_observer)
+        notify(DataOperation::CreateIndex, tableRef, std::string(indexName) + " on " + std::string(field), 0,
+               where);
     OperationScope scope("INDEX");
     const TableName name = parseTableName(tableRef);
     const auto store = m_storage->store(name);
@@ -156,6 +166,7 @@ std::vector<std::string> DataServices::fieldValues(std::string_view tableRef, st
     std::vector<std::string> values;
     while (select.step())
         values.push_back(String(readColumn(select, 0, info)));
+    m_rowsRead += static_cast<std::int64_t>(values.size());
     return values;
 }
 
@@ -180,12 +191,17 @@ DataServices::Dump DataServices::dump(std::string_view tableRef) {
 // ---- Building a table aside --------------------------------------------------------------
 
 struct TableBuild::State {
+    DataServices& data;
     Storage& storage;
     Storage::Build build;
 };
 
+TableBuild::TableBuild(DataServices& data, std::string_view tableRef, CallSite where)
+    : TableBuild(data, tableRef, {}, 0, where) {}
+
 TableBuild::TableBuild(DataServices& data, std::string_view tableRef, BuildProgress progress,
-                       std::int64_t expectedRecords) {
+                       std::int64_t expectedRecords, CallSite where) {
+    data.notify(DataOperation::BuildTable, tableRef, {}, 0, where);
     OperationScope scope("TableBuild");
     TableName name = parseTableName(tableRef);
     Storage& storage = *data.m_storage;
@@ -194,7 +210,7 @@ TableBuild::TableBuild(DataServices& data, std::string_view tableRef, BuildProgr
     const std::filesystem::path& directory = storage.directoryOf(name);
     StagingFile::removeAbandoned(directory);
     // Made in place: the staging file it will hold never moves.
-    m_state.reset(new State{storage, {std::move(name), std::nullopt, nullptr, nullptr}});
+    m_state.reset(new State{data, storage, {std::move(name), std::nullopt, nullptr, nullptr}});
     Storage::Build& build = m_state->build;
     build.staging.emplace(directory, build.name.base, build.name.display());
     if (progress)
@@ -214,10 +230,11 @@ TableBuild::~TableBuild() {
         build.store->close();
 }
 
-void TableBuild::publish() {
-    OperationScope scope("TableBuild.publish");
+void TableBuild::publish(CallSite where) {
     Storage& storage = m_state->storage;
     Storage::Build& build = m_state->build;
+    m_state->data.notify(DataOperation::PublishTable, build.name.display(), {}, 0, where);
+    OperationScope scope("TableBuild.publish");
     const std::string display = build.name.display();
     if (!build.staging)
         fail(display + " has been published already");
