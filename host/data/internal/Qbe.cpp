@@ -197,7 +197,8 @@ void runQuery(Storage& data, std::string_view text) {
     }
 
     std::vector<FieldInfo> answerFields;
-    std::string checked;
+    std::string selected; // each checked field's value, and a text's collation key after it
+    std::string grouped;  // each checked field's order column
     std::string where;
     std::vector<SqlValue> criteria;
     for (const QbeQuery::Column& column : query.columns) {
@@ -206,7 +207,13 @@ void runQuery(Storage& data, std::string_view text) {
             lineError(column.line, source->display() + " has no field " + inQuotes(column.field));
         const FieldInfo& field = source->fields()[*position];
         if (column.check) {
-            checked += (checked.empty() ? "" : ", ") + sql::quote(field.name);
+            // Of values the host's comparison calls equal ("East", "east"), the answer keeps
+            // one spelling: the first in byte order, so that the same table gives the same
+            // answer every time.
+            selected += std::string(selected.empty() ? "" : ", ") +
+                        (field.isText() ? "min(" + sql::quote(field.name) + "), " + orderColumn(field)
+                                        : sql::quote(field.name));
+            grouped += (grouped.empty() ? "" : ", ") + orderColumn(field);
             answerFields.push_back(field);
         }
         if (column.equals) {
@@ -215,18 +222,19 @@ void runQuery(Storage& data, std::string_view text) {
             } catch (const HostError& error) {
                 lineError(query.rowLine, error.reason());
             }
-            // Text columns compare by their declared collation, the host's.
-            where += std::string(where.empty() ? " WHERE " : " AND ") + sql::quote(field.name) + " = ?" +
+            // Text compares by its collation key, so by the host's comparison.
+            where += std::string(where.empty() ? " WHERE " : " AND ") + orderColumn(field) + " = ?" +
                      std::to_string(criteria.size());
         }
     }
-    // DISTINCT and ORDER BY compare text columns by the host's collation too, so duplicates
-    // are those the host's comparison calls equal.
+    // Grouped and sorted on the order columns: duplicates are those the host's comparison
+    // calls equal, and the order is the host's.
     sql::Statement select(source->db(),
-                          "SELECT DISTINCT " + checked + " FROM records" + where + " ORDER BY " + checked,
+                          "SELECT " + selected + " FROM record_data" + where + " GROUP BY " + grouped +
+                              " ORDER BY " + grouped,
                           source->display());
     for (std::size_t i = 0; i < criteria.size(); ++i)
-        bind(select, static_cast<int>(i + 1), criteria[i]);
+        bindOrder(select, static_cast<int>(i + 1), criteria[i]);
 
     // The new answer is written aside and then takes the old one's place in one rename, so a
     // failure leaves the previous answer as it was.
@@ -236,21 +244,23 @@ void runQuery(Storage& data, std::string_view text) {
     // Declared after the staging file, so that its connection closes before the file's lock.
     auto answer = TableStore::create(staging.path(), answerName.display(), answerFields, std::nullopt);
     {
-        sql::Transaction transaction(answer->db(), answer->display());
-        sql::Statement insert(answer->db(),
-                              "INSERT INTO records VALUES (" + sql::parameters(answerFields.size()) + ")",
-                              answer->display());
+        WriteTransaction transaction(*answer);
+        sql::Statement insert(answer->db(), answer->insertStatement(), answer->display());
+        // The select's columns are the answer's own, collation keys included, in its order.
+        const int columns = sqlite3_column_count(select.get());
         while (select.step()) {
             insert.reset();
-            for (std::size_t i = 0; i < answerFields.size(); ++i)
-                sqlite3_bind_value(insert.get(), static_cast<int>(i + 1),
-                                   sqlite3_column_value(select.get(), static_cast<int>(i)));
+            for (int i = 0; i < columns; ++i)
+                sqlite3_bind_value(insert.get(), i + 1, sqlite3_column_value(select.get(), i));
             insert.step();
         }
         insert = sql::Statement();
         transaction.commit();
     }
-    staging.replace(data.existingFile(answerName).value_or(directory / answerName.fileName()));
+    const std::filesystem::path final =
+        data.existingFile(answerName).value_or(directory / answerName.fileName());
+    staging.replace(final);
+    answer->renamed(final);
     // The connection that wrote the answer reads it too: the rename kept the file, and nothing
     // writes an answer after it is made.
     data.adopt(answerName, std::move(answer));

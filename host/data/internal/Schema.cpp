@@ -98,7 +98,7 @@ std::string columnDefinition(const FieldInfo& field) {
     std::string definition = sql::quote(field.name);
     switch (field.kind) {
     case FieldKind::Alpha:
-        return definition + " TEXT COLLATE HOST";
+        return definition + " TEXT, " + orderColumn(field) + " BLOB";
     case FieldKind::Number:
         return definition + " REAL";
     case FieldKind::Money:
@@ -107,6 +107,10 @@ std::string columnDefinition(const FieldInfo& field) {
         return definition + " INTEGER";
     }
     return definition;
+}
+
+std::string orderColumn(const FieldInfo& field) {
+    return sql::quote(field.isText() ? field.name + "|key" : field.name);
 }
 
 SqlValue convert(const Value& value, const FieldInfo& field, Conversion conversion) {
@@ -193,6 +197,52 @@ void bind(sql::Statement& statement, int index, const SqlValue& value) {
         statement.bindReal(index, value.real);
         break;
     }
+}
+
+void bindOrder(sql::Statement& statement, int index, const SqlValue& value) {
+    if (value.kind == SqlValue::Kind::Text)
+        statement.bindBlob(index, collationKey(value.text));
+    else
+        bind(statement, index, value);
+}
+
+const char* valueDamage(const sql::Statement& statement, int column, const FieldInfo& field, bool isKey) {
+    const int type = statement.columnType(column);
+    if (type == SQLITE_NULL)
+        return isKey ? "no value, and a key needs one" : nullptr;
+    switch (field.kind) {
+    case FieldKind::Alpha: {
+        if (type != SQLITE_TEXT)
+            return type == SQLITE_BLOB ? "bytes, not text" : "a number, not text";
+        const std::string_view text = statement.columnText(column);
+        if (!isValidText(text))
+            return "bytes that are not UTF-8";
+        return size(text) > field.length ? "more characters than its type allows" : nullptr;
+    }
+    case FieldKind::Money:
+        if (type == SQLITE_INTEGER)
+            return nullptr;
+        return type == SQLITE_TEXT   ? "text, not money"
+               : type == SQLITE_BLOB ? "bytes, not money"
+                                     : "a fraction, not money in hundredths";
+    case FieldKind::Number:
+        if (type == SQLITE_FLOAT || type == SQLITE_INTEGER)
+            return nullptr;
+        return type == SQLITE_TEXT ? "text, not a number" : "bytes, not a number";
+    case FieldKind::SmallInt:
+    case FieldKind::LongInt: {
+        if (type != SQLITE_INTEGER)
+            return type == SQLITE_TEXT   ? "text, not a whole number"
+                   : type == SQLITE_BLOB ? "bytes, not a whole number"
+                                         : "a fraction, not a whole number";
+        const std::int64_t number = statement.columnInteger(column);
+        const bool small = field.kind == FieldKind::SmallInt;
+        const std::int64_t low = small ? -32768 : std::numeric_limits<std::int32_t>::min();
+        const std::int64_t high = small ? 32767 : std::numeric_limits<std::int32_t>::max();
+        return number < low || number > high ? "a number outside its type's range" : nullptr;
+    }
+    }
+    return nullptr;
 }
 
 Value readColumn(const sql::Statement& statement, int column, const FieldInfo& field) {
