@@ -21,6 +21,9 @@ DataServices::DataServices(std::filesystem::path workingDirectory, std::filesyst
     if (error)
         throw HostError("data directory",
                         "cannot make " + inQuotes(workingDirectory.string()) + ": " + error.message());
+    // A build killed during the table's creation leaves its staging file; whoever opens the
+    // directory next clears those that are stale and that no live builder holds.
+    StagingFile::removeAbandoned(workingDirectory);
     m_storage = std::make_unique<Storage>(std::move(workingDirectory), std::move(privateDirectory));
     m_model = std::make_unique<DataModel>(*this);
 }
