@@ -328,6 +328,9 @@ std::string locale() {
 } // namespace collation
 
 int compareText(std::string_view a, std::string_view b) {
+    // The same bytes are the same text: asked once a record by loops that drop repeats.
+    if (a == b)
+        return 0;
     const Collator& collator = hostCollator();
     if (collator.asciiShortcut && allPrintableAscii(a) && allPrintableAscii(b)) {
         const std::size_t common = std::min(a.size(), b.size());
