@@ -95,6 +95,8 @@ std::vector<std::string> DataServices::fieldValues(std::string_view tableRef, st
     OperationScope scope("dataSource");
     const auto store = m_storage->store(tableRef);
     const std::size_t column = store->field(field);
+    if (const std::vector<std::string>* presented = store->presentedValues(column))
+        return *presented;
     std::string columns = sql::quote(store->fields()[column].name);
     int keyColumn = -1;
     if (const auto key = store->keyField()) {

@@ -4,6 +4,7 @@
 #include "host/data/internal/TableName.h"
 #include "host/text/Text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -206,66 +207,61 @@ void bindOrder(sql::Statement& statement, int index, const SqlValue& value) {
         bind(statement, index, value);
 }
 
-const char* valueDamage(const sql::Statement& statement, int column, const FieldInfo& field, bool isKey) {
+Value readValue(const sql::Statement& statement, int column, const FieldInfo& field, bool isKey,
+                const char*& damage) {
+    damage = nullptr;
     const int type = statement.columnType(column);
-    if (type == SQLITE_NULL)
-        return isKey ? "no value, and a key needs one" : nullptr;
+    if (type == SQLITE_NULL) {
+        if (isKey)
+            damage = "no value, and a key needs one";
+        return std::monostate{};
+    }
     switch (field.kind) {
     case FieldKind::Alpha: {
-        if (type != SQLITE_TEXT)
-            return type == SQLITE_BLOB ? "bytes, not text" : "a number, not text";
+        if (type != SQLITE_TEXT) {
+            damage = type == SQLITE_BLOB ? "bytes, not text" : "a number, not text";
+            return {};
+        }
         const std::string_view text = statement.columnText(column);
-        if (!isValidText(text))
-            return "bytes that are not UTF-8";
-        return size(text) > field.length ? "more characters than its type allows" : nullptr;
+        // Printable ASCII, the usual case, is valid and one byte a character.
+        const bool ascii =
+            std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+        if (!ascii && !isValidText(text))
+            damage = "bytes that are not UTF-8";
+        else if ((ascii ? static_cast<std::int64_t>(text.size()) : size(text)) > field.length)
+            damage = "more characters than its type allows";
+        return std::string(text);
     }
     case FieldKind::Money:
         if (type == SQLITE_INTEGER)
-            return nullptr;
-        return type == SQLITE_TEXT   ? "text, not money"
-               : type == SQLITE_BLOB ? "bytes, not money"
-                                     : "a fraction, not money in hundredths";
+            return Money::fromHundredths(statement.columnInteger(column));
+        damage = type == SQLITE_TEXT   ? "text, not money"
+                 : type == SQLITE_BLOB ? "bytes, not money"
+                                       : "a fraction, not money in hundredths";
+        return {};
     case FieldKind::Number:
         if (type == SQLITE_FLOAT || type == SQLITE_INTEGER)
-            return nullptr;
-        return type == SQLITE_TEXT ? "text, not a number" : "bytes, not a number";
+            return statement.columnReal(column);
+        damage = type == SQLITE_TEXT ? "text, not a number" : "bytes, not a number";
+        return {};
     case FieldKind::SmallInt:
     case FieldKind::LongInt: {
-        if (type != SQLITE_INTEGER)
-            return type == SQLITE_TEXT   ? "text, not a whole number"
-                   : type == SQLITE_BLOB ? "bytes, not a whole number"
-                                         : "a fraction, not a whole number";
+        if (type != SQLITE_INTEGER) {
+            damage = type == SQLITE_TEXT   ? "text, not a whole number"
+                     : type == SQLITE_BLOB ? "bytes, not a whole number"
+                                           : "a fraction, not a whole number";
+            return {};
+        }
         const std::int64_t number = statement.columnInteger(column);
         const bool small = field.kind == FieldKind::SmallInt;
         const std::int64_t low = small ? -32768 : std::numeric_limits<std::int32_t>::min();
         const std::int64_t high = small ? 32767 : std::numeric_limits<std::int32_t>::max();
-        return number < low || number > high ? "a number outside its type's range" : nullptr;
+        if (number < low || number > high)
+            damage = "a number outside its type's range";
+        return number;
     }
     }
-    return nullptr;
-}
-
-Value readColumn(const sql::Statement& statement, int column, const FieldInfo& field) {
-    switch (statement.columnType(column)) {
-    case SQLITE_NULL:
-        return std::monostate{};
-    case SQLITE_INTEGER:
-        if (field.kind == FieldKind::Money)
-            return Money::fromHundredths(statement.columnInteger(column));
-        if (field.kind == FieldKind::Number)
-            return static_cast<double>(statement.columnInteger(column));
-        if (field.kind == FieldKind::Alpha)
-            return std::string(statement.columnText(column));
-        return statement.columnInteger(column);
-    case SQLITE_FLOAT:
-        if (field.kind == FieldKind::Money)
-            return Money::fromDouble(statement.columnReal(column));
-        if (field.kind == FieldKind::Alpha)
-            return std::string(statement.columnText(column));
-        return statement.columnReal(column);
-    default:
-        return std::string(statement.columnText(column));
-    }
+    return {};
 }
 
 } // namespace ddl

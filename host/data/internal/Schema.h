@@ -58,12 +58,11 @@ void bind(sql::Statement& statement, int index, const SqlValue& value);
 // Binds what the field's order column holds for `value`: a text's collation key, else the value.
 void bindOrder(sql::Statement& statement, int index, const SqlValue& value);
 
-// What a stored value holds when it breaks its field's type ("text, not money"), or nullptr
-// when it fits. A blank (NULL) fits every field but the key. A hand-edited file can hold any of
-// these; one test of the value's type per read, and a scan of its bytes for text.
-const char* valueDamage(const sql::Statement& statement, int column, const FieldInfo& field, bool isKey);
-
-// A stored value that fits its field, as the form sees it.
-Value readColumn(const sql::Statement& statement, int column, const FieldInfo& field);
+// A stored value as the form sees it, after the test that it fits its field: when it does not,
+// `damage` says what it holds instead ("text, not money") and the value is not to be used. A
+// blank (NULL) fits every field but the key. A hand-edited file can hold any of these; the test
+// costs one look at the value's type, and for text a scan of its bytes.
+Value readValue(const sql::Statement& statement, int column, const FieldInfo& field, bool isKey,
+                const char*& damage);
 
 } // namespace ddl

@@ -517,6 +517,34 @@ std::string TableStore::orderBy(const IndexInfo* index) const {
     return " ORDER BY " + orderColumn(m_fields[index->field]) + ", " + recordColumn();
 }
 
+bool TableStore::indexed(std::size_t field) const {
+    return (m_key && *m_key == field) ||
+           std::any_of(m_indexes.begin(), m_indexes.end(),
+                       [&](const IndexInfo& index) { return index.field == field; });
+}
+
+std::int64_t TableStore::recordCount() {
+    const std::uint32_t counter = m_db.changeCounter();
+    if (!m_recordCount || m_recordCountAt != counter) {
+        sql::Statement count(db(), "SELECT count(*) FROM record_data", m_display);
+        count.step();
+        m_recordCount = count.columnInteger(0);
+        m_recordCountAt = counter;
+    }
+    return *m_recordCount;
+}
+
+void TableStore::presentValues(std::vector<std::vector<std::string>> texts) {
+    m_presented = std::move(texts);
+    m_presentedAt = m_db.changeCounter();
+}
+
+const std::vector<std::string>* TableStore::presentedValues(std::size_t field) {
+    if (field >= m_presented.size() || m_presentedAt != m_db.changeCounter())
+        return nullptr;
+    return &m_presented[field];
+}
+
 bool TableStore::covers(const IndexInfo& index, std::size_t field) const {
     return field == index.field || (m_key && field == *m_key);
 }
@@ -550,13 +578,15 @@ void TableStore::bindRecord(sql::Statement& insert, const std::vector<SqlValue>&
 
 Value TableStore::read(const sql::Statement& row, int column, std::size_t field, int keyColumn) const {
     const FieldInfo& info = m_fields[field];
-    if (const char* what = valueDamage(row, column, info, m_key && *m_key == field)) {
+    const char* what = nullptr;
+    Value value = readValue(row, column, info, m_key && *m_key == field, what);
+    if (what) {
         std::string record = "a record";
         if (keyColumn >= 0 && row.columnType(keyColumn) != SQLITE_NULL)
             record = "the record " + inQuotes(row.columnText(keyColumn));
         damaged(inQuotes(info.name) + " of " + record + " holds " + what + " (" + info.typeCode + ")");
     }
-    return readColumn(row, column, info);
+    return value;
 }
 
 void TableStore::damaged(const std::string& what) const {

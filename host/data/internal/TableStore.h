@@ -88,11 +88,20 @@ public:
     std::string columns() const;
     std::string recordColumn() const;
     std::string orderBy(const IndexInfo* index) const;
+    // True when the field is the key or has a secondary index.
+    bool indexed(std::size_t field) const;
+    // The number of records, counted again only after the file changed.
+    std::int64_t recordCount();
     // True when a scan in `index`'s order finds `field`'s value in the index itself.
     bool covers(const IndexInfo& index, std::size_t field) const;
     // INSERT of one record: bindRecord binds each value and each text's collation key.
     std::string insertStatement() const;
     void bindRecord(sql::Statement& insert, const std::vector<SqlValue>& values) const;
+
+    // The texts of each field in key order, as a data source presents them, handed over by
+    // whoever wrote the whole file, and valid as long as the file stays as it is then.
+    void presentValues(std::vector<std::vector<std::string>> texts);
+    const std::vector<std::string>* presentedValues(std::size_t field);
 
     // A value of the row, after the test that it fits its field; one that does not is
     // reported as damage naming the table, the field and the record's key (the row's column
@@ -119,6 +128,10 @@ private:
     std::string m_readOnlyReason; // "the table file is read-only", or its directory is; "" when writable
     bool m_closed = false;
     std::int64_t m_schemaVersion = -1;
+    std::vector<std::vector<std::string>> m_presented;
+    std::uint32_t m_presentedAt = 0; // the change counter they were handed over at
+    std::optional<std::int64_t> m_recordCount;
+    std::uint32_t m_recordCountAt = 0; // the change counter it was counted at
     dev_t m_device = 0;
     ino_t m_inode = 0;
 };
