@@ -147,8 +147,8 @@ void TCursor::scan(const std::function<void()>& body) {
     OperationScope scope("TCursor.scan");
     CursorState& state = opened(m_state);
     requireIdle(state);
-    // In an index's order the scan reads what the index holds (the field and the key) and
-    // fetches a record's other fields only when the body reads one.
+    // In an index's order the scan reads the field from the index, and the record column that
+    // finds the rest of the record when the body reads another field.
     const TableStore& store = *state.store;
     const std::size_t fieldCount = store.fields().size();
     const IndexInfo* order = state.currentIndex();
@@ -158,20 +158,15 @@ void TCursor::scan(const std::function<void()>& body) {
     state.scanRecordColumn = -1;
     std::string columns;
     if (order && !(key && order->field == *key)) {
-        int next = 0;
-        for (std::size_t i = 0; i < fieldCount; ++i)
-            if (store.covers(*order, i)) {
-                columns += (columns.empty() ? "" : ", ") + sql::quote(store.fields()[i].name);
-                state.scanColumns[i] = next++;
-            }
-        columns += ", " + store.recordColumn();
-        state.scanRecordColumn = next;
+        columns = sql::quote(store.fields()[order->field].name) + ", " + store.recordColumn();
+        state.scanColumns[order->field] = 0;
+        state.scanRecordColumn = 1;
     } else {
         for (std::size_t i = 0; i < fieldCount; ++i)
             state.scanColumns[i] = static_cast<int>(i);
+        if (key)
+            state.scanKeyColumn = static_cast<int>(*key);
     }
-    if (key)
-        state.scanKeyColumn = state.scanColumns[*key];
     sql::Statement rows = state.select({}, columns);
     struct Guard {
         CursorState& state;
@@ -207,7 +202,8 @@ Value TCursor::field(std::string_view name) const {
     if (state.mode == CursorState::Mode::Scanning) {
         const int column = state.scanColumns[index];
         if (column >= 0)
-            return state.store->read(*state.scanRow, column, index, state.scanKeyColumn);
+            return state.store->read(*state.scanRow, column, index, state.scanKeyColumn,
+                                     state.scanRecordColumn);
         return state.fetchRecord()[index];
     }
     if (!state.current) {

@@ -210,7 +210,9 @@ void bindOrder(sql::Statement& statement, int index, const SqlValue& value) {
 Value readValue(const sql::Statement& statement, int column, const FieldInfo& field, bool isKey,
                 const char*& damage) {
     damage = nullptr;
-    const int type = statement.columnType(column);
+    // One look at the column: its type, then its bytes, from the same value.
+    sqlite3_value* stored = sqlite3_column_value(statement.get(), column);
+    const int type = sqlite3_value_type(stored);
     if (type == SQLITE_NULL) {
         if (isKey)
             damage = "no value, and a key needs one";
@@ -222,7 +224,8 @@ Value readValue(const sql::Statement& statement, int column, const FieldInfo& fi
             damage = type == SQLITE_BLOB ? "bytes, not text" : "a number, not text";
             return {};
         }
-        const std::string_view text = statement.columnText(column);
+        const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(stored));
+        const std::string_view text(bytes, static_cast<std::size_t>(sqlite3_value_bytes(stored)));
         // Printable ASCII, the usual case, is valid and one byte a character.
         const bool ascii =
             std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
@@ -234,14 +237,14 @@ Value readValue(const sql::Statement& statement, int column, const FieldInfo& fi
     }
     case FieldKind::Money:
         if (type == SQLITE_INTEGER)
-            return Money::fromHundredths(statement.columnInteger(column));
+            return Money::fromHundredths(sqlite3_value_int64(stored));
         damage = type == SQLITE_TEXT   ? "text, not money"
                  : type == SQLITE_BLOB ? "bytes, not money"
                                        : "a fraction, not money in hundredths";
         return {};
     case FieldKind::Number:
         if (type == SQLITE_FLOAT || type == SQLITE_INTEGER)
-            return statement.columnReal(column);
+            return sqlite3_value_double(stored);
         damage = type == SQLITE_TEXT ? "text, not a number" : "bytes, not a number";
         return {};
     case FieldKind::SmallInt:
@@ -252,7 +255,7 @@ Value readValue(const sql::Statement& statement, int column, const FieldInfo& fi
                                            : "a fraction, not a whole number";
             return {};
         }
-        const std::int64_t number = statement.columnInteger(column);
+        const std::int64_t number = sqlite3_value_int64(stored);
         const bool small = field.kind == FieldKind::SmallInt;
         const std::int64_t low = small ? -32768 : std::numeric_limits<std::int32_t>::min();
         const std::int64_t high = small ? 32767 : std::numeric_limits<std::int32_t>::max();

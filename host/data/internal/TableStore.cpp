@@ -545,10 +545,6 @@ const std::vector<std::string>* TableStore::presentedValues(std::size_t field) {
     return &m_presented[field];
 }
 
-bool TableStore::covers(const IndexInfo& index, std::size_t field) const {
-    return field == index.field || (m_key && field == *m_key);
-}
-
 std::string TableStore::insertStatement() const {
     std::string columns;
     std::size_t count = 0;
@@ -576,14 +572,24 @@ void TableStore::bindRecord(sql::Statement& insert, const std::vector<SqlValue>&
     }
 }
 
-Value TableStore::read(const sql::Statement& row, int column, std::size_t field, int keyColumn) const {
+Value TableStore::read(const sql::Statement& row, int column, std::size_t field, int keyColumn,
+                       int recordAt) const {
     const FieldInfo& info = m_fields[field];
     const char* what = nullptr;
     Value value = readValue(row, column, info, m_key && *m_key == field, what);
     if (what) {
         std::string record = "a record";
-        if (keyColumn >= 0 && row.columnType(keyColumn) != SQLITE_NULL)
+        if (keyColumn >= 0 && row.columnType(keyColumn) != SQLITE_NULL) {
             record = "the record " + inQuotes(row.columnText(keyColumn));
+        } else if (recordAt >= 0 && m_key) {
+            sql::Statement key(db(),
+                               "SELECT " + sql::quote(m_fields[*m_key].name) + " FROM record_data WHERE " +
+                                   recordColumn() + " = ?1",
+                               m_display);
+            sqlite3_bind_value(key.get(), 1, sqlite3_column_value(row.get(), recordAt));
+            if (key.step() && key.columnType(0) != SQLITE_NULL)
+                record = "the record " + inQuotes(key.columnText(0));
+        }
         damaged(inQuotes(info.name) + " of " + record + " holds " + what + " (" + info.typeCode + ")");
     }
     return value;

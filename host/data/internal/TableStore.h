@@ -92,8 +92,6 @@ public:
     bool indexed(std::size_t field) const;
     // The number of records, counted again only after the file changed.
     std::int64_t recordCount();
-    // True when a scan in `index`'s order finds `field`'s value in the index itself.
-    bool covers(const IndexInfo& index, std::size_t field) const;
     // INSERT of one record: bindRecord binds each value and each text's collation key.
     std::string insertStatement() const;
     void bindRecord(sql::Statement& insert, const std::vector<SqlValue>& values) const;
@@ -104,9 +102,11 @@ public:
     const std::vector<std::string>* presentedValues(std::size_t field);
 
     // A value of the row, after the test that it fits its field; one that does not is
-    // reported as damage naming the table, the field and the record's key (the row's column
-    // `keyColumn`, -1 when the row has none).
-    Value read(const sql::Statement& row, int column, std::size_t field, int keyColumn) const;
+    // reported as damage naming the table, the field and the record's key: the row's column
+    // `keyColumn`, or else the key of the record that the row's column `recordAt` finds
+    // (-1 when the row has neither).
+    Value read(const sql::Statement& row, int column, std::size_t field, int keyColumn,
+               int recordAt = -1) const;
     [[noreturn]] void damaged(const std::string& what) const;
 
 private:
