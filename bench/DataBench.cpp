@@ -1,9 +1,12 @@
 // The data services on a generated Load1-shaped table of 10 to 1,000,000 records, each beside
 // a bare sqlite3 baseline that steps a prepared statement over the same file, gets the same
-// rows and converts them to the same texts. And the form's opening: creating the seeded table.
+// rows and converts them to the same texts. The first read of a table in a process beside the
+// second. And the form's opening: creating the seeded table.
 //
-// Sections: the generated tables; scans; queries; the filtered cursor; creating Load1.
+// Sections: the generated tables; scans; queries; the filtered cursor; typing into a long list;
+// the first read; creating Load1.
 
+#include "bench/support/Comparison.h"
 #include "data/SourceTable.h"
 #include "host/data/Cursor.h"
 #include "host/data/DataModel.h"
@@ -93,18 +96,12 @@ Tables& tables() {
     return instance;
 }
 
-int compareHost(void*, int lengthA, const void* a, int lengthB, const void* b) {
-    return compareText(std::string_view(static_cast<const char*>(a), static_cast<std::size_t>(lengthA)),
-                       std::string_view(static_cast<const char*>(b), static_cast<std::size_t>(lengthB)));
-}
-
-// The baseline's own connection, with the host's comparison as the collation the file's text
-// columns and indexes are declared with.
+// The baseline's own connection, as any SQLite program opens the file: the host's order is
+// in it, each text's collation key beside the text.
 struct Bare {
     sqlite3* db = nullptr;
     explicit Bare(const std::filesystem::path& file) {
         sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_create_collation_v2(db, "HOST", SQLITE_UTF8, nullptr, compareHost, nullptr);
     }
     ~Bare() { sqlite3_close(db); }
 
@@ -152,7 +149,7 @@ void BM_KeyScan_Bare(benchmark::State& state) {
     Bare bare(tables().file(state.range(0)));
     for (auto _ : state) {
         std::size_t characters = 0;
-        bare.run("SELECT \"Key\", \"Field 1\", \"Field 2\" FROM records ORDER BY \"Key\"",
+        bare.run("SELECT \"Key\", \"Field 1\", \"Field 2\" FROM record_data ORDER BY \"Key|key\"",
                  [&](sqlite3_stmt* row) { characters += text(row, 1).size() + money(row, 2).size(); });
         benchmark::DoNotOptimize(characters);
     }
@@ -177,8 +174,9 @@ void BM_IndexScan_Bare(benchmark::State& state) {
     Bare bare(tables().file(state.range(0)));
     for (auto _ : state) {
         std::size_t characters = 0;
-        bare.run("SELECT \"Key\", \"Field 1\", \"Field 2\" FROM records ORDER BY \"Field 1\", \"Key\"",
-                 [&](sqlite3_stmt* row) { characters += text(row, 1).size() + money(row, 2).size(); });
+        bare.run(
+            "SELECT \"Key\", \"Field 1\", \"Field 2\" FROM record_data ORDER BY \"Field 1|key\", \"Key|key\"",
+            [&](sqlite3_stmt* row) { characters += text(row, 1).size() + money(row, 2).size(); });
         benchmark::DoNotOptimize(characters);
     }
 }
@@ -202,7 +200,7 @@ void BM_CheckQuery_Bare(benchmark::State& state) {
     Bare bare(tables().file(state.range(0)));
     for (auto _ : state) {
         std::vector<std::string> values;
-        bare.run("SELECT DISTINCT \"Field 1\" FROM records ORDER BY \"Field 1\"",
+        bare.run("SELECT min(\"Field 1\") FROM record_data GROUP BY \"Field 1|key\" ORDER BY \"Field 1|key\"",
                  [&](sqlite3_stmt* row) { values.push_back(text(row, 0)); });
         benchmark::DoNotOptimize(values);
     }
@@ -221,10 +219,17 @@ BENCHMARK(BM_FilteredQuery_Host)->Apply(sizes);
 
 void BM_FilteredQuery_Bare(benchmark::State& state) {
     Bare bare(tables().file(state.range(0)));
+    // The criterion as the file orders it: the collation key of "East", as a blob literal.
+    std::string sql = "SELECT DISTINCT \"Field 2\" FROM record_data WHERE +\"Field 1|key\" = x'";
+    for (const unsigned char byte : collationKey("East")) {
+        static const char digits[] = "0123456789ABCDEF";
+        sql += digits[byte >> 4];
+        sql += digits[byte & 15];
+    }
+    sql += "' ORDER BY \"Field 2\"";
     for (auto _ : state) {
         std::vector<std::string> values;
-        bare.run("SELECT DISTINCT \"Field 2\" FROM records WHERE \"Field 1\" = 'East' ORDER BY \"Field 2\"",
-                 [&](sqlite3_stmt* row) { values.push_back(money(row, 0)); });
+        bare.run(sql.c_str(), [&](sqlite3_stmt* row) { values.push_back(money(row, 0)); });
         benchmark::DoNotOptimize(values);
     }
 }
@@ -257,8 +262,8 @@ void BM_FilteredCursor_Bare(benchmark::State& state) {
     Bare bare(tables().file(state.range(0)));
     for (auto _ : state) {
         std::vector<std::string> values;
-        bare.run("SELECT \"Key\", \"Field 2\" FROM records WHERE \"Field 2\" BETWEEN 500 AND 15000 "
-                 "ORDER BY \"Field 2\", \"Key\"",
+        bare.run("SELECT \"Key\", \"Field 2\" FROM record_data WHERE \"Field 2\" BETWEEN 500 AND 15000 "
+                 "ORDER BY \"Field 2\", \"Key|key\"",
                  [&](sqlite3_stmt* row) { values.push_back(money(row, 1)); });
         benchmark::DoNotOptimize(values);
     }
@@ -299,6 +304,60 @@ void BM_TextStartsWith_Bare(benchmark::State& state) {
 }
 BENCHMARK(BM_TextStartsWith_Bare)->Unit(benchmark::kMillisecond);
 
+// ---- The first read ----------------------------------------------------------------------
+// The first record read through a cursor by services that have not opened the table yet, as in
+// a new process of the program (new DataServices on the same directory start with no table
+// open; the file itself is in the system's cache either way). Beside it the same read by
+// services that have read the table before, and a bare connection opened on the file that
+// reads the first record.
+
+void firstReadSizes(benchmark::internal::Benchmark* bench) {
+    bench->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+}
+
+void BM_FirstRead_Host(benchmark::State& state) {
+    const std::int64_t records = state.range(0);
+    tables().at(records);
+    const std::filesystem::path directory = tables().bySize[records].first;
+    std::size_t characters = 0;
+    for (auto _ : state) {
+        auto data = std::make_unique<DataServices>(directory, tables().privateDirectory);
+        TCursor tc(*data);
+        tc.open("Big");
+        characters += String(tc.field("Field 1")).size();
+        state.PauseTiming();
+        tc = TCursor(*data);
+        data.reset();
+        state.ResumeTiming();
+    }
+    benchmark::DoNotOptimize(characters);
+}
+BENCHMARK(BM_FirstRead_Host)->Apply(firstReadSizes);
+
+void BM_SecondRead_Host(benchmark::State& state) {
+    DataServices& data = tables().at(state.range(0));
+    std::size_t characters = 0;
+    for (auto _ : state) {
+        TCursor tc(data);
+        tc.open("Big");
+        characters += String(tc.field("Field 1")).size();
+    }
+    benchmark::DoNotOptimize(characters);
+}
+BENCHMARK(BM_SecondRead_Host)->Apply(firstReadSizes);
+
+void BM_FirstRead_Bare(benchmark::State& state) {
+    const std::filesystem::path file = tables().file(state.range(0));
+    std::size_t characters = 0;
+    for (auto _ : state) {
+        Bare bare(file);
+        bare.run("SELECT \"Field 1\" FROM record_data ORDER BY \"Key|key\" LIMIT 1",
+                 [&](sqlite3_stmt* row) { characters += text(row, 0).size(); });
+    }
+    benchmark::DoNotOptimize(characters);
+}
+BENCHMARK(BM_FirstRead_Bare)->Apply(firstReadSizes);
+
 // ---- Creating Load1 ----------------------------------------------------------------------
 
 void BM_CreateSeededTable(benchmark::State& state) {
@@ -317,6 +376,19 @@ void BM_CreateSeededTable(benchmark::State& state) {
 }
 BENCHMARK(BM_CreateSeededTable)->Unit(benchmark::kMillisecond);
 
+const bool compared = bench::compareWithBaselines({
+    {"BM_KeyScan_Host", "BM_KeyScan_Bare"},
+    {"BM_IndexScan_Host", "BM_IndexScan_Bare"},
+    {"BM_CheckQuery_Host", "BM_CheckQuery_Bare"},
+    {"BM_FilteredQuery_Host", "BM_FilteredQuery_Bare"},
+    {"BM_FilteredCursor_Host", "BM_FilteredCursor_Bare"},
+    {"BM_TextStartsWith_Host", "BM_TextStartsWith_Bare"},
+    {"BM_FirstRead_Host", "BM_FirstRead_Bare"},
+    {"BM_SecondRead_Host", "BM_FirstRead_Bare"},
+});
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return ddl::bench::runBenchmarks(argc, argv);
+}

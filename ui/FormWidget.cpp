@@ -2,6 +2,7 @@
 
 #include "host/form/Form.h"
 #include "host/text/HostError.h"
+#include "ui/Accessibility.h"
 #include "ui/ListPopup.h"
 #include "ui/PagePainter.h"
 
@@ -23,6 +24,7 @@ namespace ddl {
 FormWidget::FormWidget(Form& form, QWidget* parent)
     : QWidget(parent), m_form(form), m_previousView(form.view()), m_popup(new ListPopup(this)) {
     view::installFontSubstitutions();
+    accessibility::install();
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFixedSize(sizeHint());
@@ -64,6 +66,7 @@ void FormWidget::syncNow() {
     }
     m_frameDirty = true;
     update();
+    accessibility::announceChanges(*this);
 }
 
 // Changes come in bursts while a method runs (one per item written, say); one sync after
@@ -94,6 +97,7 @@ void FormWidget::redraw() {
     requestSync();
 }
 void FormWidget::statusChanged(const std::string&) {
+    accessibility::announceStatus(*this);
     requestSync();
 }
 void FormWidget::pageShown(Page&) {
@@ -212,6 +216,12 @@ void FormWidget::click(QMouseEvent* event) {
     // A click on the bare page or a panel closes an open list, as Escape does.
     if (m_form.openList())
         forward([this] { m_form.key(Key::Escape); });
+}
+
+void FormWidget::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    // Qt announces the widget; within it, what has focus is the form's focused object.
+    accessibility::announceFocus(*this);
 }
 
 bool FormWidget::focusNextPrevChild(bool) {
