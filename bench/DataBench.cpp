@@ -220,7 +220,7 @@ BENCHMARK(BM_FilteredQuery_Host)->Apply(sizes);
 void BM_FilteredQuery_Bare(benchmark::State& state) {
     Bare bare(tables().file(state.range(0)));
     // The criterion as the file orders it: the collation key of "East", as a blob literal.
-    std::string sql = "SELECT DISTINCT \"Field 2\" FROM record_data WHERE +\"Field 1|key\" = x'";
+    std::string sql = "SELECT DISTINCT \"Field 2\" FROM record_data WHERE \"Field 1|key\" = x'";
     for (const unsigned char byte : collationKey("East")) {
         static const char digits[] = "0123456789ABCDEF";
         sql += digits[byte >> 4];

@@ -64,20 +64,32 @@ sql::Statement CursorState::select(std::string_view suffix, std::string_view col
 const std::vector<Value>& CursorState::fetchRecord() {
     if (fetched)
         return *fetched;
+    const IndexInfo* order = currentIndex();
     if (!fetch.get())
-        fetch = sql::Statement(store->db(),
-                               "SELECT " + store->columns() + " FROM record_data WHERE " +
-                                   store->recordColumn() + " = ?1",
-                               store->display());
+        fetch =
+            sql::Statement(store->db(),
+                           "SELECT " + store->columns() + ", " + orderColumn(store->fields()[order->field]) +
+                               " FROM record_data WHERE " + store->recordColumn() + " = ?1",
+                           store->display());
     fetch.reset();
-    sqlite3_bind_value(fetch.get(), 1, sqlite3_column_value(scanRow->get(), scanRecordColumn));
-    std::vector<Value> record;
+    sqlite3_value* record = sqlite3_column_value(scanRow->get(), scanRecordColumn);
+    sqlite3_bind_value(fetch.get(), 1, record);
+    std::vector<Value> values;
     if (!fetch.step())
         store->damaged("a record of the index " + inQuotes(index) + " is missing from the table");
+    const std::size_t fieldCount = store->fields().size();
     const int key = store->keyField() ? static_cast<int>(*store->keyField()) : -1;
-    for (std::size_t i = 0; i < store->fields().size(); ++i)
-        record.push_back(store->read(fetch, static_cast<int>(i), i, key));
-    fetched = std::move(record);
+    for (std::size_t i = 0; i < fieldCount; ++i)
+        values.push_back(store->read(fetch, static_cast<int>(i), i, key));
+    fetched = std::move(values);
+    // Records with no value in the field come first, and a row value with a NULL in it
+    // compares as nothing, so the scan goes on from the first record with one.
+    sqlite3_value* orderValue = sqlite3_column_value(fetch.get(), static_cast<int>(fieldCount));
+    if (sqlite3_value_type(orderValue) != SQLITE_NULL) {
+        resumeOrder.reset(sqlite3_value_dup(orderValue));
+        resumeRecord.reset(sqlite3_value_dup(record));
+        widen = resumeOrder && resumeRecord;
+    }
     return *fetched;
 }
 
@@ -168,6 +180,7 @@ void TCursor::scan(const std::function<void()>& body) {
             state.scanKeyColumn = static_cast<int>(*key);
     }
     sql::Statement rows = state.select({}, columns);
+    sql::Statement wide;
     struct Guard {
         CursorState& state;
         ~Guard() {
@@ -175,16 +188,40 @@ void TCursor::scan(const std::function<void()>& body) {
             state.scanRow = nullptr;
             state.fetch = sql::Statement();
             state.fetched.reset();
+            state.widen = false;
+            state.resumeOrder.reset();
+            state.resumeRecord.reset();
             state.current.reset(); // read again, by position, after the scan
         }
     } guard{state};
     state.mode = CursorState::Mode::Scanning;
     state.scanRow = &rows;
     std::int64_t number = 0;
-    while (rows.step()) {
+    while (state.scanRow->step()) {
         state.recNo = ++number;
         state.fetched.reset();
         body();
+        if (state.widen && !wide.get()) {
+            const std::string orderColumns =
+                orderColumn(store.fields()[order->field]) + ", " + store.recordColumn();
+            std::string text =
+                "SELECT " + store.columns() + ", " + store.recordColumn() + " FROM record_data WHERE ";
+            if (state.filter)
+                text += orderColumn(store.fields()[order->field]) + " BETWEEN ?1 AND ?2 AND ";
+            text += "(" + orderColumns + ") > (?3, ?4)" + store.orderBy(order);
+            wide = sql::Statement(store.db(), text, store.display());
+            if (state.filter) {
+                bindOrder(wide, 1, state.filter->lowStored);
+                bindOrder(wide, 2, state.filter->highStored);
+            }
+            sqlite3_bind_value(wide.get(), 3, state.resumeOrder.get());
+            sqlite3_bind_value(wide.get(), 4, state.resumeRecord.get());
+            for (std::size_t i = 0; i < fieldCount; ++i)
+                state.scanColumns[i] = static_cast<int>(i);
+            state.scanKeyColumn = key ? static_cast<int>(*key) : -1;
+            state.scanRecordColumn = static_cast<int>(fieldCount);
+            state.scanRow = &wide;
+        }
     }
 }
 

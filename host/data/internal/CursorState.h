@@ -53,6 +53,14 @@ struct CursorState {
     int scanRecordColumn = -1;
     sql::Statement fetch;
     std::optional<std::vector<Value>> fetched;
+    // A scan in an index's order whose body reads fields the index lacks goes on, from the
+    // record after this one, with a statement that reads every field: fetching each record by
+    // itself costs a statement per record. Where to go on from: the order and record columns.
+    struct ValueFree {
+        void operator()(sqlite3_value* value) const { sqlite3_value_free(value); }
+    };
+    std::unique_ptr<sqlite3_value, ValueFree> resumeOrder, resumeRecord;
+    bool widen = false;
     // The current record outside a scan, once read (empty when there is no such record).
     std::optional<std::vector<Value>> current;
 

@@ -483,10 +483,12 @@ void runQuery(Storage& data, std::string_view text) {
         }
         sql::Statement insertOne(answer->db(), one, answer->display());
         sql::Statement insertMany(answer->db(), many, answer->display());
-        std::vector<std::vector<Cell>> pending;
-        const auto store = [&](sql::Statement& insert, const std::vector<Cell>& cells, std::size_t first) {
-            for (std::size_t c = 0; c < cells.size(); ++c)
-                bindCell(insert, static_cast<int>(first + c + 1), cells[c], blob[c]);
+        // The rows not yet stored, one after another.
+        std::vector<Cell> pending;
+        pending.reserve(rowsPerInsert * blob.size());
+        const auto store = [&](sql::Statement& insert, std::size_t row, std::size_t first) {
+            for (std::size_t c = 0; c < blob.size(); ++c)
+                bindCell(insert, static_cast<int>(first + c + 1), pending[row * blob.size() + c], blob[c]);
         };
         // The texts of each field as a data source presents them, made while writing: the
         // list that reads the answer next gets them without reading the file back.
@@ -508,11 +510,11 @@ void runQuery(Storage& data, std::string_view text) {
                     texts[i].emplace_back();
                 cell += answerFields[i].isText() ? 2 : 1;
             }
-            pending.push_back(cells);
-            if (pending.size() == rowsPerInsert) {
+            pending.insert(pending.end(), cells.begin(), cells.end());
+            if (pending.size() == rowsPerInsert * blob.size()) {
                 insertMany.reset();
-                for (std::size_t r = 0; r < pending.size(); ++r)
-                    store(insertMany, pending[r], r * blob.size());
+                for (std::size_t r = 0; r < rowsPerInsert; ++r)
+                    store(insertMany, r, r * blob.size());
                 insertMany.step();
                 pending.clear();
             }
@@ -521,9 +523,9 @@ void runQuery(Storage& data, std::string_view text) {
             groupInSqlite(*source, plan, emit);
         else
             gatherAndSort(*source, plan, emit);
-        for (const std::vector<Cell>& cells : pending) {
+        for (std::size_t r = 0; r < pending.size() / blob.size(); ++r) {
             insertOne.reset();
-            store(insertOne, cells, 0);
+            store(insertOne, r, 0);
             insertOne.step();
         }
         insertOne = sql::Statement();

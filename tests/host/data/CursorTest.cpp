@@ -61,6 +61,22 @@ TEST_F(CursorTest, AnIndexScanReadsFieldsOutsideTheIndexFromTheRecordItIsOn) {
     const auto rows = scanned(tc, {"Field 2"});
     EXPECT_EQ(rows,
               (std::vector<std::string>{"450.00", "874.00", "328.50", "17.01", "4.00", "22.40", "8.00"}));
+
+    // Records without a value in the index's field come first, and every record once.
+    data().createTable("T", {{"Key", "A5"}, {"Name", "A5"}}, "Key");
+    data().createIndex("T", "Name", "Name_Index");
+    TCursor writer(data());
+    writer.open("T");
+    writer.edit();
+    for (const std::string key : {"1", "2", "3", "4", "5"}) {
+        writer.insertRecord();
+        writer["Key"] = key;
+        if (key == "2" || key == "4")
+            writer["Name"] = key == "2" ? "b" : "a";
+    }
+    writer.endEdit();
+    writer.switchIndex("Name_Index");
+    EXPECT_EQ(scanned(writer, {"Key", "Name"}), (std::vector<std::string>{"1,", "3,", "5,", "4,a", "2,b"}));
 }
 
 TEST_F(CursorTest, FilterKeepsTheRangeOfTheCurrentIndexFieldBothEndsIncluded) {
