@@ -152,6 +152,7 @@ std::shared_ptr<TableStore> TableStore::open(const std::filesystem::path& file, 
     if (checked != counter) {
         // Changed by another program since we last wrote or checked it (or never checked).
         store->checkWhole();
+        store->m_verified = true;
         if (!store->readOnly())
             store->stampChecked(counter);
     }
@@ -303,6 +304,7 @@ std::shared_ptr<TableStore> TableStore::create(const std::filesystem::path& file
 
     store->m_fields = std::move(fields);
     store->m_key = key;
+    store->m_verified = true;
     WriteTransaction transaction(*store);
     store->m_db.exec("PRAGMA application_id = " + std::to_string(applicationId), table);
     store->m_db.exec("CREATE TABLE ddl_table (format INTEGER NOT NULL, name TEXT NOT NULL, key TEXT, "
@@ -338,7 +340,12 @@ std::shared_ptr<TableStore> TableStore::create(const std::filesystem::path& file
 }
 
 WriteTransaction::WriteTransaction(TableStore& store)
-    : m_store(store), m_transaction(store.db(), store.display()), m_counter(store.m_db.changeCounter()) {}
+    : m_store(store), m_transaction(store.db(), store.display()), m_counter(store.m_db.changeCounter()) {
+    if (!m_store.m_verified) {
+        m_store.checkWhole(); // a failure rolls back: nothing was written
+        m_store.m_verified = true;
+    }
+}
 
 void WriteTransaction::commit() {
     // The commit raises the counter by one; a later open that finds this value knows that

@@ -127,6 +127,10 @@ private:
     std::vector<IndexInfo> m_indexes;
     std::string m_readOnlyReason; // "the table file is read-only", or its directory is; "" when writable
     bool m_closed = false;
+    // True once this process checked the whole file, or made it: a file trusted by its change
+    // counter is still checked before the first write, so that nothing is written into a file
+    // damaged behind sqlite's back (its bytes changed, the counter not).
+    bool m_verified = false;
     std::int64_t m_schemaVersion = -1;
     std::vector<std::vector<std::string>> m_presented;
     std::uint32_t m_presentedAt = 0; // the change counter they were handed over at
@@ -138,7 +142,8 @@ private:
 
 // A write to a table file (BEGIN IMMEDIATE), which on commit also records the file's change
 // counter as the commit leaves it: a file whose counter still matches has been changed by
-// nobody else since, and needs no check when it is opened again.
+// nobody else since, and needs no check when it is opened again. The first write of a process
+// to a file it has not checked checks it first, under the write lock.
 class WriteTransaction {
 public:
     explicit WriteTransaction(TableStore& store);

@@ -209,5 +209,45 @@ TEST_F(TableFileTest, HandEditedValuesThatBreakTheirFieldsTypeAreReportedAsDamag
     }
 }
 
+// A file whose bytes were damaged behind sqlite's back keeps its change counter, so its opening
+// trusts it; reading the damage reports it as the opening's check would, and the first write of
+// the run checks the file first, so that nothing is written into it.
+TEST_F(TableFileTest, DamageTheOpeningDidNotCheckIsReportedWhenReadAndStopsTheFirstWrite) {
+    createLoad1(data());
+    m_data.reset();
+    const auto file = m_working.path() / "Load1.DB";
+    int page = 0;
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* root = nullptr;
+        sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_schema WHERE name = 'index field_2_index'", -1,
+                           &root, nullptr);
+        ASSERT_EQ(sqlite3_step(root), SQLITE_ROW);
+        page = sqlite3_column_int(root, 0);
+        sqlite3_finalize(root);
+        sqlite3_close(db);
+    }
+    std::string bytes = fileBytes(file);
+    ASSERT_GE(bytes.size(), static_cast<std::size_t>(page) * 4096);
+    for (std::size_t i = (static_cast<std::size_t>(page) - 1) * 4096;
+         i < static_cast<std::size_t>(page) * 4096; ++i)
+        bytes[i] = static_cast<char>(0xA5);
+    { std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes; }
+    restart();
+    expectHostError(
+        [&] {
+            TCursor tc(data());
+            tc.open("Load1");
+            tc.switchIndex("Field_2_Index");
+            tc.scan([&] { tc.field("Field 2"); });
+        },
+        "Load1: the table file \"Load1.DB\" is damaged");
+    // A new index touches nothing of the damaged one, and would be written beside it.
+    expectHostError([&] { data().createIndex("Load1", "Key", "Key_Index"); },
+                    "Load1: the table file \"Load1.DB\" is damaged");
+    EXPECT_EQ(fileBytes(file), bytes) << "the damaged file was written";
+}
+
 } // namespace
 } // namespace ddl::test
