@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -10,24 +11,39 @@ class Field;
 class List;
 class Page;
 
+// Which box a view shows: an outcome the form reports (msgInfo), or a host error.
+enum class BoxKind { Information, Error };
+
 // What the form tells whoever shows it: the desktop window, or the script driver. Every
 // callback has an empty default, so a view overrides only what it shows.
 class FormView {
 public:
     virtual ~FormView() = default;
 
-    // An information box (msgInfo, or a host error titled "Error"). Modal: the call returns
-    // when the user has dismissed it.
-    virtual void msgInfo(const std::string& title, const std::string& text) { (void)title, (void)text; }
+    // An information box (msgInfo), or a host error's box titled "Error". Modal: the call
+    // returns when the user has dismissed it.
+    virtual void msgInfo(const std::string& title, const std::string& text, BoxKind kind) {
+        (void)title, (void)text, (void)kind;
+    }
 
     // Something drawn changed. Not called while delayScreenUpdates holds redraws; releasing the
     // hold calls it once.
     virtual void redraw() {}
+    // The status line changed. Told as it happens, also in the middle of a method, so that a
+    // view can show a method's progress at once (unless redraws are held).
     virtual void statusChanged(const std::string& text) { (void)text; }
     virtual void pageShown(Page& page) { (void)page; }
     virtual void listOpened(List& list) { (void)list; }
     virtual void listClosed(List& list) { (void)list; }
-    virtual void focusChanged(Field* field) { (void)field; }
+    // Focus moved to a field or a button of the shown page, or to no object (nullptr).
+    virtual void focusChanged(UIObject* object) { (void)object; }
+
+    // How many rows of the open list the view shows at once: Page Up and Page Down move the
+    // current item by that many.
+    virtual std::int64_t listPageRows(const List& list) const {
+        (void)list;
+        return 8;
+    }
 
     // For tracing.
     virtual void refused(Field& field) { (void)field; }
