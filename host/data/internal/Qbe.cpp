@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <variant>
 
 namespace ddl {
@@ -456,15 +457,35 @@ void runQuery(Storage& data, std::string_view text) {
         }
     }
 
-    // The new answer is written aside and then takes the old one's place in one rename, so a
+    // The answer is written in one transaction: in the file of the answer this run wrote last,
+    // made anew, or at the run's first query in a file made aside and renamed into place. A
     // failure leaves the previous answer as it was.
     const TableName answerName = parseTableName(":PRIV:Answer");
     const std::filesystem::path& directory = data.directoryOf(answerName);
-    StagingFile staging(directory, answerName.base, answerName.display());
-    // Declared after the staging file, so that its connection closes before the file's lock.
-    auto answer = TableStore::create(staging.path(), answerName.display(), answerFields, std::nullopt);
+    std::optional<StagingFile> staging;
+    std::shared_ptr<TableStore> answer = data.opened(answerName);
+    // A query on the answer itself reads the old one while writing the new, so it writes aside.
+    if (!answer || answer == source || answer->readOnly() || !answer->idle()) {
+        staging.emplace(directory, answerName.base, answerName.display());
+        // After the staging file, so that its connection closes before the file's lock.
+        answer = TableStore::create(staging->path(), answerName.display(), answerFields, std::nullopt);
+    }
+    struct Restore {
+        TableStore& answer;
+        bool armed;
+        ~Restore() {
+            if (armed)
+                try {
+                    answer.reload(); // the field list as the rolled-back file has it
+                } catch (const HostError&) {
+                    answer.close();
+                }
+        }
+    } restore{*answer, !staging};
     {
         WriteTransaction transaction(*answer);
+        if (!staging)
+            answer->redefine(answerFields);
         std::vector<bool> blob;
         for (const FieldInfo& field : answerFields) {
             blob.push_back(false);
@@ -531,15 +552,19 @@ void runQuery(Storage& data, std::string_view text) {
         insertOne = sql::Statement();
         insertMany = sql::Statement();
         transaction.commit();
+        if (!staging)
+            answer->reload();
+        restore.armed = false;
         answer->presentValues(std::move(texts));
     }
-    const std::filesystem::path final =
-        data.existingFile(answerName).value_or(directory / answerName.fileName());
-    staging.replace(final);
-    answer->renamed(final);
-    // The connection that wrote the answer reads it too: the rename kept the file, and nothing
-    // writes an answer after it is made.
-    data.adopt(answerName, std::move(answer));
+    if (staging) {
+        const std::filesystem::path final =
+            data.existingFile(answerName).value_or(directory / answerName.fileName());
+        staging->replace(final);
+        answer->renamed(final);
+        // The connection that wrote the answer reads it too: the rename kept the file.
+        data.adopt(answerName, std::move(answer));
+    }
 }
 
 } // namespace ddl

@@ -290,18 +290,6 @@ std::shared_ptr<TableStore> TableStore::create(const std::filesystem::path& file
     // publisher syncs it once instead of at every commit.
     store->m_db.exec("PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF", table);
 
-    std::string columns;
-    std::string values;
-    for (const FieldInfo& field : fields) {
-        columns += columnDefinition(field) + ", ";
-        values += (values.empty() ? "" : ", ") + sql::quote(field.name);
-    }
-    std::string records = "CREATE TABLE record_data (";
-    if (key)
-        records += columns + "PRIMARY KEY (" + orderColumn(fields[*key]) + ")) WITHOUT ROWID";
-    else
-        records += columns.substr(0, columns.size() - 2) + ")";
-
     store->m_fields = std::move(fields);
     store->m_key = key;
     store->m_verified = true;
@@ -313,10 +301,6 @@ std::shared_ptr<TableStore> TableStore::create(const std::filesystem::path& file
                      "type TEXT NOT NULL);"
                      "CREATE TABLE ddl_indexes (name TEXT PRIMARY KEY, field TEXT NOT NULL);",
                      table);
-    store->m_db.exec(records, table);
-    store->m_db.exec("CREATE VIEW records AS SELECT " + values + " FROM record_data" +
-                         (key ? " ORDER BY " + orderColumn(store->m_fields[*key]) : std::string()),
-                     table);
     {
         sql::Statement meta(db, "INSERT INTO ddl_table VALUES (?1, ?2, ?3, ?4, NULL)", table);
         meta.bindInteger(1, fileFormat);
@@ -325,18 +309,51 @@ std::shared_ptr<TableStore> TableStore::create(const std::filesystem::path& file
             meta.bindText(3, store->m_fields[*key].name);
         meta.bindText(4, collatorVersion());
         meta.step();
-        sql::Statement field(db, "INSERT INTO ddl_fields VALUES (?1, ?2, ?3)", table);
-        for (std::size_t i = 0; i < store->m_fields.size(); ++i) {
-            field.reset();
-            field.bindInteger(1, static_cast<std::int64_t>(i + 1));
-            field.bindText(2, store->m_fields[i].name);
-            field.bindText(3, store->m_fields[i].typeCode);
-            field.step();
-        }
     }
+    store->defineRecords();
     transaction.commit();
     store->readSchema(fileFormat);
     return store;
+}
+
+// The records table, its view and the field list, for m_fields and m_key.
+void TableStore::defineRecords() {
+    std::string columns;
+    std::string values;
+    for (const FieldInfo& field : m_fields) {
+        columns += columnDefinition(field) + ", ";
+        values += (values.empty() ? "" : ", ") + sql::quote(field.name);
+    }
+    std::string records = "CREATE TABLE record_data (";
+    if (m_key)
+        records += columns + "PRIMARY KEY (" + orderColumn(m_fields[*m_key]) + ")) WITHOUT ROWID";
+    else
+        records += columns.substr(0, columns.size() - 2) + ")";
+    m_db.exec(records, m_display);
+    m_db.exec("CREATE VIEW records AS SELECT " + values + " FROM record_data" +
+                  (m_key ? " ORDER BY " + orderColumn(m_fields[*m_key]) : std::string()),
+              m_display);
+    sql::Statement field(db(), "INSERT INTO ddl_fields VALUES (?1, ?2, ?3)", m_display);
+    for (std::size_t i = 0; i < m_fields.size(); ++i) {
+        field.reset();
+        field.bindInteger(1, static_cast<std::int64_t>(i + 1));
+        field.bindText(2, m_fields[i].name);
+        field.bindText(3, m_fields[i].typeCode);
+        field.step();
+    }
+}
+
+void TableStore::redefine(std::vector<FieldInfo> fields) {
+    if (m_key || !m_indexes.empty())
+        fail(m_display + ": only a table without key or indexes is made anew in its file");
+    m_db.exec("DROP VIEW IF EXISTS records; DROP TABLE record_data; DELETE FROM ddl_fields", m_display);
+    m_fields = std::move(fields);
+    m_presented.clear();
+    defineRecords();
+}
+
+void TableStore::reload() {
+    readSchema(fileFormat);
 }
 
 WriteTransaction::WriteTransaction(TableStore& store)

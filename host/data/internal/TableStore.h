@@ -69,6 +69,12 @@ public:
 
     // Re-reads the field and index lists when another connection changed the schema.
     void refresh();
+    // Within a WriteTransaction: drops every record and makes the table anew with these
+    // fields, in the same file (for the query answer, a table without key or indexes). The
+    // field list is the new one from here on; reload() reads the file's again, after a
+    // rollback.
+    void redefine(std::vector<FieldInfo> fields);
+    void reload();
     // True when `file` is still the file this store has open (not replaced or removed).
     bool isFile(const std::filesystem::path& file) const;
     // True when the file this store has open is no longer the one under its name.
@@ -113,6 +119,7 @@ private:
     friend class WriteTransaction;
     TableStore() = default;
     void readSchema(std::int64_t format);
+    void defineRecords();
     void remember(const std::filesystem::path& file);
     void checkWhole() const;
     void stampChecked(std::uint32_t counter);

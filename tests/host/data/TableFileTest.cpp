@@ -209,6 +209,23 @@ TEST_F(TableFileTest, HandEditedValuesThatBreakTheirFieldsTypeAreReportedAsDamag
     }
 }
 
+// A query that meets a damaged value half-way through writing its answer leaves the previous
+// answer as it was, fields and records.
+TEST_F(TableFileTest, AQueryThatMeetsDamageLeavesThePreviousAnswer) {
+    createLoad1(data());
+    m_data.reset();
+    editByHand(m_working.path() / "Load1.DB",
+               "UPDATE record_data SET \"Field 2\" = 'lots' WHERE \"Key\" = '00003'");
+    restart();
+    data().executeQBEString("QUERY\nLoad1 | Field 1 |\n| CHECK |\nENDQUERY\n");
+    expectHostError(
+        [&] { data().executeQBEString("QUERY\nLoad1 | Field 2 | Field 1 |\n| CHECK | West |\nENDQUERY\n"); },
+        "\"00003\"");
+    EXPECT_EQ(data().dump(":PRIV:Answer").fields, (std::vector<std::string>{"Field 1"}));
+    EXPECT_EQ(data().fieldValues(":PRIV:Answer", "Field 1"),
+              (std::vector<std::string>{"East", "Mid", "West"}));
+}
+
 // A file whose bytes were damaged behind sqlite's back keeps its change counter, so its opening
 // trusts it; reading the damage reports it as the opening's check would, and the first write of
 // the run checks the file first, so that nothing is written into it.
