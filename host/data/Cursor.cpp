@@ -26,6 +26,11 @@ void requireIdle(const CursorState& state) {
         fail("the cursor on " + state.table.display() + " is busy (editing or scanning)");
 }
 
+// The table a cursor works on, as its observer is told it; "" before the cursor is opened.
+std::string tableShown(const CursorState& state) {
+    return state.store ? state.table.display() : std::string();
+}
+
 // A new order, filter or table puts the cursor on its first record, read afresh.
 void toFirstRecord(CursorState& state) {
     state.current.reset();
@@ -102,7 +107,12 @@ TCursor& TCursor::operator=(TCursor&&) noexcept = default;
 
 // ---- Opening -----------------------------------------------------------------------------
 
-void TCursor::open(std::string_view tableRef) {
+void TCursor::open(std::string_view tableRef, CallSite where) {
+    m_state->data.notify(DataOperation::Open, tableRef, {}, 0, where);
+    openTable(tableRef);
+}
+
+void TCursor::openTable(std::string_view tableRef) {
     OperationScope scope("TCursor.open");
     CursorState& state = *m_state;
     requireIdle(state);
@@ -116,18 +126,30 @@ void TCursor::open(std::string_view tableRef) {
     toFirstRecord(state);
 }
 
-void TCursor::attach(const DataBound& field) {
-    OperationScope scope("TCursor.attach");
+void TCursor::attach(const DataBound& field, CallSite where) {
     const std::string& binding = field.fieldName();
+    if (m_state->data.observer()) {
+        // The table the field is bound to, which the cursor is about to open.
+        std::string table;
+        try {
+            table = parseTableName(splitFieldReference(binding).table).display();
+        } catch (const HostError&) {
+            // A field without a proper binding fails below, named as it is.
+        }
+        m_state->data.notify(DataOperation::Attach, table, binding, 0, where);
+    }
+    OperationScope scope("TCursor.attach");
     if (binding.empty())
         fail("the field is not bound to a table");
     m_state->data.dataModel().checkBinding(binding);
-    open(splitFieldReference(binding).table);
+    openTable(splitFieldReference(binding).table);
 }
 
 // ---- Order and filter --------------------------------------------------------------------
 
-void TCursor::switchIndex(std::string_view indexName) {
+void TCursor::switchIndex(std::string_view indexName, CallSite where) {
+    if (m_state->data.observer())
+        m_state->data.notify(DataOperation::SwitchIndex, tableShown(*m_state), indexName, 0, where);
     OperationScope scope("TCursor.switchIndex");
     CursorState& state = opened(m_state);
     requireIdle(state);
@@ -137,7 +159,10 @@ void TCursor::switchIndex(std::string_view indexName) {
     toFirstRecord(state);
 }
 
-void TCursor::setFilter(const Value& low, const Value& high) {
+void TCursor::setFilter(const Value& low, const Value& high, CallSite where) {
+    if (m_state->data.observer())
+        m_state->data.notify(DataOperation::SetFilter, tableShown(*m_state),
+                             String(low) + ".." + String(high), 0, where);
     OperationScope scope("TCursor.setFilter");
     CursorState& state = opened(m_state);
     requireIdle(state);
@@ -155,7 +180,10 @@ void TCursor::setFilter(const Value& low, const Value& high) {
 
 // ---- Reading -----------------------------------------------------------------------------
 
-void TCursor::scan(const std::function<void()>& body) {
+void TCursor::scan(const std::function<void()>& body, CallSite where) {
+    DataServices& data = m_state->data;
+    const std::string table = data.observer() ? tableShown(*m_state) : std::string();
+    data.notify(DataOperation::Scan, table, {}, 0, where);
     OperationScope scope("TCursor.scan");
     CursorState& state = opened(m_state);
     requireIdle(state);
@@ -200,6 +228,8 @@ void TCursor::scan(const std::function<void()>& body) {
     while (state.scanRow->step()) {
         state.recNo = ++number;
         state.fetched.reset();
+        ++data.m_rowsRead;
+        data.notify(DataOperation::ScanStep, table, {}, number, where);
         body();
         if (state.widen && !wide.get()) {
             const std::string orderColumns =
@@ -248,10 +278,12 @@ Value TCursor::field(std::string_view name) const {
         sql::Statement row =
             state.select(" LIMIT 1 OFFSET " + std::to_string(std::max<std::int64_t>(state.recNo - 1, 0)));
         const auto key = state.store->keyField();
-        if (row.step())
+        if (row.step()) {
+            ++state.data.m_rowsRead;
             for (std::size_t i = 0; i < state.store->fields().size(); ++i)
                 record.push_back(
                     state.store->read(row, static_cast<int>(i), i, key ? static_cast<int>(*key) : -1));
+        }
         state.current = std::move(record);
     }
     if (state.current->empty())
@@ -304,7 +336,9 @@ void storePending(CursorState& state) {
 
 } // namespace
 
-void TCursor::edit() {
+void TCursor::edit(CallSite where) {
+    if (m_state->data.observer())
+        m_state->data.notify(DataOperation::Edit, tableShown(*m_state), {}, 0, where);
     OperationScope scope("TCursor.edit");
     CursorState& state = opened(m_state);
     if (state.editing())
@@ -323,7 +357,9 @@ void TCursor::edit() {
     state.mode = CursorState::Mode::Editing;
 }
 
-void TCursor::insertRecord() {
+void TCursor::insertRecord(CallSite where) {
+    if (m_state->data.observer())
+        m_state->data.notify(DataOperation::InsertRecord, tableShown(*m_state), {}, 0, where);
     OperationScope scope("TCursor.insertRecord");
     CursorState& state = opened(m_state);
     if (!state.editing())
@@ -335,7 +371,10 @@ void TCursor::insertRecord() {
     guard.armed = false;
 }
 
-void TCursor::setField(std::string_view name, const Value& value) {
+void TCursor::setField(std::string_view name, const Value& value, CallSite where) {
+    if (m_state->data.observer())
+        m_state->data.notify(DataOperation::SetField, tableShown(*m_state),
+                             std::string(name) + " = " + String(value), 0, where);
     OperationScope scope("field assignment");
     CursorState& state = opened(m_state);
     if (state.mode != CursorState::Mode::Inserting)
@@ -347,7 +386,9 @@ void TCursor::setField(std::string_view name, const Value& value) {
     guard.armed = false;
 }
 
-void TCursor::endEdit() {
+void TCursor::endEdit(CallSite where) {
+    if (m_state->data.observer())
+        m_state->data.notify(DataOperation::EndEdit, tableShown(*m_state), {}, 0, where);
     OperationScope scope("TCursor.endEdit");
     CursorState& state = opened(m_state);
     if (!state.editing())

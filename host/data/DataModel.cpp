@@ -98,7 +98,15 @@ void DataModel::reSync(const DataBound& field, const TCursor& cursor) {
 std::vector<std::string> DataModel::presentedValues(std::string_view tableRef, std::string_view field) const {
     OperationScope scope("dataSource");
     const Impl::Entry& entry = m_impl->require(tableRef);
-    TCursor cursor(m_impl->data);
+    // The cursor below is the data model's own, not the caller's: its steps are not told.
+    DataServices& data = m_impl->data;
+    struct Quiet {
+        DataServices& data;
+        DataObserver* observer = data.m_observer;
+        ~Quiet() { data.m_observer = observer; }
+    } quiet{data};
+    data.m_observer = nullptr;
+    TCursor cursor(data);
     cursor.open(tableRef);
     if (!entry.index.empty())
         cursor.switchIndex(entry.index);
@@ -122,6 +130,7 @@ std::vector<std::string> DataModel::presentedValues(std::string_view tableRef, s
     std::vector<std::string> values;
     while (rows.step())
         values.push_back(String(store.read(rows, 0, column, keyColumn)));
+    data.m_rowsRead += static_cast<std::int64_t>(values.size());
     return values;
 }
 

@@ -39,8 +39,15 @@ bool DataServices::IsTable(std::string_view tableRef) {
     return m_storage->existingFile(parseTableName(tableRef)).has_value();
 }
 
+void DataServices::notify(DataOperation operation, std::string_view table, std::string_view detail,
+                          std::int64_t number, const CallSite& where) const {
+    if (m_observer)
+        m_observer->dataOperation(operation, table, detail, number, where);
+}
+
 Table DataServices::createTable(std::string_view tableRef, std::vector<FieldSpec> fields,
-                                std::string_view keyField) {
+                                std::string_view keyField, CallSite where) {
+    notify(DataOperation::CreateTable, tableRef, {}, 0, where);
     OperationScope scope("CREATE");
     const TableName name = parseTableName(tableRef);
     const std::string display = name.display();
@@ -78,8 +85,11 @@ Table DataServices::createTable(std::string_view tableRef, std::vector<FieldSpec
     return table;
 }
 
-void DataServices::createIndex(std::string_view tableRef, std::string_view field,
-                               std::string_view indexName) {
+void DataServices::createIndex(std::string_view tableRef, std::string_view field, std::string_view indexName,
+                               CallSite where) {
+    if (m_observer)
+        notify(DataOperation::CreateIndex, tableRef, std::string(indexName) + " on " + std::string(field), 0,
+               where);
     OperationScope scope("INDEX");
     const auto store = m_storage->store(tableRef);
     store->requireWritable();
@@ -95,8 +105,11 @@ std::vector<std::string> DataServices::fieldValues(std::string_view tableRef, st
     OperationScope scope("dataSource");
     const auto store = m_storage->store(tableRef);
     const std::size_t column = store->field(field);
-    if (const std::vector<std::string>* presented = store->presentedValues(column))
+    if (const std::vector<std::string>* presented = store->presentedValues(column)) {
+        // The answer's records, as its query handed them over: read, as far as the account goes.
+        m_rowsRead += static_cast<std::int64_t>(presented->size());
         return *presented;
+    }
     std::string columns = sql::quote(store->fields()[column].name);
     int keyColumn = -1;
     if (const auto key = store->keyField()) {
@@ -111,6 +124,7 @@ std::vector<std::string> DataServices::fieldValues(std::string_view tableRef, st
     std::vector<std::string> values;
     while (select.step())
         values.push_back(String(store->read(select, 0, column, keyColumn)));
+    m_rowsRead += static_cast<std::int64_t>(values.size());
     return values;
 }
 
@@ -136,11 +150,13 @@ DataServices::Dump DataServices::dump(std::string_view tableRef) {
 // ---- Building a table aside --------------------------------------------------------------
 
 struct TableBuild::State {
+    DataServices& data;
     Storage& storage;
     Storage::Build build;
 };
 
-TableBuild::TableBuild(DataServices& data, std::string_view tableRef) {
+TableBuild::TableBuild(DataServices& data, std::string_view tableRef, CallSite where) {
+    data.notify(DataOperation::BuildTable, tableRef, {}, 0, where);
     OperationScope scope("TableBuild");
     TableName name = parseTableName(tableRef);
     Storage& storage = *data.m_storage;
@@ -149,7 +165,7 @@ TableBuild::TableBuild(DataServices& data, std::string_view tableRef) {
     const std::filesystem::path& directory = storage.directoryOf(name);
     StagingFile::removeAbandoned(directory);
     // Made in place: the staging file it will hold never moves.
-    m_state.reset(new State{storage, {std::move(name), std::nullopt, nullptr}});
+    m_state.reset(new State{data, storage, {std::move(name), std::nullopt, nullptr}});
     Storage::Build& build = m_state->build;
     build.staging.emplace(directory, build.name.base, build.name.display());
     storage.beginBuild(build);
@@ -164,10 +180,11 @@ TableBuild::~TableBuild() {
         build.store->close();
 }
 
-void TableBuild::publish() {
-    OperationScope scope("TableBuild.publish");
+void TableBuild::publish(CallSite where) {
     Storage& storage = m_state->storage;
     Storage::Build& build = m_state->build;
+    m_state->data.notify(DataOperation::PublishTable, build.name.display(), {}, 0, where);
+    OperationScope scope("TableBuild.publish");
     const std::string display = build.name.display();
     if (!build.staging)
         fail(display + " has been published already");
