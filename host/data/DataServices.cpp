@@ -22,6 +22,9 @@ DataServices::DataServices(std::filesystem::path workingDirectory, std::filesyst
     if (error)
         throw HostError("data directory",
                         "cannot make " + inQuotes(workingDirectory.string()) + ": " + error.message());
+    // A build killed during the table's creation leaves its staging file; whoever opens the
+    // directory next clears those that are stale and that no live builder holds.
+    StagingFile::removeAbandoned(workingDirectory);
     m_storage = std::make_unique<Storage>(std::move(workingDirectory), std::move(privateDirectory));
     m_model = std::make_unique<DataModel>(*this);
 }
@@ -159,13 +162,25 @@ std::vector<std::string> DataServices::fieldValues(std::string_view tableRef, st
     OperationScope scope("dataSource");
     const auto store = m_storage->store(tableRef);
     const std::size_t column = store->field(field);
-    const FieldInfo& info = store->fields()[column];
-    sql::Statement select(store->db(),
-                          "SELECT " + sql::quote(info.name) + " FROM records" + store->orderBy(nullptr),
+    if (const std::vector<std::string>* presented = store->presentedValues(column)) {
+        // The answer's records, as its query handed them over: read, as far as the account goes.
+        m_rowsRead += static_cast<std::int64_t>(presented->size());
+        return *presented;
+    }
+    std::string columns = sql::quote(store->fields()[column].name);
+    int keyColumn = -1;
+    if (const auto key = store->keyField()) {
+        keyColumn = 0;
+        if (*key != column) {
+            columns += ", " + sql::quote(store->fields()[*key].name);
+            keyColumn = 1;
+        }
+    }
+    sql::Statement select(store->db(), "SELECT " + columns + " FROM record_data" + store->orderBy(nullptr),
                           store->display());
     std::vector<std::string> values;
     while (select.step())
-        values.push_back(String(readColumn(select, 0, info)));
+        values.push_back(String(store->read(select, 0, column, keyColumn)));
     m_rowsRead += static_cast<std::int64_t>(values.size());
     return values;
 }
@@ -177,12 +192,13 @@ DataServices::Dump DataServices::dump(std::string_view tableRef) {
     for (const FieldInfo& field : store->fields())
         dump.fields.push_back(field.name);
     sql::Statement select(store->db(),
-                          "SELECT " + store->columns() + " FROM records" + store->orderBy(nullptr),
+                          "SELECT " + store->columns() + " FROM record_data" + store->orderBy(nullptr),
                           store->display());
+    const int keyColumn = store->keyField() ? static_cast<int>(*store->keyField()) : -1;
     while (select.step()) {
         std::vector<std::string> record;
         for (std::size_t i = 0; i < store->fields().size(); ++i)
-            record.push_back(String(readColumn(select, static_cast<int>(i), store->fields()[i])));
+            record.push_back(String(store->read(select, static_cast<int>(i), i, keyColumn)));
         dump.records.push_back(std::move(record));
     }
     return dump;
