@@ -134,7 +134,7 @@ SampleTable ensureSampleTable(const std::filesystem::path& dataDirectory, std::i
         }
         TC.endEdit();
         // Made after the records, unlike in the form's open: one sort of a million entries
-        // costs a fraction of keeping the index current through a million insertions.
+        // costs less than half of keeping the index current through a million insertions.
         data.createIndex("Load1", "Field 1", "Field_1_Index");
         data.createIndex("Load1", "Field 2", "Field_2_Index");
         build.publish();

@@ -141,9 +141,14 @@ void DataServices::createIndex(std::string_view tableRef, std::string_view field
     const auto store = m_storage->store(name);
     store->requireWritable();
     const Storage::Build* build = m_storage->build(name);
-    BuildCounter* counter = build && build->store == store ? build->counter.get() : nullptr;
+    const bool building = build && build->store == store;
+    BuildCounter* counter = building ? build->counter.get() : nullptr;
     if (counter && counter->stopped())
         counter->failStopped();
+    // A table being built has no reader yet: the index's sort may take helper threads, which
+    // sqlite sorts a million entries with in two thirds of the time.
+    if (building)
+        sqlite3_exec(store->db(), "PRAGMA threads = 4", nullptr, nullptr, nullptr);
     BuildHeardDuring heard(store->db(), counter);
     try {
         store->createIndex(store->field(field), std::string(indexName));
