@@ -535,7 +535,6 @@ TEST_F(HostileFilesTest, WhereNothingCanBeWrittenTheTableIsReadOrNothingIsMade) 
              ::chmod(table.c_str(), 0444);
          },
          Seen::TableRead, ""},
-        // Named by its directory only; see DISABLED_ATableThatCannotBeMadeInAReadOnlyDirectoryIsNamed.
         {"read-only data directory, no table yet", [&] { ::chmod(m_data.c_str(), 0555); },
          Seen::CannotMakeTable, m_data.string(), User::Ordinary},
         {"full disk, no table yet", [] {}, Seen::CannotMakeTable, "Load1", User::Me, Disk::SmallAndFull},
@@ -595,10 +594,9 @@ TEST_F(HostileFilesTest, WhereNothingCanBeWrittenTheTableIsReadOrNothingIsMade) 
     }
 }
 
-// The error of a table that cannot be made in a read-only data directory names the directory
-// ("TableBuild: cannot make a file in …") but not the table the user's form was making. Enable
-// this once the staging file's error names its table.
-TEST_F(HostileFilesTest, DISABLED_ATableThatCannotBeMadeInAReadOnlyDirectoryIsNamed) {
+// Regression: the error of a table that cannot be made in a read-only data directory named the
+// directory ("TableBuild: cannot make a file in …") but not the table the form was making.
+TEST_F(HostileFilesTest, ATableThatCannotBeMadeInAReadOnlyDirectoryIsNamed) {
     ::chmod(m_data.c_str(), 0555);
     const auto outcome = run("", User::Ordinary, Disk::Plain, m_tmp);
     ::chmod(m_data.c_str(), 0755);

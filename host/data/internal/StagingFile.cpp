@@ -41,7 +41,7 @@ StagingFile::StagingFile(const std::filesystem::path& directory, std::string_vie
     std::string pattern = (directory / (std::string(stagingPrefix) + std::string(base) + "-XXXXXX")).string();
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0)
-        fail("cannot make a file in " + inQuotes(directory.string()) + ": " + std::strerror(errno));
+        fail(m_table + ": cannot make a file in " + inQuotes(directory.string()) + ": " + std::strerror(errno));
     ::flock(fd, LOCK_EX);
     ::fchmod(fd, 0644);
     m_path = pattern;

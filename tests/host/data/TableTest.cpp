@@ -281,7 +281,7 @@ TEST_F(TableTest, ReadOnlyFileAndReadOnlyDirectoryAsAnOrdinaryUser) {
     EXPECT_EQ(lines[3], "ok");
     EXPECT_NE(lines[4].find("TCursor.edit: Load2: the directory"), std::string::npos) << lines[4];
     EXPECT_NE(lines[4].find("is read-only; nothing was changed"), std::string::npos) << lines[4];
-    EXPECT_NE(lines[5].find("CREATE: cannot make a file in"), std::string::npos) << lines[5];
+    EXPECT_NE(lines[5].find("CREATE: Load3: cannot make a file in"), std::string::npos) << lines[5];
     EXPECT_EQ(lines[6], "ok") << "the answer lives in the private directory";
     EXPECT_EQ(fileBytes(load1), before1);
     EXPECT_EQ(fileBytes(load2), before2);
