@@ -8,7 +8,7 @@
 #include "host/text/HostError.h"
 
 #include <algorithm>
-#include <optional>
+#include <string>
 
 namespace ddl {
 
