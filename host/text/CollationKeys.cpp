@@ -1,0 +1,150 @@
+// Sort keys of the host's collator, their primary-level prefix ranges, and the test of whether
+// a text collates as its parts wherever it is cut.
+
+#include "host/text/Collation.h"
+
+#include "host/text/Text.h"
+
+#include <unicode/uchar.h>
+#include <unicode/ucol.h>
+#include <unicode/uiter.h>
+#include <unicode/unistr.h>
+#include <unicode/uset.h>
+#include <unicode/utf8.h>
+
+#include <array>
+#include <bitset>
+#include <cstdlib>
+#include <memory>
+#include <unordered_set>
+
+namespace ddl::collation {
+
+void appendSortKey(std::string_view text, std::string& key) {
+    const UCollator* host = collator();
+    const icu::UnicodeString wide =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    const std::size_t start = key.size();
+    // Most keys of short texts fit in a few bytes per character; ICU says how many it needs.
+    std::size_t room = 16 + 3 * static_cast<std::size_t>(wide.length());
+    for (;;) {
+        key.resize(start + room);
+        const int32_t length =
+            ucol_getSortKey(host, wide.getBuffer(), wide.length(),
+                            reinterpret_cast<uint8_t*>(key.data() + start), static_cast<int32_t>(room));
+        if (length <= 0) {
+            key.resize(start);
+            return;
+        }
+        // The length counts the terminating zero, which orders nothing.
+        if (static_cast<std::size_t>(length) <= room) {
+            key.resize(start + static_cast<std::size_t>(length) - 1);
+            return;
+        }
+        room = static_cast<std::size_t>(length);
+    }
+}
+
+void primaryPrefixRange(std::string_view key, std::string& low, std::string& high) {
+    // ucol_getBound wants the key with its terminating zero.
+    std::string terminated(key);
+    terminated.push_back('\0');
+    const auto* source = reinterpret_cast<const uint8_t*>(terminated.data());
+    const auto sourceLength = static_cast<int32_t>(terminated.size());
+    auto bound = [&](UColBoundMode mode, std::string& out) {
+        std::size_t room = terminated.size() + 8;
+        for (;;) {
+            out.resize(room);
+            UErrorCode status = U_ZERO_ERROR;
+            const int32_t length =
+                ucol_getBound(source, sourceLength, mode, 1, reinterpret_cast<uint8_t*>(out.data()),
+                              static_cast<int32_t>(room), &status);
+            if (status == U_BUFFER_OVERFLOW_ERROR || static_cast<std::size_t>(length) > room) {
+                room = static_cast<std::size_t>(length);
+                continue;
+            }
+            if (U_FAILURE(status))
+                std::abort(); // a key that the collator made itself is always well formed
+            out.resize(length > 0 ? static_cast<std::size_t>(length) - 1 : 0);
+            return;
+        }
+    };
+    bound(UCOL_BOUND_LOWER, low);
+    bound(UCOL_BOUND_UPPER_LONG, high);
+}
+
+namespace {
+
+// The characters that may join what stands before them: every character but the first of
+// each contraction and context of the collator's rules. Combining marks are tested by their
+// property; characters below U+0800 are looked up in a table made once.
+class Joiners {
+public:
+    Joiners() {
+        UErrorCode status = U_ZERO_ERROR;
+        USet* contractions = uset_openEmpty();
+        ucol_getContractionsAndExpansions(collator(), contractions, nullptr, true, &status);
+        if (U_SUCCESS(status)) {
+            const int32_t items = uset_getItemCount(contractions);
+            std::array<UChar, 64> text{};
+            for (int32_t i = 0; i < items; ++i) {
+                UChar32 start = 0;
+                UChar32 end = 0;
+                status = U_ZERO_ERROR;
+                const int32_t length = uset_getItem(contractions, i, &start, &end, text.data(),
+                                                    static_cast<int32_t>(text.size()), &status);
+                if (U_FAILURE(status) || length <= 0)
+                    continue; // a range of single code points, or a string too long to matter
+                int32_t at = 0;
+                UChar32 c = 0;
+                U16_NEXT(text.data(), at, length, c); // the first may begin anything
+                while (at < length) {
+                    U16_NEXT(text.data(), at, length, c);
+                    m_continuations.insert(c);
+                }
+            }
+        }
+        uset_close(contractions);
+        for (UChar32 c = 0; c < 0x800; ++c)
+            m_small[static_cast<std::size_t>(c)] = slowJoins(c);
+    }
+
+    bool joins(UChar32 c) const {
+        if (c >= 0 && c < 0x800)
+            return m_small[static_cast<std::size_t>(c)];
+        return slowJoins(c);
+    }
+
+private:
+    bool slowJoins(UChar32 c) const {
+        return u_getIntPropertyValue(c, UCHAR_LEAD_CANONICAL_COMBINING_CLASS) != 0 ||
+               m_continuations.contains(c);
+    }
+
+    std::unordered_set<UChar32> m_continuations;
+    std::bitset<0x800> m_small;
+};
+
+const Joiners& joiners() {
+    static const Joiners table;
+    return table;
+}
+
+} // namespace
+
+bool splitsCleanly(std::string_view text) {
+    const Joiners& table = joiners();
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    for (int32_t i = 0, index = 0; i < length; ++index) {
+        UChar32 c = 0;
+        U8_NEXT(bytes, i, length, c);
+        if (c < 0)
+            return false;
+        if (index > 0 && table.joins(c))
+            return false;
+    }
+    return true;
+}
+
+} // namespace ddl::collation
