@@ -129,11 +129,14 @@ void FormCore::defaultKeyChar(Field& field, std::string_view character) {
     followSelection(field);
 }
 
-// Focus comes to the field, with the caret after its text.
+// Focus comes to the field, with the caret after its text. The list's search is made now, so
+// that the user's first key does not wait for it.
 void FormCore::defaultArrive(Field& field) {
     m_focus = &field;
     const std::size_t end = field.m_editor.text().size();
     field.m_editor.select(end, end);
+    if (const List* own = field.list())
+        own->prepareSearch();
     requestRedraw();
 }
 

@@ -17,9 +17,15 @@ void FormCore::openList(List& list) {
     if (m_openList)
         closeList();
     m_openList = &list;
+    list.prepareSearch();
     if (m_view)
         m_view->listOpened(list);
     requestRedraw();
+}
+
+void FormCore::listItemsChanged(List& list, std::int64_t first, std::int64_t last) {
+    if (m_view)
+        m_view->listItemsChanged(list, first, last);
 }
 
 void FormCore::closeList() {
@@ -58,15 +64,9 @@ void FormCore::followSelection(Field& field) {
     List* list = field.list();
     if (!list || field.value().empty())
         return;
-    const auto& items = list->items();
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (textStartsWith(items[i], field.value())) {
-            const auto number = static_cast<std::int64_t>(i + 1);
-            if (list->selection() != number)
-                list->setSelection(number);
-            return;
-        }
-    }
+    const std::int64_t number = list->firstBeginningWith(field.value());
+    if (number > 0 && list->selection() != number)
+        list->setSelection(number);
 }
 
 void FormCore::pick(std::int64_t item) {

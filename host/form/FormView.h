@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,12 @@ public:
     virtual void pageShown(Page& page) { (void)page; }
     virtual void listOpened(List& list) { (void)list; }
     virtual void listClosed(List& list) { (void)list; }
+    // Items `first` to `last` (from 1) of `list` changed, were added or were dropped (the list
+    // then holds more or fewer items than before). Called for every change, also while
+    // redraws are held, so that a view can show only what changed; redraw() still follows.
+    virtual void listItemsChanged(const List& list, std::int64_t first, std::int64_t last) {
+        (void)list, (void)first, (void)last;
+    }
     virtual void focusChanged(Field* field) { (void)field; }
 
     // For tracing.

@@ -135,6 +135,8 @@ public:
     List* openList() const { return m_openList; }
     void openList(List& list);
     void closeList();
+    // Items `first` to `last` (from 1) of `list` changed, were added or were dropped.
+    void listItemsChanged(List& list, std::int64_t first, std::int64_t last);
     // Up, Down, Enter and Escape, for the open list.
     void listKey(List& list, Key key);
     // The list's selection goes to the first item that begins with the field's text.
