@@ -40,7 +40,8 @@ const std::uint8_t* asciiWeights();
 void appendSortKey(std::string_view text, std::string& key);
 
 // The bytes between which lie the sort keys of every text whose primary weights begin with
-// those of `key` (a sort key from appendSortKey): `low` <= such a key < `high`. Every text that
+// those of `key` (a sort key from appendSortKey): `low` <= such a key < `high`; every key
+// when `key` has no primary weights (a text of ignorable characters, a combining mark). Every text that
 // begins with another under the host's comparison lies there when it splitsCleanly, and
 // texts that only share the letters without the accents lie there too.
 void primaryPrefixRange(std::string_view key, std::string& low, std::string& high);

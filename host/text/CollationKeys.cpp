@@ -3,8 +3,6 @@
 
 #include "host/text/Collation.h"
 
-#include "host/text/Text.h"
-
 #include <unicode/uchar.h>
 #include <unicode/ucol.h>
 #include <unicode/uiter.h>
@@ -12,10 +10,9 @@
 #include <unicode/uset.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <array>
 #include <bitset>
-#include <cstdlib>
-#include <memory>
 #include <unordered_set>
 
 namespace ddl::collation {
@@ -46,31 +43,15 @@ void appendSortKey(std::string_view text, std::string& key) {
 }
 
 void primaryPrefixRange(std::string_view key, std::string& low, std::string& high) {
-    // ucol_getBound wants the key with its terminating zero.
-    std::string terminated(key);
-    terminated.push_back('\0');
-    const auto* source = reinterpret_cast<const uint8_t*>(terminated.data());
-    const auto sourceLength = static_cast<int32_t>(terminated.size());
-    auto bound = [&](UColBoundMode mode, std::string& out) {
-        std::size_t room = terminated.size() + 8;
-        for (;;) {
-            out.resize(room);
-            UErrorCode status = U_ZERO_ERROR;
-            const int32_t length =
-                ucol_getBound(source, sourceLength, mode, 1, reinterpret_cast<uint8_t*>(out.data()),
-                              static_cast<int32_t>(room), &status);
-            if (status == U_BUFFER_OVERFLOW_ERROR || static_cast<std::size_t>(length) > room) {
-                room = static_cast<std::size_t>(length);
-                continue;
-            }
-            if (U_FAILURE(status))
-                std::abort(); // a key that the collator made itself is always well formed
-            out.resize(length > 0 ? static_cast<std::size_t>(length) - 1 : 0);
-            return;
-        }
-    };
-    bound(UCOL_BOUND_LOWER, low);
-    bound(UCOL_BOUND_UPPER_LONG, high);
+    // The primary level is the bytes before the first level separator (01); no primary weight
+    // has a byte below 03. Keys that begin with those bytes are the texts whose primary
+    // weights begin so; none of them holds FF FF right after, as ICU keeps that for bounds.
+    // (ucol_getBound does the same for a key with primary weights, but for a text of
+    // ignorable characters alone it takes the separator for the end of a level.)
+    const std::string_view primary = key.substr(0, std::min(key.find('\x01'), key.size()));
+    low.assign(primary);
+    high.assign(primary);
+    high.append("\xFF\xFF");
 }
 
 namespace {
