@@ -144,7 +144,7 @@ Key keyNamed(std::string_view name) {
     for (const KeyName& entry : keyNames)
         if (equalsIgnoringAsciiCase(entry.name, name))
             return entry.key;
-    throw ScriptError("key: unknown key \"" + std::string(name) + "\" (keys: " + knownKeys() + ")");
+    throw ScriptError("key: unknown key " + inQuotes(name) + " (keys: " + knownKeys() + ")");
 }
 
 } // namespace
@@ -267,11 +267,15 @@ void ScriptDriver::runLine(std::string_view line, int lineNumber) {
 
     std::string error;
     try {
+        // A NUL is no character a user types, and C-string handling further on would cut the
+        // line at it: refused, like broken UTF-8, before anything of the line runs.
+        if (line.find('\0') != std::string_view::npos)
+            throw ScriptError("the line holds a NUL byte: " + inQuotes(line));
         const auto all = commands();
         const auto found =
             std::find_if(all.begin(), all.end(), [name](const Command& each) { return each.name == name; });
         if (found == all.end())
-            throw ScriptError("unknown command \"" + std::string(name) + "\"");
+            throw ScriptError("unknown command " + inQuotes(name));
         const Command& command = *found;
         const std::string_view argument =
             command.argument == Command::Argument::Verbatim ? rest : trimmed(rest);
@@ -341,7 +345,7 @@ void ScriptDriver::pick(std::string_view argument) {
     std::int64_t item = 0;
     const auto [end, status] = std::from_chars(argument.data(), argument.data() + argument.size(), item);
     if (status != std::errc() || end != argument.data() + argument.size() || item < 1)
-        throw ScriptError("pick: \"" + std::string(argument) + "\" is not an item number (1 or more)");
+        throw ScriptError("pick: " + inQuotes(argument) + " is not an item number (1 or more)");
     m_form.pick(item);
 }
 

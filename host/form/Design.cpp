@@ -33,9 +33,9 @@ class ObjectRef {
 public:
     explicit ObjectRef(std::size_t index) : m_label("object " + std::to_string(index + 1)) {}
     explicit ObjectRef(std::string label) : m_label(std::move(label)) {}
-    void setName(const std::string& name) { m_label = "object \"" + name + "\""; }
+    void setName(const std::string& name) { m_label = "object " + inQuotes(name); }
     [[noreturn]] void fail(const std::string& property, const std::string& what) const {
-        ddl::fail(m_label + ": property \"" + property + "\" " + what);
+        ddl::fail(m_label + ": property " + inQuotes(property) + " " + what);
     }
     [[noreturn]] void fail(const std::string& what) const { ddl::fail(m_label + ": " + what); }
 
@@ -126,7 +126,7 @@ StyleRole styleOf(const std::string& name, const ObjectRef& ref) {
         if (styleRoleName(role) == name)
             return role;
     }
-    ref.fail("style", "names an unknown style \"" + name + "\"");
+    ref.fail("style", "names an unknown style " + inQuotes(name));
 }
 
 std::unique_ptr<UIObject> makeObject(ObjectKind kind, std::string name) {
@@ -176,7 +176,7 @@ void loadObject(Form& form, const std::string& formName, const Json& entry, std:
     const auto kindEntry =
         std::find_if(table.begin(), table.end(), [&](const KindEntry& k) { return k.name == kindText; });
     if (kindEntry == table.end())
-        ref.fail("kind", "names an unknown kind \"" + kindText + "\"");
+        ref.fail("kind", "names an unknown kind " + inQuotes(kindText));
 
     for (const auto& [property, value] : entry.items()) {
         if (!commonProperties.contains(property) && !kindEntry->properties.contains(property))
@@ -189,7 +189,7 @@ void loadObject(Form& form, const std::string& formName, const Json& entry, std:
     const std::string parentName = stringOf(required(entry, "in", ref), "in", ref);
     UIObject* parent = equalsIgnoringAsciiCase(parentName, formName) ? &form : form.find(parentName);
     if (!parent)
-        ref.fail("in", "names no object listed before it: \"" + parentName + "\"");
+        ref.fail("in", "names no object listed before it: " + inQuotes(parentName));
 
     // The containment rules the rest of the host relies on: pages stand in the form and nothing
     // else does; a list and an edit region stand in a field, and a field holds one list at most.
@@ -238,7 +238,7 @@ void loadObject(Form& form, const std::string& formName, const Json& entry, std:
     if (auto role = entry.find("role"); role != entry.end()) {
         const std::string roleText = stringOf(*role, "role", ref);
         if (roleText != "dropDown" && roleText != "labeled")
-            ref.fail("role", "must be \"dropDown\" or \"labeled\", not \"" + roleText + "\"");
+            ref.fail("role", "must be \"dropDown\" or \"labeled\", not " + inQuotes(roleText));
         dropDown = roleText == "dropDown";
     }
 
@@ -268,9 +268,9 @@ void loadDesign(Form& form, std::string_view designJson) {
             fail("the form's property \"name\" is missing or not a text");
         return name->get<std::string>();
     }();
-    const ObjectRef formRef("form \"" + formName + "\"");
+    const ObjectRef formRef("form " + inQuotes(formName));
     if (!equalsIgnoringAsciiCase(formName, form.name()))
-        fail("the design is for the form \"" + formName + "\", not \"" + form.name() + "\"");
+        fail("the design is for the form " + inQuotes(formName) + ", not " + inQuotes(form.name()));
     form.setRect({0, 0, intOf(required(*formEntry, "width", formRef), "width", formRef, 0),
                   intOf(required(*formEntry, "height", formRef), "height", formRef, 0)});
 

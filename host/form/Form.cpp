@@ -7,6 +7,7 @@
 #include "host/data/DataServices.h"
 #include "host/form/internal/FormCore.h"
 #include "host/text/HostError.h"
+#include "host/text/Text.h"
 
 namespace ddl {
 
@@ -28,7 +29,7 @@ UIObject* Form::find(std::string_view name) const {
 UIObject& Form::object(std::string_view name) const {
     if (UIObject* found = find(name))
         return *found;
-    throw HostError("object", "no object is named \"" + std::string(name) + "\"");
+    throw HostError("object", "no object is named " + inQuotes(name));
 }
 
 namespace {
@@ -37,9 +38,9 @@ template <class T>
 T& typedObject(const Form& form, std::string_view name, ObjectKind kind, const char* operation) {
     UIObject* found = form.find(name);
     if (!found)
-        throw HostError(operation, "no object is named \"" + std::string(name) + "\"");
+        throw HostError(operation, "no object is named " + inQuotes(name));
     if (found->kind() != kind)
-        throw HostError(operation, "\"" + found->name() + "\" is a " + std::string(kindName(found->kind())) +
+        throw HostError(operation, inQuotes(found->name()) + " is a " + std::string(kindName(found->kind())) +
                                        ", not a " + std::string(kindName(kind)));
     return static_cast<T&>(*found);
 }

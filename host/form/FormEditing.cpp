@@ -30,7 +30,7 @@ bool isListKey(Key key) {
 
 void FormCore::typeChar(Field& field, std::string_view character) {
     if (!isOneTypedCharacter(character))
-        throw HostError("type", "\"" + std::string(character) + "\" is not one character that can be typed");
+        throw HostError("type", inQuotes(character) + " is not one character that can be typed");
     KeyEvent event(field, std::string(character),
                    [this, &field, character] { defaultKeyChar(field, character); });
     const Methods* own = methodsOf(field);

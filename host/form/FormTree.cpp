@@ -57,7 +57,7 @@ void FormCore::registerNames(UIObject& object) {
     for (UIObject* each : subtree) {
         std::string key = nameKey(each->name());
         if (m_names.contains(key) || std::find(keys.begin(), keys.end(), key) != keys.end())
-            throw HostError("add", "an object named \"" + each->name() + "\" is already on the form");
+            throw HostError("add", "an object named " + inQuotes(each->name()) + " is already on the form");
         keys.push_back(std::move(key));
     }
     for (std::size_t i = 0; i < subtree.size(); ++i) {

@@ -270,7 +270,7 @@ void List::setDataSource(std::string source) {
     std::vector<std::string> items;
     if (!source.empty() && source.front() == '[') {
         if (source.size() < 2 || source.back() != ']')
-            throw HostError("dataSource", name() + ": \"" + source + "\" lacks its closing bracket");
+            throw HostError("dataSource", name() + ": " + inQuotes(source) + " lacks its closing bracket");
         const FieldReference ref = splitFieldReference(std::string_view(source).substr(1, source.size() - 2));
         items = data.fieldValues(ref.table, ref.field);
     } else {

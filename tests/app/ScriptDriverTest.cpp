@@ -354,6 +354,43 @@ TEST_F(ScriptDriverTest, TypeRefusesSurrogatesOverlongFormsAndNumbersBeyondUnico
                             }));
 }
 
+// Regression: a NUL cut the error text at the NUL (a name that exists was reported missing,
+// the closing quote lost), and `type a<NUL>b` typed "a" before failing.
+TEST_F(ScriptDriverTest, ALineHoldingANulIsRefusedWholeAndShowsIt) {
+    using namespace std::string_literals;
+    const ScriptResult result = run("press #BUTTON94\n"
+                                    "press #BUTTON38\n"
+                                    "focus checkTestValue13\n"
+                                    "show loadDropDownList1\0\n"s
+                                    "type a\0b\n"s
+                                    "show checkTestValue13\n");
+    EXPECT_EQ(result.status, 2);
+    ASSERT_EQ(result.lines.size(), 3u);
+    EXPECT_EQ(
+        result.lines[0],
+        json::parse(R"({"error": "the line holds a NUL byte: \"show loadDropDownList1\\x00\"", "line": 4})"));
+    EXPECT_EQ(result.lines[1],
+              json::parse(R"({"error": "the line holds a NUL byte: \"type a\\x00b\"", "line": 5})"));
+    expectSubset(result.lines[2], json::parse(R"({"value": ""})")); // nothing typed from that line
+}
+
+// Regression: an error about an object or key name repeated the whole name, so a name of a
+// million characters gave a line of a million characters.
+TEST_F(ScriptDriverTest, ErrorsCutLongNamesAndShowControlCharacters) {
+    const std::string longName(1'000'000, 'x');
+    const ScriptResult result = run("show " + longName + "\n" + "key " + longName + "\n" + "press a\tb\n");
+    EXPECT_EQ(result.status, 2);
+    ASSERT_EQ(result.lines.size(), 3u);
+    for (const json& line : result.lines) {
+        SCOPED_TRACE(line.dump().substr(0, 300));
+        EXPECT_LT(line.value("error", std::string()).size(), 600u);
+    }
+    const std::string cut = "\"" + std::string(200, 'x') + "\"… (1000000 bytes in all)";
+    EXPECT_EQ(result.lines[0].value("error", std::string()), "object: no object is named " + cut);
+    EXPECT_NE(result.lines[1].value("error", std::string()).find("unknown key " + cut), std::string::npos);
+    EXPECT_EQ(result.lines[2].value("error", std::string()), "button: no object is named \"a\\x09b\"");
+}
+
 // Each page's examples as a user meets them, traced: the events that run, the boxes, refusals,
 // status-line messages and posted actions, in the order they happen, with the answers between.
 class ExampleScriptTest : public ScriptDriverTest, public ::testing::WithParamInterface<const char*> {};

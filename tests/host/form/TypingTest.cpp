@@ -304,9 +304,11 @@ TEST_F(FormTest, TypingNeedsAFocusedFieldAndOneCharacter) {
     form.clickInto("fruitField");
     EXPECT_EQ(errorOf([&] { form.typeChar("ab"); }), "type: \"ab\" is not one character that can be typed");
     EXPECT_EQ(errorOf([&] { form.typeChar(""); }), "type: \"\" is not one character that can be typed");
-    EXPECT_EQ(errorOf([&] { form.typeChar("\n"); }), "type: \"\n\" is not one character that can be typed");
+    // What cannot be typed is shown as \xNN, so the message stays one line of valid text.
+    EXPECT_EQ(errorOf([&] { form.typeChar("\n"); }),
+              "type: \"\\x0A\" is not one character that can be typed");
     EXPECT_EQ(errorOf([&] { form.typeChar("\xC3"); }),
-              "type: \"\xC3\" is not one character that can be typed");
+              "type: \"\\xC3\" is not one character that can be typed");
     EXPECT_EQ(fruit->value(), "");
 }
 
