@@ -62,14 +62,27 @@ void FormWidget::syncNow() {
         m_popup->hide();
         m_popup->present(nullptr, view::viewSize(m_form));
     }
+    if (!m_frameDirty)
+        return;
+    if (m_dirtyRect.isNull())
+        update();
+    else
+        update(m_dirtyRect);
+}
+
+void FormWidget::markDirty(const QRect& rect) {
+    if (m_frameDirty && m_dirtyRect.isNull())
+        return; // all of it already
+    if (rect.isNull())
+        m_dirtyRect = QRect();
+    else
+        m_dirtyRect = m_frameDirty ? m_dirtyRect.united(rect) : rect;
     m_frameDirty = true;
-    update();
 }
 
 // Changes come in bursts while a method runs (one per item written, say); one sync after
 // the burst is enough.
 void FormWidget::requestSync() {
-    m_frameDirty = true;
     if (m_syncPending)
         return;
     m_syncPending = true;
@@ -93,10 +106,35 @@ void FormWidget::msgInfo(const std::string& title, const std::string& text) {
 void FormWidget::redraw() {
     requestSync();
 }
+
+namespace {
+
+// Where `object` is drawn on the page, with what it holds, and its field for a list (whose
+// arrow stands in the field); a pixel more on each side for frames and smoothed edges.
+QRect drawnRect(const UIObject& object) {
+    QRect rect = view::pixelRect(object.pageRect());
+    for (const auto& child : object.children())
+        rect = rect.united(drawnRect(*child));
+    if (object.kind() == ObjectKind::List && object.parent())
+        rect = rect.united(view::pixelRect(object.parent()->pageRect()));
+    return rect.adjusted(-2, -2, 2, 2);
+}
+
+} // namespace
+
+void FormWidget::objectChanged(const UIObject* object) {
+    // Pages and the form stand for everything on them.
+    if (!object || object->kind() == ObjectKind::Page || object->kind() == ObjectKind::Form)
+        markDirty(QRect());
+    else
+        markDirty(drawnRect(*object));
+}
 void FormWidget::statusChanged(const std::string&) {
+    markDirty(view::statusLineRect(m_form));
     requestSync();
 }
 void FormWidget::pageShown(Page&) {
+    markDirty(QRect());
     requestSync();
 }
 void FormWidget::listOpened(List&) {
@@ -105,10 +143,17 @@ void FormWidget::listOpened(List&) {
 void FormWidget::listClosed(List&) {
     requestSync();
 }
+void FormWidget::listItemsChanged(const List& list, std::int64_t first, std::int64_t last) {
+    // Only the shown list's rows are on the screen; another list is read afresh when it opens.
+    if (m_popup->list() == &list)
+        m_popup->itemsChanged(first, last);
+}
 void FormWidget::focusChanged(Field*) {
+    markDirty(QRect());
     requestSync();
 }
 void FormWidget::objectCreated(UIObject&) {
+    markDirty(QRect());
     requestSync();
 }
 
@@ -118,6 +163,7 @@ void FormWidget::objectDeleted(const std::string&) {
         m_popup->hide();
         m_popup->present(nullptr, view::viewSize(m_form));
     }
+    markDirty(QRect());
     requestSync();
 }
 
@@ -125,25 +171,34 @@ void FormWidget::objectDeleted(const std::string&) {
 
 void FormWidget::renderFrame(qreal ratio) {
     const QSize size = view::viewSize(m_form);
-    QImage frame(size * ratio, QImage::Format_ARGB32_Premultiplied);
-    frame.setDevicePixelRatio(ratio);
-    frame.fill(Qt::white);
-    QPainter painter(&frame);
+    const bool whole = m_dirtyRect.isNull() || m_frame.isNull() || m_frame.devicePixelRatio() != ratio ||
+                       m_frame.size() != size * ratio;
+    if (whole) {
+        QImage frame(size * ratio, QImage::Format_ARGB32_Premultiplied);
+        frame.setDevicePixelRatio(ratio);
+        m_frame = std::move(frame);
+    }
+    const QRect part = whole ? QRect(QPoint(0, 0), size) : m_dirtyRect.intersected(QRect(QPoint(0, 0), size));
+    QPainter painter(&m_frame);
+    painter.setClipRect(part);
+    painter.fillRect(part, Qt::white);
     view::paintView(painter, m_form);
     painter.end();
-    m_frame = std::move(frame);
+    m_dirtyRect = QRect();
 }
 
-void FormWidget::paintEvent(QPaintEvent*) {
+void FormWidget::paintEvent(QPaintEvent* event) {
     const qreal ratio = devicePixelRatioF();
     const bool stale = m_frameDirty || m_frame.devicePixelRatio() != ratio;
     if (m_frame.isNull() || (stale && !m_form.redrawsHeld())) {
         renderFrame(ratio);
         m_frameDirty = false;
     }
+    // Only the part the window asks for is copied; the rest of the screen still shows it.
+    const QRect asked = event->rect();
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::white);
-    painter.drawImage(QPoint(0, 0), m_frame);
+    painter.fillRect(asked, Qt::white);
+    painter.drawImage(asked, m_frame, QRectF(QPointF(asked.topLeft()) * ratio, QSizeF(asked.size()) * ratio));
     ++m_framesDrawn;
 }
 

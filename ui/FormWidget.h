@@ -37,10 +37,12 @@ public:
     // ---- FormView --------------------------------------------------------------------
     void msgInfo(const std::string& title, const std::string& text) override;
     void redraw() override;
+    void objectChanged(const UIObject* object) override;
     void statusChanged(const std::string& text) override;
     void pageShown(Page& page) override;
     void listOpened(List& list) override;
     void listClosed(List& list) override;
+    void listItemsChanged(const List& list, std::int64_t first, std::int64_t last) override;
     void focusChanged(Field* field) override;
     void objectCreated(UIObject& object) override;
     void objectDeleted(const std::string& name) override;
@@ -59,13 +61,19 @@ private:
     void requestSync();
     // A press on the page: a button, a field, an arrow, or the bare page.
     void click(QMouseEvent* event);
+    // Draws the dirty part of the page and the status line into the frame: all of it when
+    // anything may have changed, else only the rectangle of what changed.
     void renderFrame(qreal ratio);
+    // The next frame must draw `rect` (pixels) anew; an empty rect means all of it.
+    void markDirty(const QRect& rect);
 
     Form& m_form;
     FormView* m_previousView;
     ListPopup* m_popup;
     QImage m_frame;
     bool m_frameDirty = true;
+    // The part of the frame to draw anew while m_frameDirty; null for all of it.
+    QRect m_dirtyRect;
     bool m_syncPending = false;
     // Whether the last press of the mouse came to the page rather than to the open list.
     bool m_pressedHere = false;

@@ -46,6 +46,10 @@ const List* ListPopup::list() const {
     return m_model->list();
 }
 
+void ListPopup::itemsChanged(std::int64_t first, std::int64_t last) {
+    m_model->itemsChanged(first, last);
+}
+
 void ListPopup::present(const List* list, QSize viewSize) {
     if (list != m_model->list())
         m_model->setList(list);

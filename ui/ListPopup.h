@@ -24,6 +24,9 @@ public:
     // field when too few rows fit below. nullptr empties the popup.
     void present(const List* list, QSize viewSize);
     const List* list() const;
+    // The host changed items `first` to `last` (from 1) of the shown list; the next present()
+    // shows them.
+    void itemsChanged(std::int64_t first, std::int64_t last);
     static constexpr int maxRows = 8;
 
 signals:

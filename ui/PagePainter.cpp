@@ -75,7 +75,7 @@ QColor toQColor(const Color& color) {
     return QColor(color.red, color.green, color.blue);
 }
 
-QString toQString(const std::string& text) {
+QString toQString(std::string_view text) {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
@@ -376,7 +376,8 @@ void paintView(QPainter& p, const Form& form) {
     p.save();
     p.setRenderHint(QPainter::TextAntialiasing, true);
     p.fillRect(page, pageBackground);
-    p.setClipRect(page);
+    // Within the part the caller draws again, if it set one.
+    p.setClipRect(page, p.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
     if (!form.pages().empty())
         paintObject(p, form.shownPage());
     p.restore();

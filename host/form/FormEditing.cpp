@@ -42,7 +42,7 @@ void FormCore::typeChar(Field& field, std::string_view character) {
         // Inline completion: a value the method set that begins with the field's text keeps
         // the typed part and selects the rest, before a default that runs after the method.
         if (editor.completeInline())
-            requestRedraw();
+            requestRedraw(&field);
     }
     finishEvent(event);
 }
@@ -59,10 +59,10 @@ void FormCore::fieldKey(Field& field, Key key) {
     case FieldEditor::Change::Moved:
         // Moving the caret or extending a selection changes no text, so the list's selection
         // stays where it is.
-        requestRedraw();
+        requestRedraw(&field);
         return;
     case FieldEditor::Change::Edited:
-        requestRedraw();
+        requestRedraw(&field);
         followSelection(field);
         return;
     }

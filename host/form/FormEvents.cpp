@@ -125,7 +125,7 @@ void FormCore::defaultPushButton(Button& button) {
 // selection follows the whole text.
 void FormCore::defaultKeyChar(Field& field, std::string_view character) {
     field.m_editor.insert(character);
-    requestRedraw();
+    requestRedraw(&field);
     followSelection(field);
 }
 
@@ -137,7 +137,7 @@ void FormCore::defaultArrive(Field& field) {
     field.m_editor.select(end, end);
     if (const List* own = field.list())
         own->prepareSearch();
-    requestRedraw();
+    requestRedraw(&field);
 }
 
 // The field lets focus go and its open list closes.

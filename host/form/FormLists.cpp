@@ -20,7 +20,7 @@ void FormCore::openList(List& list) {
     list.prepareSearch();
     if (m_view)
         m_view->listOpened(list);
-    requestRedraw();
+    requestRedraw(&list);
 }
 
 void FormCore::listItemsChanged(List& list, std::int64_t first, std::int64_t last) {
@@ -35,7 +35,7 @@ void FormCore::closeList() {
     m_openList = nullptr;
     if (m_view)
         m_view->listClosed(*open);
-    requestRedraw();
+    requestRedraw(open);
 }
 
 void FormCore::listKey(List& list, Key key) {

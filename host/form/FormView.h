@@ -24,6 +24,11 @@ public:
     // Something drawn changed. Not called while delayScreenUpdates holds redraws; releasing the
     // hold calls it once.
     virtual void redraw() {}
+    // What the next redraw() must show anew: `object` (its text, value, selection or look),
+    // or anything at all for nullptr (objects moved, added or taken away, another page). Called
+    // as the changes happen, also while redraws are held, so that a view can draw again only
+    // what changed.
+    virtual void objectChanged(const UIObject* object) { (void)object; }
     virtual void statusChanged(const std::string& text) { (void)text; }
     virtual void pageShown(Page& page) { (void)page; }
     virtual void listOpened(List& list) { (void)list; }

@@ -17,6 +17,7 @@
 #include "host/text/Text.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <numeric>
@@ -26,6 +27,82 @@ namespace ddl {
 
 // ---- Sorted keys -------------------------------------------------------------------------
 
+namespace {
+
+// An entry by the first 16 bytes of its key, big-endian, zero after its end: no key holds a
+// zero byte, so these order as the keys do, up to the keys that share their first 16 bytes.
+struct Sortable {
+    std::uint64_t high = 0;
+    std::uint64_t low = 0;
+    std::uint32_t entry = 0;
+};
+
+constexpr std::size_t prefixBytes = 16;
+
+unsigned digitOf(const Sortable& at, std::size_t byte) {
+    const std::uint64_t word = byte < 8 ? at.high : at.low;
+    return static_cast<unsigned>(word >> (56 - 8 * (byte % 8))) & 0xFFU;
+}
+
+// The entries in ascending order of key, equal keys in the order of the entries (which come
+// in list order). A radix sort on the
+// first 16 bytes, least significant byte first, passes over no byte that every key shares
+// (the "Item " of "Item 1" to "Item 1000000"); the few runs whose keys go on past 16 bytes
+// are then sorted on the whole key.
+std::vector<std::uint32_t> sortedOrder(const std::string& keys, const std::vector<std::uint32_t>& ends) {
+    const std::size_t count = ends.size();
+    auto keyOf = [&](std::uint32_t entry) {
+        const std::uint32_t begin = entry == 0 ? 0 : ends[entry - 1];
+        return std::string_view(keys).substr(begin, ends[entry] - begin);
+    };
+    std::vector<Sortable> sorting(count);
+    std::vector<std::array<std::size_t, 256>> counts(prefixBytes, std::array<std::size_t, 256>{});
+    for (std::uint32_t entry = 0; entry < count; ++entry) {
+        const std::string_view key = keyOf(entry);
+        std::array<unsigned char, prefixBytes> bytes{};
+        std::memcpy(bytes.data(), key.data(), std::min(key.size(), prefixBytes));
+        Sortable& at = sorting[entry];
+        for (std::size_t byte = 0; byte < prefixBytes; ++byte) {
+            (byte < 8 ? at.high : at.low) |= std::uint64_t{bytes[byte]} << (56 - 8 * (byte % 8));
+            ++counts[byte][bytes[byte]];
+        }
+        at.entry = entry;
+    }
+    std::vector<Sortable> spare(count);
+    for (std::size_t byte = prefixBytes; byte-- > 0;) {
+        const auto& histogram = counts[byte];
+        if (std::any_of(histogram.begin(), histogram.end(), [&](std::size_t n) { return n == count; }))
+            continue;
+        std::array<std::size_t, 256> next{};
+        for (std::size_t digit = 1; digit < 256; ++digit)
+            next[digit] = next[digit - 1] + histogram[digit - 1];
+        for (const Sortable& at : sorting)
+            spare[next[digitOf(at, byte)]++] = at;
+        sorting.swap(spare);
+    }
+    std::vector<std::uint32_t> order(count);
+    for (std::size_t i = 0; i < count; ++i)
+        order[i] = sorting[i].entry;
+    // Runs with the same first 16 bytes, where some key is longer, on the whole key.
+    for (std::size_t first = 0; first < count;) {
+        std::size_t last = first + 1;
+        bool longer = keyOf(order[first]).size() > prefixBytes;
+        while (last < count && sorting[last].high == sorting[first].high &&
+               sorting[last].low == sorting[first].low) {
+            longer = longer || keyOf(order[last]).size() > prefixBytes;
+            ++last;
+        }
+        if (longer && last - first > 1)
+            std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(first),
+                             order.begin() + static_cast<std::ptrdiff_t>(last),
+                             [&](std::uint32_t a, std::uint32_t b) { return keyOf(a) < keyOf(b); });
+        first = last;
+    }
+    return order;
+}
+
+} // namespace
+
 void SortedKeys::build(std::string keys, const std::vector<std::uint32_t>& ends,
                        const std::vector<std::uint32_t>& positions) {
     const std::size_t count = ends.size();
@@ -33,15 +110,7 @@ void SortedKeys::build(std::string keys, const std::vector<std::uint32_t>& ends,
         const std::uint32_t begin = entry == 0 ? 0 : ends[entry - 1];
         return std::string_view(keys).substr(begin, ends[entry] - begin);
     };
-    std::vector<std::uint32_t> order(count);
-    std::iota(order.begin(), order.end(), 0U);
-    // Lists are often in order already (loaded through an index, or kept sorted).
-    auto before = [&](std::uint32_t a, std::uint32_t b) {
-        const int byKey = keyOf(a).compare(keyOf(b));
-        return byKey < 0 || (byKey == 0 && positions[a] < positions[b]);
-    };
-    if (!std::is_sorted(order.begin(), order.end(), before))
-        std::sort(order.begin(), order.end(), before);
+    const std::vector<std::uint32_t> order = sortedOrder(keys, ends);
 
     m_keys.clear();
     m_keys.reserve(keys.size());

@@ -103,7 +103,9 @@ UIObject::~UIObject() = default;
 
 void UIObject::setRect(const Rect& rect) {
     m_rect = rect;
-    changed();
+    // Where the object stood must be drawn again as well as where it stands now.
+    if (m_core)
+        m_core->requestRedraw();
 }
 
 Rect UIObject::pageRect() const {
@@ -133,7 +135,7 @@ FormCore& UIObject::core() const {
 
 void UIObject::changed() const {
     if (m_core)
-        m_core->requestRedraw();
+        m_core->requestRedraw(this);
 }
 
 Page* UIObject::page() const {
@@ -341,7 +343,7 @@ void Field::action(FieldAction action) {
         core().openList(dropDownList());
         break;
     case FieldAction::DataRefresh:
-        core().requestRedraw();
+        core().requestRedraw(this);
         break;
     }
 }

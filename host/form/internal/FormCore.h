@@ -105,9 +105,9 @@ public:
     void post(Field& field, FieldAction action);
     void carryOut(Field& field, FieldAction action);
 
-    // Something drawn changed: one redraw follows when the outermost operation ends, or at
-    // once outside one, unless redraws are held.
-    void requestRedraw();
+    // Something drawn changed (`changed`, or anything for nullptr): one redraw follows when the
+    // outermost operation ends, or at once outside one, unless redraws are held.
+    void requestRedraw(const UIObject* changed = nullptr);
     void delayScreenUpdates(Hold hold);
     bool redrawsHeld() const { return m_hold; }
     void showBox(std::string_view title, std::string_view text);
@@ -194,6 +194,10 @@ private:
     std::deque<std::function<void()>> m_pendingInput;
     std::vector<std::pair<Field*, FieldAction>> m_posted;
     bool m_dirty = false;
+    // The object last reported changed since the last redraw, so that a method that writes a
+    // list a million times tells the view once.
+    const UIObject* m_lastReported = nullptr;
+    bool m_reportedAll = false;
     bool m_hold = false;
     // The hold was set during an operation, so it ends with the operation at the latest.
     bool m_holdFromOperation = false;
