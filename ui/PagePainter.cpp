@@ -224,7 +224,7 @@ void paintFieldText(QPainter& p, const UIObject& shower, const Field& field) {
     const qreal baseline = area.top() + (area.height() - metrics.height()) / 2.0 + metrics.ascent();
 
     p.save();
-    p.setClipRect(area);
+    p.setClipRect(area, Qt::IntersectClip); // within what the caller draws again
     const qsizetype from = std::min(caret, anchor);
     const qsizetype to = std::max(caret, anchor);
     const QColor ink = toQColor(style.color);
@@ -377,7 +377,7 @@ void paintView(QPainter& p, const Form& form) {
     p.setRenderHint(QPainter::TextAntialiasing, true);
     p.fillRect(page, pageBackground);
     // Within the part the caller draws again, if it set one.
-    p.setClipRect(page, p.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    p.setClipRect(page, Qt::IntersectClip);
     if (!form.pages().empty())
         paintObject(p, form.shownPage());
     p.restore();
