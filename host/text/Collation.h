@@ -49,7 +49,8 @@ void primaryPrefixRange(std::string_view key, std::string& low, std::string& hig
 // True when, cut after any character but the last, the text collates as its two parts one
 // after the other: no character after the first is one that normalization may reorder with
 // what stands before it (a combining mark), nor one that continues a contraction or stands in
-// a context of the collator's rules. Ill-formed text never splits cleanly.
+// a context of the collator's rules. Ill-formed text never splits cleanly, nor text holding a
+// noncharacter with which ICU begins contractions of its own.
 bool splitsCleanly(std::string_view text);
 
 } // namespace ddl::collation

@@ -77,9 +77,17 @@ public:
                 if (U_FAILURE(status) || length <= 0)
                     continue; // a range of single code points, or a string too long to matter
                 int32_t at = 0;
-                UChar32 c = 0;
-                U16_NEXT(text.data(), at, length, c); // the first may begin anything
+                UChar32 first = 0;
+                U16_NEXT(text.data(), at, length, first); // the first may begin anything
+                // ICU's own contractions begin with noncharacters (U+FDD1 and "4"), which no
+                // text is meant to hold: a text that holds the first is set apart instead,
+                // rather than every text with a digit.
+                if (U_IS_UNICODE_NONCHAR(first)) {
+                    m_rareStarters.insert(first);
+                    continue;
+                }
                 while (at < length) {
+                    UChar32 c = 0;
                     U16_NEXT(text.data(), at, length, c);
                     m_continuations.insert(c);
                 }
@@ -95,6 +103,8 @@ public:
             return m_small[static_cast<std::size_t>(c)];
         return slowJoins(c);
     }
+    // A noncharacter that begins one of ICU's own contractions, wherever it stands.
+    bool isRareStarter(UChar32 c) const { return c >= 0x800 && m_rareStarters.contains(c); }
 
 private:
     bool slowJoins(UChar32 c) const {
@@ -103,6 +113,7 @@ private:
     }
 
     std::unordered_set<UChar32> m_continuations;
+    std::unordered_set<UChar32> m_rareStarters;
     std::bitset<0x800> m_small;
 };
 
@@ -120,7 +131,7 @@ bool splitsCleanly(std::string_view text) {
     for (int32_t i = 0, index = 0; i < length; ++index) {
         UChar32 c = 0;
         U8_NEXT(bytes, i, length, c);
-        if (c < 0)
+        if (c < 0 || table.isRareStarter(c))
             return false;
         if (index > 0 && table.joins(c))
             return false;

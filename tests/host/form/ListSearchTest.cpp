@@ -54,7 +54,10 @@ const std::vector<std::string> trickyPieces{
     "\xE1\x84\x80",
     "\xE1\x85\xA1",
     "\xEA\xB0\x80", // Hangul jamo and a syllable
-    "L\xC2\xB7",    // L, middle dot
+    "\xEF\xB7\x91",
+    "4",
+    "L",         // U+FDD1, a noncharacter that begins ICU's own contractions with "4" and "L"
+    "L\xC2\xB7", // L, middle dot
     "\xE3\x82\xAB",
     "\xE3\x83\xBC", // katakana ka, long vowel mark
 };
