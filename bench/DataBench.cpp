@@ -1,9 +1,12 @@
 // The data services on a generated Load1-shaped table of 10 to 1,000,000 records, each beside
 // a bare sqlite3 baseline that steps a prepared statement over the same file, gets the same
-// rows and converts them to the same texts. And the form's opening: creating the seeded table.
+// rows and converts them to the same texts. The first read of a table in a process beside the
+// second. And the form's opening: creating the seeded table.
 //
-// Sections: the generated tables; scans; queries; the filtered cursor; creating Load1.
+// Sections: the generated tables; scans; queries; the filtered cursor; typing into a long list;
+// the first read; creating Load1.
 
+#include "bench/support/Comparison.h"
 #include "data/SourceTable.h"
 #include "host/data/Cursor.h"
 #include "host/data/DataModel.h"
@@ -299,6 +302,60 @@ void BM_TextStartsWith_Bare(benchmark::State& state) {
 }
 BENCHMARK(BM_TextStartsWith_Bare)->Unit(benchmark::kMillisecond);
 
+// ---- The first read ----------------------------------------------------------------------
+// The first record read through a cursor by services that have not opened the table yet, as in
+// a new process of the program (new DataServices on the same directory start with no table
+// open; the file itself is in the system's cache either way). Beside it the same read by
+// services that have read the table before, and a bare connection opened on the file that
+// reads the first record.
+
+void firstReadSizes(benchmark::internal::Benchmark* bench) {
+    bench->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+}
+
+void BM_FirstRead_Host(benchmark::State& state) {
+    const std::int64_t records = state.range(0);
+    tables().at(records);
+    const std::filesystem::path directory = tables().bySize[records].first;
+    std::size_t characters = 0;
+    for (auto _ : state) {
+        auto data = std::make_unique<DataServices>(directory, tables().privateDirectory);
+        TCursor tc(*data);
+        tc.open("Big");
+        characters += String(tc.field("Field 1")).size();
+        state.PauseTiming();
+        tc = TCursor(*data);
+        data.reset();
+        state.ResumeTiming();
+    }
+    benchmark::DoNotOptimize(characters);
+}
+BENCHMARK(BM_FirstRead_Host)->Apply(firstReadSizes);
+
+void BM_SecondRead_Host(benchmark::State& state) {
+    DataServices& data = tables().at(state.range(0));
+    std::size_t characters = 0;
+    for (auto _ : state) {
+        TCursor tc(data);
+        tc.open("Big");
+        characters += String(tc.field("Field 1")).size();
+    }
+    benchmark::DoNotOptimize(characters);
+}
+BENCHMARK(BM_SecondRead_Host)->Apply(firstReadSizes);
+
+void BM_FirstRead_Bare(benchmark::State& state) {
+    const std::filesystem::path file = tables().file(state.range(0));
+    std::size_t characters = 0;
+    for (auto _ : state) {
+        Bare bare(file);
+        bare.run("SELECT \"Field 1\" FROM records ORDER BY \"Key\" LIMIT 1",
+                 [&](sqlite3_stmt* row) { characters += text(row, 0).size(); });
+    }
+    benchmark::DoNotOptimize(characters);
+}
+BENCHMARK(BM_FirstRead_Bare)->Apply(firstReadSizes);
+
 // ---- Creating Load1 ----------------------------------------------------------------------
 
 void BM_CreateSeededTable(benchmark::State& state) {
@@ -317,6 +374,19 @@ void BM_CreateSeededTable(benchmark::State& state) {
 }
 BENCHMARK(BM_CreateSeededTable)->Unit(benchmark::kMillisecond);
 
+const bool compared = bench::compareWithBaselines({
+    {"BM_KeyScan_Host", "BM_KeyScan_Bare"},
+    {"BM_IndexScan_Host", "BM_IndexScan_Bare"},
+    {"BM_CheckQuery_Host", "BM_CheckQuery_Bare"},
+    {"BM_FilteredQuery_Host", "BM_FilteredQuery_Bare"},
+    {"BM_FilteredCursor_Host", "BM_FilteredCursor_Bare"},
+    {"BM_TextStartsWith_Host", "BM_TextStartsWith_Bare"},
+    {"BM_FirstRead_Host", "BM_FirstRead_Bare"},
+    {"BM_SecondRead_Host", "BM_FirstRead_Bare"},
+});
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return ddl::bench::runBenchmarks(argc, argv);
+}

@@ -1,12 +1,16 @@
-// The six loading examples pressed on a 100,000-record Load1, each beside a bare baseline that
-// produces the same item texts straight from the sqlite3 C API: the same rows, the same order,
-// the same comparison (the host's, registered as a collation) and the same `String` for money.
+// The six loading examples pressed on a Load1 of 100,000 and of 1,000,000 records, each beside
+// the fastest bare sqlite3 loop that gives the same item texts: a connection of its own on the
+// same table file (with the host's comparison registered under the collation name that the
+// file's text columns carry), a query chosen for its plan, and the texts built in the loop. The
+// plan each baseline relies on is checked before it is timed, so that a baseline never quietly
+// falls back to a slower plan.
 //
-// Sections: the table (generated rows, the host's Load1 and the baseline's copy); the form's
-// presses; the baselines.
+// Sections: the table (generated rows, the host's Load1); the bare connection; the baselines;
+// the form's presses.
 
 #include "app/Session.h"
 #include "bench/support/BenchSupport.h"
+#include "bench/support/Comparison.h"
 #include "host/data/Cursor.h"
 #include "host/data/DataServices.h"
 #include "host/form/Form.h"
@@ -18,13 +22,17 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -34,7 +42,8 @@ using ddl::bench::ErrorWatch;
 
 using ddl::Money;
 
-constexpr int recordCount = 100'000;
+// The sizes every press is timed at.
+constexpr std::array<std::int64_t, 2> recordCounts{100'000, 1'000'000};
 
 // ---- The table -------------------------------------------------------------------------
 
@@ -44,34 +53,35 @@ struct Row {
     std::int64_t hundredths;
 };
 
-// A Load1-shaped table of `recordCount` records: a spread of words, amounts from 0.00 to
-// 999.99 (about one in seven between 5 and 150).
-std::vector<Row> generatedRows() {
+// A Load1-shaped table of `recordCount` records: keys of seven digits, a spread of words,
+// amounts from 0.00 to 999.99 (about one in seven between 5 and 150).
+std::vector<Row> generatedRows(std::int64_t recordCount) {
     static const std::array<const char*, 5> words{"West", "East", "Mid", "North", "South"};
     std::vector<Row> rows;
-    rows.reserve(recordCount);
+    rows.reserve(static_cast<std::size_t>(recordCount));
     std::uint32_t seed = 12345;
-    for (int n = 1; n <= recordCount; ++n) {
+    for (std::int64_t n = 1; n <= recordCount; ++n) {
         seed = seed * 1664525u + 1013904223u;
         std::string key = std::to_string(n);
-        key.insert(0, 6 - key.size(), '0');
+        key.insert(0, 7 - key.size(), '0');
         rows.push_back(
             {key, words[(seed >> 8) % words.size()], static_cast<std::int64_t>((seed >> 12) % 100'000)});
     }
     return rows;
 }
 
-// The form on a data directory whose Load1 holds the generated rows.
+// The form on a data directory of its own whose Load1 holds the generated rows.
 struct FormUnderTest {
-    FormUnderTest() : session(benchDirectory() / "form") {
+    explicit FormUnderTest(std::int64_t recordCount)
+        : directory(benchDirectory() / ("form-" + std::to_string(recordCount))), session(directory) {
         ddl::DataServices& data = session.data();
-        data.createTable("Load1", {{"Key", "A6"}, {"Field 1", "A5"}, {"Field 2", "$"}}, "Key");
+        data.createTable("Load1", {{"Key", "A7"}, {"Field 1", "A5"}, {"Field 2", "$"}}, "Key");
         data.createIndex("Load1", "Field 1", "Field_1_Index");
         data.createIndex("Load1", "Field 2", "Field_2_Index");
         ddl::TCursor TC(data);
         TC.open("Load1");
         TC.edit();
-        for (const Row& row : generatedRows()) {
+        for (const Row& row : generatedRows(recordCount)) {
             TC.insertRecord();
             TC["Key"] = row.key;
             TC["Field 1"] = row.field1;
@@ -81,151 +91,221 @@ struct FormUnderTest {
         session.open();
         session.form().setView(&errors);
     }
+    std::filesystem::path tableFile() const { return directory / "Load1.DB"; }
+
+    std::filesystem::path directory;
     ddl::Session session;
     ErrorWatch errors;
 };
 
-FormUnderTest& formUnderTest() {
-    static FormUnderTest form;
-    return form;
+FormUnderTest& formUnderTest(std::int64_t recordCount) {
+    static std::map<std::int64_t, std::unique_ptr<FormUnderTest>> forms;
+    auto& form = forms[recordCount];
+    if (!form)
+        form = std::make_unique<FormUnderTest>(recordCount);
+    return *form;
 }
 
-// The baseline's own copy of the rows, with the host's comparison as the collation "HOST".
-class BaselineDatabase {
+// ---- The bare connection ---------------------------------------------------------------
+
+// A read-only sqlite3 connection on the host's Load1.DB. The file's text columns and indexes
+// are declared COLLATE HOST, so the host's comparison is registered under that name.
+class BareTable {
 public:
-    BaselineDatabase() {
-        const auto path = benchDirectory() / "baseline.sqlite";
-        check(sqlite3_open((path).c_str(), &m_db));
-        check(sqlite3_create_collation(m_db, "HOST", SQLITE_UTF8, nullptr,
-                                       [](void*, int aSize, const void* a, int bSize, const void* b) {
-                                           return ddl::compareText(
-                                               std::string_view(static_cast<const char*>(a), aSize),
-                                               std::string_view(static_cast<const char*>(b), bSize));
-                                       }));
-        exec("CREATE TABLE t(key TEXT PRIMARY KEY, f1 TEXT COLLATE HOST, f2 INTEGER)");
-        exec("CREATE INDEX t_f1 ON t(f1)");
-        exec("CREATE INDEX t_f2 ON t(f2)");
-        const auto answer = benchDirectory() / "answer.sqlite";
-        exec("ATTACH DATABASE '" + answer.string() + "' AS priv");
-        exec("BEGIN");
-        Statement insert(m_db, "INSERT INTO t VALUES(?, ?, ?)");
-        for (const Row& row : generatedRows()) {
-            sqlite3_bind_text(insert.get(), 1, row.key.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(insert.get(), 2, row.field1.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_int64(insert.get(), 3, row.hundredths);
-            if (sqlite3_step(insert.get()) != SQLITE_DONE)
-                throw std::runtime_error(sqlite3_errmsg(m_db));
-            sqlite3_reset(insert.get());
-        }
-        exec("COMMIT");
+    explicit BareTable(const std::filesystem::path& file) {
+        if (sqlite3_open_v2(file.c_str(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+            throw std::runtime_error(m_db ? sqlite3_errmsg(m_db) : "sqlite3_open_v2 failed");
+        sqlite3_create_collation(m_db, "HOST", SQLITE_UTF8, nullptr,
+                                 [](void*, int aSize, const void* a, int bSize, const void* b) {
+                                     return ddl::compareText(
+                                         std::string_view(static_cast<const char*>(a), aSize),
+                                         std::string_view(static_cast<const char*>(b), bSize));
+                                 });
     }
-    ~BaselineDatabase() { sqlite3_close(m_db); }
+    ~BareTable() { sqlite3_close(m_db); }
+    BareTable(const BareTable&) = delete;
+    BareTable& operator=(const BareTable&) = delete;
 
     class Statement {
     public:
-        Statement(sqlite3* db, const std::string& sql) {
-            if (sqlite3_prepare_v2(db, sql.c_str(), -1, &m_stmt, nullptr) != SQLITE_OK)
+        Statement(sqlite3* db, std::string_view sql) {
+            if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &m_stmt, nullptr) !=
+                SQLITE_OK)
                 throw std::runtime_error(sqlite3_errmsg(db));
         }
         ~Statement() { sqlite3_finalize(m_stmt); }
+        Statement(const Statement&) = delete;
+        Statement& operator=(const Statement&) = delete;
         sqlite3_stmt* get() const { return m_stmt; }
         bool step() const { return sqlite3_step(m_stmt) == SQLITE_ROW; }
-        std::string text(int column) const {
+        // Valid until the next step.
+        std::string_view text(int column) const {
             const auto* chars = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
-            return chars ? std::string(chars, sqlite3_column_bytes(m_stmt, column)) : std::string();
+            return chars ? std::string_view(chars,
+                                            static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, column)))
+                         : std::string_view();
         }
-        Money money(int column) const { return Money::fromHundredths(sqlite3_column_int64(m_stmt, column)); }
+        std::int64_t integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
 
     private:
         sqlite3_stmt* m_stmt = nullptr;
     };
 
     sqlite3* db() const { return m_db; }
-    void exec(const std::string& sql) const {
-        char* error = nullptr;
-        if (sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-            std::string message = error ? error : "sqlite3_exec failed";
-            sqlite3_free(error);
-            throw std::runtime_error(message);
-        }
+
+    // The steps of EXPLAIN QUERY PLAN for `sql`, one a line.
+    std::string plan(std::string_view sql) const {
+        Statement explain(m_db, "EXPLAIN QUERY PLAN " + std::string(sql));
+        std::string steps;
+        while (explain.step())
+            steps += std::string(explain.text(3)) + "\n";
+        return steps;
     }
 
 private:
-    void check(int rc) const {
-        if (rc != SQLITE_OK)
-            throw std::runtime_error(m_db ? sqlite3_errmsg(m_db) : "sqlite3_open failed");
-    }
     sqlite3* m_db = nullptr;
 };
 
-BaselineDatabase& baseline() {
-    static BaselineDatabase db;
-    return db;
+BareTable& bareTable(std::int64_t recordCount) {
+    static std::map<std::int64_t, std::unique_ptr<BareTable>> tables;
+    auto& table = tables[recordCount];
+    if (!table)
+        table = std::make_unique<BareTable>(formUnderTest(recordCount).tableFile());
+    return *table;
 }
+
+// ---- The baselines ---------------------------------------------------------------------
+// Each makes the texts as the host's String gives them: plain decimal digits for a number,
+// two decimals for money.
 
 using Items = std::vector<std::string>;
 
-// ---- The baselines ---------------------------------------------------------------------
+void appendNumber(std::string& text, std::int64_t number) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    text.append(digits, end);
+}
 
-Items baselineScan() {
-    BaselineDatabase::Statement select(baseline().db(), "SELECT f1, f2 FROM t ORDER BY key");
+std::string moneyText(std::int64_t hundredths) {
+    std::string text;
+    if (hundredths < 0) {
+        text += '-';
+        hundredths = -hundredths;
+    }
+    appendNumber(text, hundredths / 100);
+    text += '.';
+    text += static_cast<char>('0' + hundredths % 100 / 10);
+    text += static_cast<char>('0' + hundredths % 10);
+    return text;
+}
+
+// Example 1: one item per record in key order. A WITHOUT ROWID table is stored in key order,
+// so this reads the table itself, unsorted:
+//   SCAN records
+constexpr std::string_view scanSql = R"(SELECT "Field 1", "Field 2" FROM records ORDER BY "Key")";
+
+Items baselineScan(BareTable& table) {
+    BareTable::Statement select(table.db(), scanSql);
     Items items;
     std::int64_t recNo = 0;
-    while (select.step())
-        items.push_back(ddl::String(++recNo) + ": " + select.text(0) + ", " + ddl::String(select.money(1)));
+    while (select.step()) {
+        std::string item;
+        appendNumber(item, ++recNo);
+        item += ": ";
+        item += select.text(0);
+        item += ", ";
+        item += moneyText(select.integer(1));
+        items.push_back(std::move(item));
+    }
     return items;
 }
 
-Items baselineUniqueScan() {
-    BaselineDatabase::Statement select(baseline().db(), "SELECT f1 FROM t ORDER BY f1, key");
+// Example 2: one item per run of equal "Field 1" values in Field_1_Index order. The index holds
+// ("Field 1", "Key"), every column the query needs, so SQLite reads the index alone and never
+// the table:
+//   SCAN records USING COVERING INDEX index field_1_index
+// Runs are told apart as the example does, with the host's comparison against the last value
+// written; equal bytes are equal without asking it.
+constexpr std::string_view uniqueScanSql = R"(SELECT "Field 1" FROM records ORDER BY "Field 1", "Key")";
+
+Items baselineUniqueScan(BareTable& table) {
+    BareTable::Statement select(table.db(), uniqueScanSql);
     Items items;
     std::string prevValue;
     while (select.step()) {
-        std::string value = select.text(0);
-        if (!ddl::textEqual(prevValue, value)) {
-            items.push_back(ddl::String(static_cast<std::int64_t>(items.size() + 1)) + ": " + value);
-            prevValue = std::move(value);
+        const std::string_view value = select.text(0);
+        if (value != prevValue && !ddl::textEqual(prevValue, value)) {
+            std::string item;
+            appendNumber(item, static_cast<std::int64_t>(items.size() + 1));
+            item += ": ";
+            item += value;
+            items.push_back(std::move(item));
+            prevValue = value;
         }
     }
     return items;
 }
 
-Items baselineField1() {
-    BaselineDatabase::Statement select(baseline().db(), "SELECT f1 FROM t ORDER BY key");
+// Example 3: every record's "Field 1" in key order, from the table itself:
+//   SCAN records
+constexpr std::string_view field1Sql = R"(SELECT "Field 1" FROM records ORDER BY "Key")";
+
+Items baselineField1(BareTable& table) {
+    BareTable::Statement select(table.db(), field1Sql);
     Items items;
     while (select.step())
-        items.push_back(select.text(0));
+        items.emplace_back(select.text(0));
     return items;
 }
 
-// The query baselines also write their answer to a table in another file and read it back,
-// as the host's query does.
-Items baselineCheckQuery() {
-    baseline().exec("DROP TABLE IF EXISTS priv.answer");
-    baseline().exec("CREATE TABLE priv.answer AS SELECT DISTINCT f1 FROM t ORDER BY f1");
-    BaselineDatabase::Statement select(baseline().db(), "SELECT f1 FROM priv.answer ORDER BY rowid");
+// Example 4: each distinct "Field 1" once, ascending by the host's comparison. SQLite walks the
+// covering index and drops the repeats itself, which is faster than handing every row to a loop
+// that drops them:
+//   SCAN records USING COVERING INDEX index field_1_index
+constexpr std::string_view distinctField1Sql = R"(SELECT DISTINCT "Field 1" FROM records ORDER BY "Field 1")";
+
+Items baselineCheckQuery(BareTable& table) {
+    BareTable::Statement select(table.db(), distinctField1Sql);
     Items items;
     while (select.step())
-        items.push_back(select.text(0));
+        items.emplace_back(select.text(0));
     return items;
 }
 
-Items baselineFilteredQuery() {
-    baseline().exec("DROP TABLE IF EXISTS priv.answer");
-    baseline().exec("CREATE TABLE priv.answer AS SELECT DISTINCT f2 FROM t WHERE f1 = 'East' ORDER BY f2");
-    BaselineDatabase::Statement select(baseline().db(), "SELECT f2 FROM priv.answer ORDER BY rowid");
-    Items items;
+// Example 5: the distinct "Field 2" amounts of the records whose "Field 1" is "East", in
+// amount order. No index holds both fields. One pass over the table (the unary plus keeps
+// SQLite from searching Field_1_Index and fetching each record by its key; the comparison is
+// still the column's) and a sort of the amounts in memory beat both plans SQLite has for
+// SELECT DISTINCT … ORDER BY (the index search with a temporary b-tree, or Field_2_Index with a
+// lookup per record):
+//   SCAN records
+constexpr std::string_view filteredQuerySql = R"(SELECT "Field 2" FROM records WHERE +"Field 1" = 'East')";
+
+Items baselineFilteredQuery(BareTable& table) {
+    BareTable::Statement select(table.db(), filteredQuerySql);
+    std::vector<std::int64_t> amounts;
     while (select.step())
-        items.push_back(ddl::String(select.money(0)));
+        amounts.push_back(select.integer(0));
+    std::sort(amounts.begin(), amounts.end());
+    amounts.erase(std::unique(amounts.begin(), amounts.end()), amounts.end());
+    Items items;
+    items.reserve(amounts.size());
+    for (const std::int64_t amount : amounts)
+        items.push_back(moneyText(amount));
     return items;
 }
 
-Items baselineFilteredCursor() {
-    BaselineDatabase::Statement select(baseline().db(),
-                                       "SELECT f2 FROM t WHERE f2 BETWEEN 500 AND 15000 ORDER BY f2, key");
+// Example 6: the "Field 2" amounts from 5.00 to 150.00, ends included, in Field_2_Index order:
+// a range of the index, which holds ("Field 2", "Key"), read alone:
+//   SEARCH records USING COVERING INDEX index field_2_index ("Field 2">? AND "Field 2"<?)
+constexpr std::string_view filteredCursorSql =
+    R"(SELECT "Field 2" FROM records WHERE "Field 2" BETWEEN 500 AND 15000 ORDER BY "Field 2", "Key")";
+
+Items baselineFilteredCursor(BareTable& table) {
+    BareTable::Statement select(table.db(), filteredCursorSql);
     Items items;
     while (select.step())
-        items.push_back(ddl::String(select.money(0)));
+        items.push_back(moneyText(select.integer(0)));
     return items;
 }
 
@@ -234,27 +314,33 @@ Items baselineFilteredCursor() {
 struct Example {
     const char* button;
     const char* list;
-    Items (*baseline)();
+    Items (*baseline)(BareTable&);
+    std::string_view sql;
+    // What EXPLAIN QUERY PLAN must show for the baseline's query.
+    std::string_view plan;
 };
 
 const std::array<Example, 6> examples{{
-    {"#BUTTON5", "loadDropDownList1", baselineScan},
-    {"#BUTTON14", "loadDropDownList2", baselineUniqueScan},
-    {"#BUTTON20", "loadDropDownList3", baselineField1},
-    {"#BUTTON25", "loadDropDownList4", baselineCheckQuery},
-    {"#BUTTON31", "loadDropDownList5", baselineFilteredQuery},
-    {"LoadDropDownFromDataModel", "loadDropDownList6", baselineFilteredCursor},
+    {"#BUTTON5", "loadDropDownList1", baselineScan, scanSql, "SCAN records\n"},
+    {"#BUTTON14", "loadDropDownList2", baselineUniqueScan, uniqueScanSql,
+     "SCAN records USING COVERING INDEX index field_1_index\n"},
+    {"#BUTTON20", "loadDropDownList3", baselineField1, field1Sql, "SCAN records\n"},
+    {"#BUTTON25", "loadDropDownList4", baselineCheckQuery, distinctField1Sql,
+     "SCAN records USING COVERING INDEX index field_1_index\n"},
+    {"#BUTTON31", "loadDropDownList5", baselineFilteredQuery, filteredQuerySql, "SCAN records\n"},
+    {"LoadDropDownFromDataModel", "loadDropDownList6", baselineFilteredCursor, filteredCursorSql,
+     "SEARCH records USING COVERING INDEX index field_2_index (Field 2>? AND Field 2<?)\n"},
 }};
 
 void pressExample(benchmark::State& state, const Example& example) {
-    FormUnderTest& form = formUnderTest();
+    FormUnderTest& form = formUnderTest(state.range(0));
     // The press must give what the baseline gives, or the two figures measure different work.
     form.session.form().click(example.button);
     if (!form.errors.lastError.empty()) {
         state.SkipWithError(form.errors.lastError.c_str());
         return;
     }
-    if (form.session.form().list(example.list).items() != example.baseline()) {
+    if (form.session.form().list(example.list).items() != example.baseline(bareTable(state.range(0)))) {
         state.SkipWithError("the press and the baseline give different items");
         return;
     }
@@ -266,23 +352,39 @@ void pressExample(benchmark::State& state, const Example& example) {
 }
 
 void runBaseline(benchmark::State& state, const Example& example) {
+    BareTable& table = bareTable(state.range(0));
+    if (const std::string plan = table.plan(example.sql); plan != example.plan) {
+        state.SkipWithError(("the baseline's plan changed to: " + plan).c_str());
+        return;
+    }
+    std::size_t count = 0;
     for (auto _ : state) {
-        Items items = example.baseline();
+        Items items = example.baseline(table);
+        count = items.size();
         benchmark::DoNotOptimize(items.data());
     }
+    state.counters["items"] = static_cast<double>(count);
 }
 
 const bool registered = [] {
     for (const Example& example : examples) {
-        const std::string name = example.button;
-        benchmark::RegisterBenchmark(("press/" + name).c_str(), pressExample, example)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("baseline/" + name).c_str(), runBaseline, example)
-            ->Unit(benchmark::kMillisecond);
+        const std::string press = std::string("press/") + example.button;
+        const std::string baseline = std::string("baseline/") + example.button;
+        ddl::bench::compareWithBaselines({{press.c_str(), baseline.c_str()}});
+        for (const std::int64_t records : recordCounts) {
+            benchmark::RegisterBenchmark(baseline.c_str(), runBaseline, example)
+                ->Arg(records)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(press.c_str(), pressExample, example)
+                ->Arg(records)
+                ->Unit(benchmark::kMillisecond);
+        }
     }
     return true;
 }();
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return ddl::bench::runBenchmarks(argc, argv);
+}

@@ -1,11 +1,16 @@
-// The window: start-up to the first drawn frame, and opening a 100,000-item list until the
-// popup has drawn, each beside a bare Qt baseline in the same run (a plain widget's first
-// frame; a plain QListView over a QStringListModel of the same texts).
+// The window, each figure beside a bare Qt baseline in the same run:
+// - start-up to the first drawn frame once Qt exists (a plain widget's first frame), and from
+//   nothing, in a new process, QApplication included (a new process showing a plain widget);
+// - opening a 100,000- and a 1,000,000-item list until the popup has drawn (a plain QListView
+//   over a QStringListModel of the same texts);
+// - a key typed into a drop-down field of 100,000 and 1,000,000 items, with its list open and
+//   with it closed, until the window has drawn (an editable QComboBox with the same items).
 //
-// Sections: helpers; start-up; opening a list; main.
+// Sections: helpers; start-up; start-up from nothing; opening a list; a key into a field; main.
 
 #include "app/Session.h"
 #include "bench/support/BenchSupport.h"
+#include "bench/support/Comparison.h"
 #include "host/form/Form.h"
 #include "host/form/Object.h"
 #include "host/text/HostError.h"
@@ -13,22 +18,38 @@
 #include "ui/FormWidget.h"
 #include "ui/ListPopup.h"
 #include "ui/PagePainter.h"
+#include "ui/Window.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStringListModel>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -36,14 +57,21 @@ using ddl::bench::benchDirectory;
 
 // ---- Helpers ---------------------------------------------------------------------------
 
-constexpr int listItems = 100'000;
-
-std::vector<std::string> generatedItems() {
+// "item 1" to "item N".
+std::vector<std::string> generatedItems(std::int64_t count) {
     std::vector<std::string> items;
-    items.reserve(listItems);
-    for (int n = 1; n <= listItems; ++n)
+    items.reserve(static_cast<std::size_t>(count));
+    for (std::int64_t n = 1; n <= count; ++n)
         items.push_back("item " + std::to_string(n));
     return items;
+}
+
+QStringList toQStrings(const std::vector<std::string>& items) {
+    QStringList texts;
+    texts.reserve(static_cast<qsizetype>(items.size()));
+    for (const std::string& item : items)
+        texts.push_back(QString::fromStdString(item));
+    return texts;
 }
 
 // Counts the paint events an object receives.
@@ -119,17 +147,119 @@ void BM_BareWidgetFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_BareWidgetFirstFrame)->Unit(benchmark::kMillisecond);
 
+// ---- Start-up from nothing --------------------------------------------------------------
+// A new process of this program, started as the window is (the session, then QApplication and
+// the window through runWindow, then the form's opening), reports its first drawn frame through
+// a pipe; the time runs from just before the process is spawned. The baseline is a new process
+// of this program that makes a QApplication and shows a plain widget of the same size.
+
+constexpr std::string_view startUpChild = "--start-up-child";
+constexpr int reportDescriptor = 3;
+
+void reportFirstFrame() {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(reportDescriptor, &byte, 1);
+    ::close(reportDescriptor);
+}
+
+int runStartUpChild(std::string_view what, const char* dataDirectory) {
+    static char name[] = "dropdownlist";
+    static char* qtArgv[] = {name, nullptr};
+    if (what == "form") {
+        ddl::Session session(dataDirectory);
+        return ddl::runWindow(session.form(), 1, qtArgv, [&session] {
+            session.open();
+            // Polled whenever the event loop is idle, so the report follows the first frame.
+            auto* poll = new QTimer(QCoreApplication::instance());
+            QObject::connect(poll, &QTimer::timeout, [poll] {
+                for (QWidget* window : QApplication::topLevelWidgets()) {
+                    const auto* view = window->findChild<ddl::FormWidget*>();
+                    if (view && view->framesDrawn() > 0) {
+                        poll->stop();
+                        reportFirstFrame();
+                        QCoreApplication::quit();
+                        return;
+                    }
+                }
+            });
+            poll->start(0);
+        });
+    }
+    int qtArgc = 1;
+    QApplication application(qtArgc, qtArgv);
+    BareWidget widget;
+    widget.setFixedSize(758, 442 + ddl::view::statusLineHeight);
+    widget.show();
+    while (widget.frames == 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    reportFirstFrame();
+    return 0;
+}
+
+// Seconds from spawning a child of `what` to its first frame; throws when it reports none.
+double startUntilFirstFrame(const char* what) {
+    int pipeEnds[2];
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0)
+        throw std::runtime_error("no pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], reportDescriptor);
+    const std::string directory = (benchDirectory() / "start-up").string();
+    std::string self = "/proc/self/exe";
+    std::string flag(startUpChild);
+    std::string kind = what;
+    std::string data = directory;
+    char* argv[] = {self.data(), flag.data(), kind.data(), data.data(), nullptr};
+    const auto start = std::chrono::steady_clock::now();
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeEnds[1]);
+    char byte = 0;
+    const bool reported = spawned == 0 && ::read(pipeEnds[0], &byte, 1) == 1;
+    const auto end = std::chrono::steady_clock::now();
+    ::close(pipeEnds[0]);
+    int status = 0;
+    if (spawned == 0)
+        ::waitpid(child, &status, 0);
+    if (!reported)
+        throw std::runtime_error(std::string("the ") + what + " child drew no frame");
+    return std::chrono::duration<double>(end - start).count();
+}
+
+void startFromNothing(benchmark::State& state, const char* what) {
+    try {
+        // The first start of the form creates Load1; every timed one finds it in place.
+        startUntilFirstFrame(what);
+        for (auto _ : state)
+            state.SetIterationTime(startUntilFirstFrame(what));
+    } catch (const std::exception& error) {
+        state.SkipWithError(error.what());
+    }
+}
+
+void BM_StartUpFromNothing(benchmark::State& state) {
+    startFromNothing(state, "form");
+}
+BENCHMARK(BM_StartUpFromNothing)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_BareStartUpFromNothing(benchmark::State& state) {
+    startFromNothing(state, "bare");
+}
+BENCHMARK(BM_BareStartUpFromNothing)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // ---- Opening a list --------------------------------------------------------------------
 
-// A click on the arrow of a field whose list holds `items`, until the popup has drawn; the
-// list is closed again (Escape) outside the timing.
-void openThroughTheForm(benchmark::State& state, bool large) {
+// A click on the arrow of a field whose list holds `items` (0: the stored three items of
+// loadDropDownList2), until the popup has drawn; the list is closed again (Escape) outside the
+// timing.
+void openThroughTheForm(benchmark::State& state, std::int64_t items) {
     ddl::Session session(benchDirectory());
     session.open();
-    ddl::List& list = session.form().list(large ? "loadDropDownList3" : "loadDropDownList2");
-    if (large) {
-        list.setItems(generatedItems());
-        list.setSelection(listItems / 2);
+    ddl::List& list = session.form().list(items > 0 ? "loadDropDownList3" : "loadDropDownList2");
+    if (items > 0) {
+        list.setItems(generatedItems(items));
+        list.setSelection(items / 2);
     }
     ddl::FormWidget widget(session.form());
     widget.show();
@@ -149,23 +279,21 @@ void openThroughTheForm(benchmark::State& state, bool large) {
     state.counters["items"] = double(list.count());
 }
 
-void BM_OpenList100k(benchmark::State& state) {
-    openThroughTheForm(state, true);
+void BM_OpenList(benchmark::State& state) {
+    openThroughTheForm(state, state.range(0));
 }
-BENCHMARK(BM_OpenList100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenList)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 void BM_OpenList3(benchmark::State& state) {
-    openThroughTheForm(state, false);
+    openThroughTheForm(state, 0);
 }
 BENCHMARK(BM_OpenList3)->Unit(benchmark::kMillisecond);
 
-// Baseline: a bare QListView over a QStringListModel of the same 100,000 texts, the middle
-// row made current, shown until it has drawn. The model is built outside the timing.
-void BM_BareListView100k(benchmark::State& state) {
-    QStringList texts;
-    for (const std::string& item : generatedItems())
-        texts.push_back(QString::fromStdString(item));
-    QStringListModel model(texts);
+// Baseline: a bare QListView over a QStringListModel of the same texts, the middle row made
+// current, shown until it has drawn. The model is built outside the timing.
+void BM_BareListView(benchmark::State& state) {
+    const std::int64_t items = state.range(0);
+    QStringListModel model(toQStrings(generatedItems(items)));
     QWidget window;
     window.setFixedSize(758, 464);
     window.show();
@@ -175,30 +303,298 @@ void BM_BareListView100k(benchmark::State& state) {
         view.setModel(&model);
         PaintCounter counter(view.viewport());
         view.setGeometry(14, 134, 140, 150);
-        const QModelIndex middle = model.index(listItems / 2 - 1);
+        const QModelIndex middle = model.index(static_cast<int>(items / 2 - 1));
         view.setCurrentIndex(middle);
         view.scrollTo(middle);
         view.show();
         waitForPaint(counter.paints, 0);
     }
+    state.counters["items"] = double(items);
 }
-BENCHMARK(BM_BareListView100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareListView)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+// ---- A key into a field ----------------------------------------------------------------
+// "Item 00000" to "Item 99999" (six digits for a million). Each timed key is the last digit of
+// an item's text: the field (or the combo box's search) holds "Item 5000" with item "Item 50000"
+// current, and "7" moves the current item to "Item 50007"; the next round does the same at
+// "Item 3000", so that every key moves the selection and scrolls the open list. The time runs
+// from the key until every widget the key changed has drawn.
+
+std::vector<std::string> numberedItems(std::int64_t count) {
+    const int width = static_cast<int>(std::to_string(count - 1).size());
+    std::vector<std::string> items;
+    items.reserve(static_cast<std::size_t>(count));
+    char text[32];
+    for (std::int64_t n = 0; n < count; ++n) {
+        std::snprintf(text, sizeof text, "Item %0*lld", width, static_cast<long long>(n));
+        items.emplace_back(text);
+    }
+    return items;
+}
+
+struct TimedKey {
+    std::string before;       // the text before the key
+    std::int64_t current = 0; // the item current before it, from 1
+    std::int64_t after = 0;   // the item current after it
+};
+
+TimedKey timedKey(std::int64_t count, std::int64_t round) {
+    const int width = static_cast<int>(std::to_string(count - 1).size());
+    const int digit = round % 2 == 0 ? 5 : 3;
+    std::int64_t first = digit;
+    for (int i = 1; i < width; ++i)
+        first *= 10;
+    return {"Item " + std::to_string(digit) + std::string(static_cast<std::size_t>(width - 2), '0'),
+            first + 1, first + 8};
+}
+constexpr char typedDigit = '7';
+
+// Where Qt delivers a key the user types: to the widget that grabs the keyboard, else to the
+// open popup's focus widget (a combo box's open list), else to the focus widget.
+QWidget* keyReceiver() {
+    if (QWidget* grabber = QWidget::keyboardGrabber())
+        return grabber;
+    if (QWidget* popup = QApplication::activePopupWidget())
+        return popup->focusWidget() ? popup->focusWidget() : popup;
+    return QApplication::focusWidget();
+}
+
+void typeKey(char character) {
+    QWidget* receiver = keyReceiver();
+    if (!receiver)
+        throw std::runtime_error("no widget has the keyboard focus");
+    const QString text(QChar::fromLatin1(character));
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (character - '0'), Qt::NoModifier, text);
+    QCoreApplication::sendEvent(receiver, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_0 + (character - '0'), Qt::NoModifier, text);
+    QCoreApplication::sendEvent(receiver, &release);
+}
+
+// Runs the event loop until `done`, for at most two seconds.
+template <class Done> bool processUntil(Done&& done) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.elapsed() > 2000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    return true;
+}
+
+void settle() {
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+// Rows a model tells its views to lay out again: every row of a reset, and the rows marked
+// changed. A model that reports only what changed marks a row or two per key.
+class ModelChanges : public QObject {
+public:
+    explicit ModelChanges(QAbstractItemModel* model) : m_model(model) {
+        connect(model, &QAbstractItemModel::modelReset, this, [this] {
+            ++resets;
+            rows += m_model->rowCount();
+        });
+        connect(model, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex& top, const QModelIndex& bottom) {
+                    rows += bottom.row() - top.row() + 1;
+                });
+    }
+    double resets = 0;
+    double rows = 0;
+
+private:
+    QAbstractItemModel* m_model;
+};
+
+enum class ListState { Open, Closed };
+
+// The field loadDropDownField3 of page 1, which has no keyChar method, focused, its list
+// holding the items; the key goes to the window as Qt delivers it.
+void keyIntoTheForm(benchmark::State& state, ListState list) {
+    const std::int64_t count = state.range(0);
+    try {
+        ddl::Session session(benchDirectory());
+        session.open();
+        ddl::Form& form = session.form();
+        ddl::Field& field = form.field("loadDropDownField3");
+        ddl::List& items = form.list("loadDropDownList3");
+        items.setItems(numberedItems(count));
+        ddl::FormWidget widget(form);
+        widget.show();
+        widget.activateWindow();
+        widget.setFocus();
+        form.clickInto("loadDropDownField3");
+        if (list == ListState::Open)
+            form.key(ddl::Key::AltDown);
+        widget.syncNow();
+        settle();
+        if ((list == ListState::Open) != widget.listPopup().isVisible())
+            throw std::runtime_error("the list is not as the benchmark needs it");
+        PaintCounter popupPaints(widget.listPopup().viewport());
+        ModelChanges changes(widget.listPopup().model());
+        double resets = 0;
+        double rows = 0;
+        std::int64_t round = 0;
+        for (auto _ : state) {
+            const TimedKey key = timedKey(count, round++);
+            field.setValue(key.before);
+            items.setSelection(key.current);
+            widget.syncNow();
+            const int shown = widget.framesDrawn();
+            if (!processUntil([&] { return widget.framesDrawn() != shown; }))
+                throw std::runtime_error("the window did not draw the text before the key");
+            const int frames = widget.framesDrawn();
+            const int popup = popupPaints.paints;
+            changes.resets = changes.rows = 0;
+
+            const auto start = std::chrono::steady_clock::now();
+            typeKey(typedDigit);
+            const bool drawn = processUntil([&] {
+                return widget.framesDrawn() != frames &&
+                       (list == ListState::Closed || popupPaints.paints != popup);
+            });
+            state.SetIterationTime(
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+
+            if (!drawn || items.selection() != key.after || field.value() != key.before + typedDigit)
+                throw std::runtime_error("the key did not move the selection as typed: " + field.value() +
+                                         ", item " + std::to_string(items.selection()));
+            resets += changes.resets;
+            rows += changes.rows;
+        }
+        state.counters["items"] = double(count);
+        state.counters["resets per key"] = benchmark::Counter(resets, benchmark::Counter::kAvgIterations);
+        state.counters["rows changed per key"] = benchmark::Counter(rows, benchmark::Counter::kAvgIterations);
+    } catch (const std::exception& error) {
+        state.SkipWithError(error.what());
+    }
+}
+
+// Baseline: an editable QComboBox of the field's size with the same items. With its list
+// open, Qt hands typed keys to the list, whose keyboard search makes current the first item,
+// from the current one on, that begins with the keys typed so far (here "Item 5000" and then
+// "7"); the edit line keeps its text. With its list closed, the key goes into the edit line,
+// which completes inline from the items.
+void keyIntoComboBox(benchmark::State& state, ListState list) {
+    const std::int64_t count = state.range(0);
+    try {
+        QStringListModel model(toQStrings(numberedItems(count)));
+        QWidget window;
+        window.setFixedSize(758, 464);
+        QComboBox combo(&window);
+        combo.setEditable(true);
+        combo.setGeometry(14, 134, 140, 28);
+        combo.setModel(&model);
+        window.show();
+        window.activateWindow();
+        combo.setFocus();
+        settle();
+        if (list == ListState::Open)
+            combo.showPopup();
+        settle();
+        QAbstractItemView* view = combo.view();
+        PaintCounter viewPaints(view->viewport());
+        PaintCounter editPaints(combo.lineEdit());
+        std::int64_t round = 0;
+        for (auto _ : state) {
+            const TimedKey key = timedKey(count, round++);
+            const QString before = QString::fromStdString(key.before);
+            const int shownView = viewPaints.paints;
+            const int shownEdit = editPaints.paints;
+            if (list == ListState::Open) {
+                // An empty search starts the keyboard search afresh; then it takes the text
+                // typed so far.
+                view->keyboardSearch(QString());
+                view->setCurrentIndex(model.index(0));
+                view->keyboardSearch(before);
+                if (view->currentIndex().row() + 1 != key.current)
+                    throw std::runtime_error("the keyboard search did not find the text before the key");
+                processUntil([&] { return viewPaints.paints != shownView; });
+            } else {
+                combo.lineEdit()->setText(before);
+                processUntil([&] { return editPaints.paints != shownEdit; });
+            }
+            const int viewFrames = viewPaints.paints;
+            const int editFrames = editPaints.paints;
+
+            const auto start = std::chrono::steady_clock::now();
+            typeKey(typedDigit);
+            const bool drawn = processUntil([&] {
+                return list == ListState::Open ? viewPaints.paints != viewFrames
+                                               : editPaints.paints != editFrames;
+            });
+            state.SetIterationTime(
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+
+            const bool followed = list == ListState::Open
+                                      ? view->currentIndex().row() + 1 == key.after
+                                      : combo.lineEdit()->text() == before + QChar::fromLatin1(typedDigit);
+            if (!drawn || !followed)
+                throw std::runtime_error("the combo box did not follow the key");
+        }
+        if (list == ListState::Open)
+            combo.hidePopup();
+        state.counters["items"] = double(count);
+    } catch (const std::exception& error) {
+        state.SkipWithError(error.what());
+    }
+}
+
+void BM_KeyIntoOpenList_Form(benchmark::State& state) {
+    keyIntoTheForm(state, ListState::Open);
+}
+void BM_KeyIntoOpenList_ComboBox(benchmark::State& state) {
+    keyIntoComboBox(state, ListState::Open);
+}
+void BM_KeyIntoClosedList_Form(benchmark::State& state) {
+    keyIntoTheForm(state, ListState::Closed);
+}
+void BM_KeyIntoClosedList_ComboBox(benchmark::State& state) {
+    keyIntoComboBox(state, ListState::Closed);
+}
+BENCHMARK(BM_KeyIntoOpenList_ComboBox)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeyIntoOpenList_Form)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeyIntoClosedList_ComboBox)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeyIntoClosedList_Form)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+const bool compared = ddl::bench::compareWithBaselines({
+    {"BM_StartUpToFirstFrame", "BM_BareWidgetFirstFrame"},
+    {"BM_StartUpFromNothing", "BM_BareStartUpFromNothing"},
+    {"BM_OpenList", "BM_BareListView"},
+    {"BM_KeyIntoOpenList_Form", "BM_KeyIntoOpenList_ComboBox"},
+    {"BM_KeyIntoClosedList_Form", "BM_KeyIntoClosedList_ComboBox"},
+});
 
 } // namespace
 
 // ---- Main ------------------------------------------------------------------------------
 
 int main(int argc, char** argv) {
+    if (argc >= 4 && argv[1] == startUpChild)
+        return runStartUpChild(argv[2], argv[3]);
     try {
         ddl::ensureApplication();
     } catch (const ddl::HostError& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return ddl::bench::runBenchmarks(argc, argv);
 }

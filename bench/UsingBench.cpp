@@ -1,12 +1,16 @@
 // Examples 9 and 10 typed into on a 10,000-item list, each key through the form as a user
 // types it, beside two baselines in the same run: the same key into a field of the same page
 // that carries no keyChar method (the host's default handling alone), and for Example 9 a bare
-// loop that finds the same item in a plain vector of the same texts.
+// loop that finds the same item in a plain vector of the same texts. And both at 100,000
+// accented items, against one frame: as written, their loops read the list item by item
+// through list.selection and list.value and call the text built-ins on each item, and a key
+// should still cost no more than a frame.
 //
-// Sections: the list and the session; Example 9; Example 10; the baselines.
+// Sections: the list and the session; Example 9; Example 10; the baselines; against a frame.
 
 #include "app/Session.h"
 #include "bench/support/BenchSupport.h"
+#include "bench/support/Comparison.h"
 #include "host/form/Form.h"
 #include "host/form/FormView.h"
 #include "host/form/Object.h"
@@ -44,14 +48,16 @@ std::vector<std::string> generatedItems() {
     return items;
 }
 
-// The form on page 2 with the 10,000 items in the lists of Examples 7, 9 and 10.
+// The form on page 2 with the items (by default the 10,000 above) in the lists of Examples 7,
+// 9 and 10.
 class UsingPage {
 public:
-    UsingPage() : m_session(benchDirectory()) {
+    explicit UsingPage(const std::vector<std::string>& items = generatedItems())
+        : m_session(benchDirectory()) {
         m_session.open();
         form().click("#BUTTON94");
         for (const char* list : {"useDropDownList7", "useDropDownList9", "useDropDownList10"})
-            form().list(list).setItems(generatedItems());
+            form().list(list).setItems(items);
         form().setView(&m_watch);
     }
     ~UsingPage() { form().setView(nullptr); }
@@ -166,6 +172,53 @@ void BM_Baseline_BareScan(benchmark::State& state) {
 }
 BENCHMARK(BM_Baseline_BareScan);
 
+// ---- Against a frame -------------------------------------------------------------------
+
+constexpr int accentedCount = 100'000;
+
+// Example 9, a key that begins no item: both scans try all 100,000 items.
+void BM_BrowserPicks_NoMatch100kAccented(benchmark::State& state) {
+    UsingPage page(ddl::bench::accentedItems(accentedCount));
+    page.form().clickInto("useDropDownField9");
+    for (auto _ : state)
+        page.type("9");
+    if (page.failed(state))
+        return;
+    if (page.form().list("useDropDownList9").selection() != accentedCount)
+        state.SkipWithError("the search did not end on the last item");
+    state.counters["items"] = accentedCount;
+}
+BENCHMARK(BM_BrowserPicks_NoMatch100kAccented)->Unit(benchmark::kMillisecond);
+
+// Example 10, the key that completes "zèle 99998" to the second-last item: the host's default
+// handling finds it near the end of the list, then the method looks one item ahead.
+void BM_AutoUnique_CompletingKey100kAccented(benchmark::State& state) {
+    UsingPage page(ddl::bench::accentedItems(accentedCount));
+    ddl::Field& field = page.form().field("useDropDownField10");
+    page.form().clickInto("useDropDownField10");
+    for (auto _ : state) {
+        state.PauseTiming();
+        field.setValue("z\xC3\xA8le 9999");
+        state.ResumeTiming();
+        page.type("8");
+    }
+    if (page.failed(state))
+        return;
+    if (field.value() != "Z\xC3\xA8le 99998")
+        state.SkipWithError(("not completed: " + field.value()).c_str());
+    state.counters["items"] = accentedCount;
+}
+BENCHMARK(BM_AutoUnique_CompletingKey100kAccented)->Unit(benchmark::kMillisecond);
+
+const bool compared = ddl::bench::compareWithBaselines({
+    {"BM_BrowserPicks_NoMatch", "BM_Baseline_BareScan"},
+    {"BM_AutoUnique_TypeWord", "BM_Baseline_DefaultKeyHandling"},
+});
+const bool inFrames = ddl::bench::measureInFrames(
+    {"BM_BrowserPicks_NoMatch100kAccented", "BM_AutoUnique_CompletingKey100kAccented"});
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return ddl::bench::runBenchmarks(argc, argv);
+}

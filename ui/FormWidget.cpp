@@ -2,6 +2,7 @@
 
 #include "host/form/Form.h"
 #include "host/text/HostError.h"
+#include "ui/Accessibility.h"
 #include "ui/ListPopup.h"
 #include "ui/PagePainter.h"
 
@@ -23,6 +24,7 @@ namespace ddl {
 FormWidget::FormWidget(Form& form, QWidget* parent)
     : QWidget(parent), m_form(form), m_previousView(form.view()), m_popup(new ListPopup(this)) {
     view::installFontSubstitutions();
+    accessibility::install();
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFixedSize(sizeHint());
@@ -62,6 +64,7 @@ void FormWidget::syncNow() {
         m_popup->hide();
         m_popup->present(nullptr, view::viewSize(m_form));
     }
+    accessibility::announceChanges(*this);
     if (!m_frameDirty)
         return;
     if (m_dirtyRect.isNull())
@@ -131,6 +134,7 @@ void FormWidget::objectChanged(const UIObject* object) {
 }
 void FormWidget::statusChanged(const std::string&) {
     markDirty(view::statusLineRect(m_form));
+    accessibility::announceStatus(*this);
     requestSync();
 }
 void FormWidget::pageShown(Page&) {
@@ -267,6 +271,12 @@ void FormWidget::click(QMouseEvent* event) {
     // A click on the bare page or a panel closes an open list, as Escape does.
     if (m_form.openList())
         forward([this] { m_form.key(Key::Escape); });
+}
+
+void FormWidget::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    // Qt announces the widget; within it, what has focus is the form's focused object.
+    accessibility::announceFocus(*this);
 }
 
 bool FormWidget::focusNextPrevChild(bool) {

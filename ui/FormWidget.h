@@ -33,6 +33,10 @@ public:
     // Brings the popup and the next frame up to the form's state now, unless the host holds
     // redraws.
     void syncNow();
+    // Runs one piece of user input through the host, shows a failure as a box, then
+    // brings the view up to date. Clicks and keys come this way, and so do the requests of
+    // assistive technology.
+    void forward(const std::function<void()>& input);
 
     // ---- FormView --------------------------------------------------------------------
     void msgInfo(const std::string& title, const std::string& text) override;
@@ -52,12 +56,10 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
 private:
-    // Runs one piece of user input through the host, shows a failure as a box, then
-    // brings the view up to date.
-    void forward(const std::function<void()>& input);
     void requestSync();
     // A press on the page: a button, a field, an arrow, or the bare page.
     void click(QMouseEvent* event);

@@ -92,6 +92,14 @@ QRect ListPopup::placeFor(const List& list, QSize viewSize) const {
     return QRect(left, top, width, rows * rowHeight + chrome);
 }
 
+void ListPopup::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QAbstractItemView::currentChanged(current, previous);
+}
+
+void ListPopup::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+    QAbstractItemView::selectionChanged(selected, deselected);
+}
+
 bool ListPopup::eventFilter(QObject* watched, QEvent* event) {
     if (watched != viewport())
         return QListView::eventFilter(watched, event);

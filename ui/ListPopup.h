@@ -35,6 +35,11 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The list view would announce its rows to assistive technology as focused and selected;
+    // the form's accessible tree (Accessibility.h) announces the list itself, with the host's
+    // focus, so the view's own announcements are left out.
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
 
 private:
     QRect placeFor(const List& list, QSize viewSize) const;

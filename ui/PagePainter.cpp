@@ -441,6 +441,31 @@ std::int64_t caretAt(const Field& field, int x, const QPaintDevice* device) {
     return characters;
 }
 
+QRect characterRect(const Field& field, std::int64_t index, const QPaintDevice* device) {
+    const std::string& value = field.value();
+    if (index < 0 || index >= size(value))
+        return QRect();
+    const UIObject* shower = &field;
+    if (!field.list())
+        for (const auto& child : field.children())
+            if (child->kind() == ObjectKind::EditRegion)
+                shower = child.get();
+    const QRect area = textArea(*shower, field);
+    const QFont font = fontFor(valueStyle(field), device);
+    const TextLine line(toQString(value), font, device);
+    // Placed as paintFieldText places it: scrolled only while the field has focus.
+    const qreal scroll =
+        field.hasFocus() ? textScroll(line, utf16Index(value, field.editor().caret()), area) : 0.0;
+    const qreal left = area.left() + textPadding - scroll;
+    const std::size_t from = byteOffset(value, index);
+    const std::size_t to = nextCodePoint(value, from);
+    const QFontMetricsF metrics(font, device);
+    const qreal x0 = left + line.x(utf16Index(value, from));
+    const qreal x1 = left + line.x(utf16Index(value, to));
+    const qreal top = area.top() + (area.height() - metrics.height()) / 2.0;
+    return QRectF(x0, top, std::max(1.0, x1 - x0), metrics.height()).toAlignedRect();
+}
+
 } // namespace ddl::view
 
 #if defined(__SANITIZE_ADDRESS__)

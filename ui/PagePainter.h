@@ -72,5 +72,9 @@ UIObject* objectAt(const Page& page, QPoint point);
 // a character index from 0, as the host counts characters.
 std::int64_t caretAt(const Field& field, int x, const QPaintDevice* device);
 
+// Where character `index` (from 0, as the host counts characters) of `field`'s text is drawn,
+// in pixels on the page; a null rectangle when the text has no such character.
+QRect characterRect(const Field& field, std::int64_t index, const QPaintDevice* device);
+
 } // namespace view
 } // namespace ddl

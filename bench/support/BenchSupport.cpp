@@ -1,5 +1,7 @@
 #include "bench/support/BenchSupport.h"
 
+#include <malloc.h>
+
 #include <cstdlib>
 #include <stdexcept>
 #include <system_error>
@@ -18,6 +20,52 @@ const std::filesystem::path& benchDirectory() {
         return std::filesystem::path(pattern);
     }();
     return dir;
+}
+
+std::vector<std::string> accentedItems(int count) {
+    static const char* const words[26] = {
+        "\xC3\x82tre",            // Âtre
+        "B\xC3\xA2ton",           // Bâton
+        "C\xC3\xA2line",          // Câline
+        "D\xC3\xA9j\xC3\xA0",     // Déjà
+        "\xC3\x89t\xC3\xA9",      // Été
+        "F\xC3\xAAte",            // Fête
+        "G\xC3\xA2teau",          // Gâteau
+        "H\xC3\xB4tel",           // Hôtel
+        "\xC3\x8Ele",             // Île
+        "J\xC3\xA9r\xC3\xB4me",   // Jérôme
+        "K\xC3\xA9ros\xC3\xA8ne", // Kérosène
+        "L\xC3\xA8vre",           // Lèvre
+        "M\xC3\xA2t",             // Mât
+        "N\xC3\xA9on",            // Néon
+        "\xC3\x94ter",            // Ôter
+        "P\xC3\xA2t\xC3\xA9",     // Pâté
+        "Qu\xC3\xAAte",           // Quête
+        "R\xC3\xAAve",            // Rêve
+        "S\xC3\xBBr",             // Sûr
+        "T\xC3\xAAte",            // Tête
+        "\xC3\x9Btile",           // Ûtile
+        "V\xC3\xA9lo",            // Vélo
+        "W\xC3\xA4rme",           // Wärme
+        "X\xC3\xA9non",           // Xénon
+        "Y\xC3\xA9ti",            // Yéti
+        "Z\xC3\xA8le"             // Zèle
+    };
+    std::vector<std::string> items;
+    items.reserve(static_cast<std::size_t>(count));
+    for (int n = 0; n < count; ++n) {
+        std::string digits = std::to_string(n);
+        digits.insert(0, 5 - digits.size(), '0');
+        items.push_back(
+            std::string(words[static_cast<std::size_t>(n) * 26 / static_cast<std::size_t>(count)]) + " " +
+            digits);
+    }
+    return items;
+}
+
+std::size_t heapBytesInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
 }
 
 } // namespace ddl::bench

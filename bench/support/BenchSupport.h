@@ -1,17 +1,31 @@
 #pragma once
 
-// What the benchmarks share: one temporary data directory per run, and a view that catches
-// error boxes so that a press or a key that failed is never timed as a fast one.
+// What the benchmarks share: one temporary data directory per run, a view that catches error
+// boxes so that a press or a key that failed is never timed as a fast one, a long list of
+// accented items, and the bytes the heap holds.
 
 #include "host/form/FormView.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace ddl::bench {
 
 // Made on first use under the temporary directory, removed with everything in it at exit.
 const std::filesystem::path& benchDirectory();
+
+// `count` items (at most 100,000) in ascending order: item n is a word and n in five digits,
+// "Âtre 00000" to "Zèle 99999" at 100,000. The 26 words, one for each letter and each
+// accented, share the list in runs of equal length; neither the host's comparison nor its
+// upper-casing can take an ASCII shortcut on them.
+std::vector<std::string> accentedItems(int count);
+
+// Bytes of the heap in use, as glibc's mallinfo2 counts them: the chunks handed out (with their
+// headers and rounding) and the blocks mapped for large allocations. It counts the main arena
+// only, which is the one a single-threaded benchmark allocates from.
+std::size_t heapBytesInUse();
 
 class ErrorWatch : public FormView {
 public:
