@@ -16,6 +16,7 @@
 #include <cmath>
 #include <limits>
 #include <string_view>
+#include <unordered_map>
 
 // Sections: units; fonts; outlines and fills; one painter per kind; the view; hit testing.
 
@@ -210,6 +211,9 @@ void paintFieldText(QPainter& p, const UIObject& shower, const Field& field) {
     const QRect area = textArea(shower, field);
     if (area.width() <= 0 || area.height() <= 0)
         return;
+    // The text is cut at its area; outside the part drawn again there is nothing to lay out.
+    if (p.hasClipping() && !p.clipBoundingRect().intersects(area))
+        return;
     const TextStyle& style = valueStyle(field);
     p.setFont(fontFor(style, p.device()));
     const QFontMetricsF metrics(p.font(), p.device());
@@ -251,6 +255,24 @@ void paintFieldText(QPainter& p, const UIObject& shower, const Field& field) {
     p.restore();
 }
 
+// Where a text drawn into `bounds` with `flags` reaches, which may be past `bounds` (texts are
+// drawn whole). Remembered for the texts drawn, as the page shows the same ones again and again.
+QRect textExtent(QPainter& p, const QRect& bounds, int flags, const QString& text) {
+    static std::unordered_map<QString, QRect> extents;
+    QString key = text;
+    key += QChar(0);
+    key += p.font().key();
+    key += QString::asprintf("|%d|%d|%d|%d|%d|%d", bounds.x(), bounds.y(), bounds.width(), bounds.height(), flags,
+                             p.device()->logicalDpiY());
+    if (const auto known = extents.find(key); known != extents.end())
+        return known->second;
+    if (extents.size() >= 4096)
+        extents.clear(); // a design has far fewer texts; methods that rewrite texts start afresh
+    const QRect extent = p.boundingRect(bounds, flags, text).adjusted(-2, -2, 2, 2);
+    extents.emplace(std::move(key), extent);
+    return extent;
+}
+
 void paintText(QPainter& p, const Text& text) {
     const QRect r = pixelRect(text.pageRect());
     const TextStyle& style = textStyle(text.style());
@@ -276,7 +298,12 @@ void paintText(QPainter& p, const Text& text) {
         if (r.height() >= 2 * metrics.lineSpacing() - 1)
             flags |= Qt::TextWordWrap;
     }
-    p.drawText(bounds, flags, toQString(text.text()));
+    const QString shown = toQString(text.text());
+    // Laying a text out is most of the cost of drawing the page, so when only a part of the
+    // page is drawn again, a text that reaches nowhere into it is not drawn at all.
+    if (p.hasClipping() && !p.clipBoundingRect().intersects(textExtent(p, bounds, flags, shown) | r))
+        return;
+    p.drawText(bounds, flags, shown);
 }
 
 void paintBox(QPainter& p, const UIObject& box) {

@@ -125,7 +125,11 @@ TEST(Characters, UpperIsIcuRootUpperCasingForMixedText) {
         return icu::UnicodeString(c).toUTF8String(text);
     };
     for (UChar32 c = 0x80; c < 0x800; ++c) {
-        const std::string text = "a" + utf8(c) + "z" + utf8(c);
+        // Built by appending: a literal before a temporary draws GCC 12's false -Wrestrict.
+        std::string text = "a";
+        text += utf8(c);
+        text += 'z';
+        text += utf8(c);
         ASSERT_EQ(upper(text), icuUpper(text)) << "U+" << std::hex << c;
     }
     std::mt19937 random(7);
