@@ -13,6 +13,7 @@
 #include <QTextOption>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string_view>
@@ -255,20 +256,26 @@ void paintFieldText(QPainter& p, const UIObject& shower, const Field& field) {
     p.restore();
 }
 
-// Where a text drawn into `bounds` with `flags` reaches, which may be past `bounds` (texts are
-// drawn whole). Remembered for the texts drawn, as the page shows the same ones again and again.
-QRect textExtent(QPainter& p, const QRect& bounds, int flags, const QString& text) {
-    static std::unordered_map<QString, QRect> extents;
-    QString key = text;
-    key += QChar(0);
-    key += p.font().key();
-    key += QString::asprintf("|%d|%d|%d|%d|%d|%d", bounds.x(), bounds.y(), bounds.width(), bounds.height(), flags,
-                             p.device()->logicalDpiY());
+// Where a text drawn into `bounds` with `flags` in the style `role` reaches, which may be past
+// `bounds` (texts are drawn whole). Remembered for the texts drawn, as the page shows the same
+// ones again and again; the key holds all that the extent depends on.
+QRect textExtent(QPainter& p, StyleRole role, const QRect& bounds, int flags, const std::string& text,
+                 const QString& shown) {
+    static std::unordered_map<std::string, QRect> extents;
+    const std::array<int, 7> numbers{bounds.x(),
+                                     bounds.y(),
+                                     bounds.width(),
+                                     bounds.height(),
+                                     static_cast<int>(role),
+                                     flags,
+                                     p.device()->logicalDpiY()};
+    std::string key(reinterpret_cast<const char*>(numbers.data()), sizeof numbers);
+    key += text;
     if (const auto known = extents.find(key); known != extents.end())
         return known->second;
     if (extents.size() >= 4096)
         extents.clear(); // a design has far fewer texts; methods that rewrite texts start afresh
-    const QRect extent = p.boundingRect(bounds, flags, text).adjusted(-2, -2, 2, 2);
+    const QRect extent = p.boundingRect(bounds, flags, shown).adjusted(-2, -2, 2, 2);
     extents.emplace(std::move(key), extent);
     return extent;
 }
@@ -301,7 +308,8 @@ void paintText(QPainter& p, const Text& text) {
     const QString shown = toQString(text.text());
     // Laying a text out is most of the cost of drawing the page, so when only a part of the
     // page is drawn again, a text that reaches nowhere into it is not drawn at all.
-    if (p.hasClipping() && !p.clipBoundingRect().intersects(textExtent(p, bounds, flags, shown) | r))
+    if (p.hasClipping() &&
+        !p.clipBoundingRect().intersects(textExtent(p, text.style(), bounds, flags, text.text(), shown) | r))
         return;
     p.drawText(bounds, flags, shown);
 }
@@ -353,7 +361,12 @@ void paintArrow(QPainter& p, const List& list) {
 void paintObject(QPainter& p, const UIObject& object) {
     if (!object.visible())
         return;
-    switch (object.kind()) {
+    // When only a part of the page is drawn again, what lies wholly outside it is not drawn
+    // (what it holds still may be). Everything but a text keeps within its rectangle.
+    const bool outside =
+        object.kind() != ObjectKind::Text && p.hasClipping() &&
+        !p.clipBoundingRect().intersects(pixelRect(object.pageRect()).adjusted(-2, -2, 2, 2));
+    switch (outside ? ObjectKind::Page : object.kind()) {
     case ObjectKind::Text:
         paintText(p, static_cast<const Text&>(object));
         break;
