@@ -7,6 +7,7 @@
 #include "host/text/HostError.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace ddl {
 
@@ -100,6 +101,18 @@ void reachableFields(const FormCore& core, const UIObject& object, std::vector<F
 }
 
 } // namespace
+
+bool FormCore::moveFocusToOpen(Field& target) {
+    const bool before = std::exchange(m_arrivingToOpen, true);
+    try {
+        const bool moved = moveFocus(&target);
+        m_arrivingToOpen = before;
+        return moved;
+    } catch (...) {
+        m_arrivingToOpen = before;
+        throw;
+    }
+}
 
 void FormCore::tabStep(int step) {
     std::vector<Field*> order;

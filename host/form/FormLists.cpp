@@ -17,7 +17,6 @@ void FormCore::openList(List& list) {
     if (m_openList)
         closeList();
     m_openList = &list;
-    list.prepareSearch();
     if (m_view)
         m_view->listOpened(list);
     requestRedraw(&list);
@@ -86,7 +85,7 @@ void Form::dropDown(std::string_view name) {
         Field& target = field(name);
         core().requireShown(target, "dropDown");
         List& own = target.dropDownList();
-        if (core().focus() != &target && !core().moveFocus(&target))
+        if (core().focus() != &target && !core().moveFocusToOpen(target))
             return; // refused: focus and the list stay as they were
         if (!core().isDeleted(&target))
             core().openList(own);

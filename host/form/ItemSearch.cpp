@@ -196,8 +196,10 @@ bool isPrintableAscii(std::string_view text) {
 
 void appendWeights(std::string_view text, std::string& key) {
     const std::uint8_t* weights = collation::asciiWeights();
-    for (const char c : text)
-        key.push_back(static_cast<char>(weights[static_cast<unsigned char>(c)]));
+    const std::size_t start = key.size();
+    key.resize(start + text.size());
+    for (std::size_t i = 0; i < text.size(); ++i)
+        key[start + i] = static_cast<char>(weights[static_cast<unsigned char>(text[i])]);
 }
 
 constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
@@ -209,6 +211,11 @@ ItemSearch::ItemSearch(const ItemStore& items) {
     std::vector<std::uint32_t> collated;
     std::string asciiKeys;
     std::vector<std::uint32_t> asciiEnds;
+    if (shortcut) {
+        asciiKeys.reserve(items.textBytes());
+        asciiEnds.reserve(items.size());
+        m_asciiPositions.reserve(items.size());
+    }
     for (std::size_t i = 0; i < items.size(); ++i) {
         const std::string_view text = items[i];
         const auto position = static_cast<std::uint32_t>(i);

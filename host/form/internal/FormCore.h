@@ -121,6 +121,8 @@ public:
     bool onShownPage(const UIObject& object) const;
     // Moves focus to `target` (nullptr: no field): canDepart, depart, arrive. False when refused.
     bool moveFocus(Field* target);
+    // The same, to open the field's list straight after (a click on its arrow).
+    bool moveFocusToOpen(Field& target);
     // Page::moveTo: the focused field departs first; a refusal keeps the shown page.
     bool moveToPage(Page& page);
     void showPage(Page& page);
@@ -204,6 +206,7 @@ private:
     std::string m_status;
 
     // Focus, pages, lists.
+    bool m_arrivingToOpen = false;
     Page* m_shown = nullptr;
     Field* m_focus = nullptr;
     List* m_openList = nullptr;
