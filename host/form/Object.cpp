@@ -174,7 +174,7 @@ List::List(std::string name) : UIObject(ObjectKind::List, std::move(name)) {}
 List::~List() = default;
 
 void List::itemsChanged(std::int64_t first, std::int64_t last) {
-    ++m_itemsVersion;
+    m_search.reset(); // it answers for items that are gone; its memory goes back now
     if (onForm())
         core().listItemsChanged(*this, first, last);
     changed();
@@ -243,9 +243,18 @@ void List::setItems(const std::vector<std::string>& items) {
     itemsChanged(1, std::max(before, count()));
 }
 
+namespace {
+
+// Short lists are read from the top; positions in the search are 32 bits.
+bool searchable(const ItemStore& items) {
+    return items.size() >= ItemSearch::worthBuilding &&
+           items.size() < std::numeric_limits<std::uint32_t>::max();
+}
+
+} // namespace
+
 std::int64_t List::firstBeginningWith(std::string_view text) const {
-    if (m_items.size() >= ItemSearch::worthBuilding &&
-        m_items.size() < std::numeric_limits<std::uint32_t>::max()) {
+    if (searchable(m_items)) {
         prepareSearch();
         const auto found = m_search->firstBeginningWith(m_items, text);
         return found ? static_cast<std::int64_t>(*found) + 1 : 0;
@@ -257,14 +266,8 @@ std::int64_t List::firstBeginningWith(std::string_view text) const {
 }
 
 void List::prepareSearch() const {
-    if (m_items.size() < ItemSearch::worthBuilding ||
-        m_items.size() >= std::numeric_limits<std::uint32_t>::max())
-        return;
-    if (m_search && m_searchVersion == m_itemsVersion)
-        return;
-    m_search.reset(); // the old structure goes before the new one is made
-    m_search = std::make_unique<ItemSearch>(m_items);
-    m_searchVersion = m_itemsVersion;
+    if (searchable(m_items) && !m_search)
+        m_search = std::make_unique<ItemSearch>(m_items);
 }
 
 void List::setDataSource(std::string source) {

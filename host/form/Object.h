@@ -214,11 +214,8 @@ private:
     ItemStore m_items;
     std::int64_t m_selection = 0;
     std::string m_dataSource;
-    // Counts every change of the items; the search structure answers for the count it was
-    // made at.
-    std::uint64_t m_itemsVersion = 0;
+    // Made over the items as they stand, dropped when they change.
     mutable std::unique_ptr<ItemSearch> m_search;
-    mutable std::uint64_t m_searchVersion = 0;
 };
 
 // ---- Field -----------------------------------------------------------------------------
