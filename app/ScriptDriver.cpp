@@ -73,9 +73,13 @@ Json describe(UIObject& object) {
     case ObjectKind::Text:
         json["text"] = static_cast<Text&>(object).text();
         break;
-    case ObjectKind::Button:
-        json["text"] = static_cast<Button&>(object).label();
+    case ObjectKind::Button: {
+        auto& button = static_cast<Button&>(object);
+        json["text"] = button.label();
+        json["focus"] = button.hasFocus();
+        json["down"] = button.form().buttonDown() == &button;
         break;
+    }
     case ObjectKind::Page:
         json["title"] = static_cast<Page&>(object).title();
         break;
@@ -131,6 +135,13 @@ constexpr std::array keyNames{
     KeyName{"ShiftHome", Key::ShiftHome},
     KeyName{"ShiftEnd", Key::ShiftEnd},
     KeyName{"SelectAll", Key::SelectAll},
+    KeyName{"AltUp", Key::AltUp},
+    KeyName{"F4", Key::F4},
+    KeyName{"PageUp", Key::PageUp},
+    KeyName{"PageDown", Key::PageDown},
+    KeyName{"CtrlHome", Key::CtrlHome},
+    KeyName{"CtrlEnd", Key::CtrlEnd},
+    KeyName{"Space", Key::Space},
 };
 
 std::string knownKeys() {
@@ -140,11 +151,46 @@ std::string knownKeys() {
     return known;
 }
 
-Key keyNamed(std::string_view name) {
+Key keyNamed(std::string_view name, std::string_view command) {
     for (const KeyName& entry : keyNames)
         if (equalsIgnoringAsciiCase(entry.name, name))
             return entry.key;
-    throw ScriptError("key: unknown key " + inQuotes(name) + " (keys: " + knownKeys() + ")");
+    throw ScriptError(std::string(command) + ": unknown key " + inQuotes(name) + " (keys: " + knownKeys() +
+                      ")");
+}
+
+// The blank-separated words of an argument.
+std::vector<std::string_view> words(std::string_view text) {
+    std::vector<std::string_view> found;
+    while (!(text = trimmed(text)).empty()) {
+        const std::size_t end = std::min(text.find_first_of(" \t"), text.size());
+        found.push_back(text.substr(0, end));
+        text.remove_prefix(end);
+    }
+    return found;
+}
+
+// A gap between characters, from 0.
+std::int64_t gapNumber(std::string_view word, std::string_view command) {
+    std::int64_t gap = 0;
+    const auto [end, status] = std::from_chars(word.data(), word.data() + word.size(), gap);
+    if (status != std::errc() || end != word.data() + word.size() || gap < 0)
+        throw ScriptError(std::string(command) + ": " + inQuotes(word) +
+                          " is not a character position (0 or more)");
+    return gap;
+}
+
+// "NAME" or "NAME N": the object under the pointer and the gap of the focused field's text
+// nearest to it (0 when not given).
+PointerAt pointerAt(std::string_view argument, std::string_view command) {
+    const std::vector<std::string_view> parts = words(argument);
+    if (parts.size() > 2)
+        throw ScriptError(std::string(command) + ": an object name and at most one character position");
+    PointerAt at;
+    at.object = std::string(parts.at(0));
+    if (parts.size() == 2)
+        at.character = gapNumber(parts[1], command);
+    return at;
 }
 
 } // namespace
@@ -157,6 +203,7 @@ struct ScriptDriver::Command {
         None,     // nothing may follow the command
         Trimmed,  // one argument, blanks around it dropped
         Verbatim, // the rest of the line after one blank, blanks included
+        Optional, // as Verbatim, and it may be left out
     };
 
     std::string_view name;
@@ -171,20 +218,42 @@ struct ScriptDriver::Command {
 
 std::span<const ScriptDriver::Command> ScriptDriver::commands() {
     using enum Command::Argument;
-    static constexpr std::array<Command, 13> table{{
+    static constexpr std::array<Command, 25> table{{
         {"press", Trimmed, "NAME", "a button name", &ScriptDriver::press, "click the button NAME"},
         {"focus", Trimmed, "NAME", "a field name", &ScriptDriver::focus,
          "click into the field NAME (its canDepart may refuse the move)"},
-        {"tab", None, "", "", &ScriptDriver::tab, "Tab: the next field of the shown page"},
-        {"backtab", None, "", "", &ScriptDriver::backtab, "Shift+Tab: the previous field of the shown page"},
+        {"tab", None, "", "", &ScriptDriver::tab, "Tab: the next field or button of the shown page"},
+        {"backtab", None, "", "", &ScriptDriver::backtab,
+         "Shift+Tab: the previous field or button of the shown page"},
         {"type", Verbatim, "TEXT", "a text", &ScriptDriver::type,
          "each character of TEXT (the rest of the line) into the focused field"},
         {"key", Trimmed, "KEY", "a key name", &ScriptDriver::key,
-         "one key into the focused field or the open list (keys below)"},
+         "one key, down and up: to the open list, the focused field or button (keys below)"},
+        {"keydown", Trimmed, "KEY", "a key name", &ScriptDriver::keydown, "the key KEY goes down"},
+        {"keyup", Trimmed, "KEY", "a key name", &ScriptDriver::keyup, "the key KEY comes up"},
         {"dropdown", Trimmed, "NAME", "a field name", &ScriptDriver::dropdown,
          "click the arrow of the field NAME: focus goes there, its list opens"},
         {"pick", Trimmed, "N", "an item number", &ScriptDriver::pick,
          "click item N (from 1) of the open list"},
+        {"click", Trimmed, "NAME [N]", "an object name", &ScriptDriver::click,
+         "click NAME (a page: its bare ground); N: the gap of a focused field's text"},
+        {"shiftclick", Trimmed, "NAME [N]", "an object name", &ScriptDriver::shiftclick,
+         "Shift+click: the focused field's selection extends to gap N"},
+        {"doubleclick", Trimmed, "NAME [N]", "an object name", &ScriptDriver::doubleclick,
+         "double click: in a field, selects the word at gap N"},
+        {"drag", Trimmed, "NAME FROM TO", "an object name", &ScriptDriver::drag,
+         "in the focused field NAME, press at gap FROM, drag to TO, let go"},
+        {"mousedown", Trimmed, "NAME [N]", "an object name", &ScriptDriver::mousedown,
+         "the mouse button goes down over NAME (a button is drawn pressed in)"},
+        {"mousemove", Trimmed, "NAME [N]", "an object name", &ScriptDriver::mousemove,
+         "the pointer moves over NAME with the mouse button down"},
+        {"mouseup", Trimmed, "NAME [N]", "an object name", &ScriptDriver::mouseup,
+         "the mouse button comes up over NAME (a button held down presses if it is NAME)"},
+        {"copy", None, "", "", &ScriptDriver::copy,
+         "Ctrl+C: the focused field's selected text to the clipboard"},
+        {"cut", None, "", "", &ScriptDriver::cut, "Ctrl+X: as copy, and the selected text is removed"},
+        {"paste", Optional, "[TEXT]", "", &ScriptDriver::paste,
+         "Ctrl+V: types TEXT (the rest of the line), or the clipboard, up to a line break"},
         {"show", Trimmed, "NAME", "an object name", &ScriptDriver::show,
          "print the object NAME, of any page"},
         {"page", None, "", "", &ScriptDriver::page, "print the shown page and its title"},
@@ -198,7 +267,7 @@ std::span<const ScriptDriver::Command> ScriptDriver::commands() {
 }
 
 std::string ScriptDriver::commandList() {
-    constexpr std::size_t helpColumn = 19;
+    constexpr std::size_t helpColumn = 24;
     std::string text = "Script commands, one a line (blank lines and lines starting with // are skipped):\n";
     for (const Command& command : commands()) {
         std::string usage = "  " + std::string(command.name);
@@ -277,11 +346,14 @@ void ScriptDriver::runLine(std::string_view line, int lineNumber) {
         if (found == all.end())
             throw ScriptError("unknown command " + inQuotes(name));
         const Command& command = *found;
-        const std::string_view argument =
-            command.argument == Command::Argument::Verbatim ? rest : trimmed(rest);
+        const bool verbatim = command.argument == Command::Argument::Verbatim ||
+                              command.argument == Command::Argument::Optional;
+        const std::string_view argument = verbatim ? rest : trimmed(rest);
         if (command.argument == Command::Argument::None && !argument.empty())
             throw ScriptError(std::string(name) + " takes no argument");
-        if (command.argument != Command::Argument::None && argument.empty())
+        const bool required =
+            command.argument == Command::Argument::Trimmed || command.argument == Command::Argument::Verbatim;
+        if (required && argument.empty())
             throw ScriptError(std::string(name) + ": " + std::string(command.missing) + " is missing");
         (this->*command.run)(argument);
         return;
@@ -334,7 +406,15 @@ void ScriptDriver::type(std::string_view argument) {
 }
 
 void ScriptDriver::key(std::string_view argument) {
-    m_form.key(keyNamed(argument));
+    m_form.key(keyNamed(argument, "key"));
+}
+
+void ScriptDriver::keydown(std::string_view argument) {
+    m_form.keyDown(keyNamed(argument, "keydown"));
+}
+
+void ScriptDriver::keyup(std::string_view argument) {
+    m_form.keyUp(keyNamed(argument, "keyup"));
 }
 
 void ScriptDriver::dropdown(std::string_view argument) {
@@ -347,6 +427,71 @@ void ScriptDriver::pick(std::string_view argument) {
     if (status != std::errc() || end != argument.data() + argument.size() || item < 1)
         throw ScriptError("pick: " + inQuotes(argument) + " is not an item number (1 or more)");
     m_form.pick(item);
+}
+
+void ScriptDriver::click(std::string_view argument) {
+    const PointerAt at = pointerAt(argument, "click");
+    m_form.mouseDown(at);
+    m_form.mouseUp(at);
+}
+
+void ScriptDriver::shiftclick(std::string_view argument) {
+    const PointerAt at = pointerAt(argument, "shiftclick");
+    m_form.mouseDown(at, Clicks::Single, Extend::Yes);
+    m_form.mouseUp(at);
+}
+
+void ScriptDriver::doubleclick(std::string_view argument) {
+    // As a window receives one: a press and a release, then the second press as a double one.
+    const PointerAt at = pointerAt(argument, "doubleclick");
+    m_form.mouseDown(at);
+    m_form.mouseUp(at);
+    m_form.mouseDown(at, Clicks::Double);
+    m_form.mouseUp(at);
+}
+
+void ScriptDriver::drag(std::string_view argument) {
+    const std::vector<std::string_view> parts = words(argument);
+    if (parts.size() != 3)
+        throw ScriptError("drag: an object name and two character positions, FROM and TO");
+    PointerAt at{std::string(parts[0]), gapNumber(parts[1], "drag")};
+    const std::int64_t to = gapNumber(parts[2], "drag");
+    m_form.mouseDown(at);
+    at.character = to;
+    m_form.mouseMove(at);
+    m_form.mouseUp(at);
+}
+
+void ScriptDriver::mousedown(std::string_view argument) {
+    m_form.mouseDown(pointerAt(argument, "mousedown"));
+}
+
+void ScriptDriver::mousemove(std::string_view argument) {
+    m_form.mouseMove(pointerAt(argument, "mousemove"));
+}
+
+void ScriptDriver::mouseup(std::string_view argument) {
+    m_form.mouseUp(pointerAt(argument, "mouseup"));
+}
+
+void ScriptDriver::copy(std::string_view) {
+    m_clipboard = m_form.selectedText();
+    printClipboard();
+}
+
+void ScriptDriver::cut(std::string_view) {
+    m_clipboard = m_form.cut();
+    printClipboard();
+}
+
+void ScriptDriver::paste(std::string_view argument) {
+    m_form.paste(argument.empty() ? std::string_view(m_clipboard) : argument);
+}
+
+void ScriptDriver::printClipboard() {
+    Json json;
+    json["clipboard"] = m_clipboard;
+    print(dumpLine(json));
 }
 
 void ScriptDriver::show(std::string_view argument) {

@@ -64,19 +64,35 @@ private:
     void backtab(std::string_view argument);
     void type(std::string_view argument);
     void key(std::string_view argument);
+    void keydown(std::string_view argument);
+    void keyup(std::string_view argument);
     void dropdown(std::string_view argument);
     void pick(std::string_view argument);
+    void click(std::string_view argument);
+    void shiftclick(std::string_view argument);
+    void doubleclick(std::string_view argument);
+    void drag(std::string_view argument);
+    void mousedown(std::string_view argument);
+    void mousemove(std::string_view argument);
+    void mouseup(std::string_view argument);
+    void copy(std::string_view argument);
+    void cut(std::string_view argument);
+    void paste(std::string_view argument);
     void show(std::string_view argument);
     void page(std::string_view argument);
     void status(std::string_view argument);
     void table(std::string_view argument);
     void screenshot(std::string_view argument);
+    // {"clipboard": TEXT}, after a copy or a cut.
+    void printClipboard();
 
     Session& m_session;
     Form& m_form;
     std::ostream& m_out;
     Options m_options;
     bool m_anyError = false;
+    // What the last copy or cut took, for a paste without text: the script's own clipboard.
+    std::string m_clipboard;
 };
 
 } // namespace ddl

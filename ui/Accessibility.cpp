@@ -12,6 +12,7 @@
 #include <QAccessibleWidget>
 #include <QPointer>
 #include <QWindow>
+#include <QtMath>
 
 #include <algorithm>
 #include <climits>
@@ -123,13 +124,13 @@ std::vector<UIObject*> exposedChildren(const UIObject& object) {
 
 // The one object of the form that has the keyboard focus, and whether an object can take it,
 // as the host decides them. Every focus state and focus announcement of the tree asks these
-// two; today the host puts only fields in its focus order.
+// two; the host puts fields and buttons in its focus order.
 const UIObject* focusedObject(const Form& form) {
-    return form.focusedField();
+    return form.focusedObject();
 }
 
 bool takesFocus(const UIObject& object) {
-    return object.kind() == ObjectKind::Field;
+    return object.kind() == ObjectKind::Field || object.kind() == ObjectKind::Button;
 }
 
 bool standsOnShownPage(const Form& form, const UIObject& object) {
@@ -488,9 +489,14 @@ public:
     // The open list's popup, until it is destroyed with the widget.
     const ListPopup* popup() const { return m_popup; }
 
-    // Page pixels (the design's rectangles at one pixel to 15 twips) on the screen.
+    // Page pixels (the design's rectangles at one pixel to 15 twips) on the screen, where the
+    // widget draws them at its zoom.
     QRect onScreen(const QRect& pagePixels) const {
-        return QRect(widget()->mapToGlobal(pagePixels.topLeft()), pagePixels.size());
+        const qreal zoom = formWidget().zoom();
+        const QRect drawn(
+            QPoint(qFloor(pagePixels.left() * zoom), qFloor(pagePixels.top() * zoom)),
+            QPoint(qCeil((pagePixels.right() + 1) * zoom) - 1, qCeil((pagePixels.bottom() + 1) * zoom) - 1));
+        return QRect(widget()->mapToGlobal(drawn.topLeft()), drawn.size());
     }
 
     // Runs a client's request as the user's input, after the call that asked for it has
@@ -778,7 +784,8 @@ int FieldNode::offsetAtPoint(const QPoint& point) const {
     if (!own || !rect().contains(point))
         return -1;
     const QPoint onWidget = m_root.formWidget().mapFromGlobal(point);
-    const std::int64_t characters = view::caretAt(*own, onWidget.x(), &m_root.formWidget());
+    const int onPage = qRound(onWidget.x() / m_root.formWidget().zoom());
+    const std::int64_t characters = view::caretAt(*own, onPage, &m_root.formWidget());
     return utf16At(own->value(), byteOffset(own->value(), characters));
 }
 

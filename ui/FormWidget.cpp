@@ -6,16 +6,22 @@
 #include "ui/ListPopup.h"
 #include "ui/PagePainter.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QtMath>
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
+#include <iterator>
 #include <optional>
 
-// Sections: life; syncing with the host; FormView; drawing; input.
+// Sections: life; zoom; syncing with the host; FormView; drawing; the mouse; keys.
 
 namespace ddl {
 
@@ -30,6 +36,7 @@ FormWidget::FormWidget(Form& form, QWidget* parent)
     setFixedSize(sizeHint());
     connect(m_popup, &ListPopup::itemClicked, this, [this](std::int64_t item) {
         m_pressedHere = false;
+        m_mouseDown = false;
         forward([this, item] { m_form.pick(item); });
     });
     m_form.setView(this);
@@ -42,7 +49,56 @@ FormWidget::~FormWidget() {
 }
 
 QSize FormWidget::sizeHint() const {
-    return view::viewSize(m_form);
+    const QSize design = view::viewSize(m_form);
+    return QSize(qRound(design.width() * m_zoom), qRound(design.height() * m_zoom));
+}
+
+// ---- Zoom ------------------------------------------------------------------------------
+
+void FormWidget::setZoom(qreal zoom) {
+    const qreal lowest = std::begin(zoomSteps)[0];
+    const qreal highest = std::end(zoomSteps)[-1];
+    zoom = std::clamp(zoom, lowest, highest);
+    if (zoom == m_zoom)
+        return;
+    m_zoom = zoom;
+    setFixedSize(sizeHint());
+    markDirty(QRect());
+    syncNow();
+    emit zoomChanged(m_zoom);
+}
+
+bool FormWidget::zoomKey(const QKeyEvent& event) {
+    if (!(event.modifiers() & Qt::ControlModifier) ||
+        (event.modifiers() & (Qt::AltModifier | Qt::MetaModifier)))
+        return false;
+    const auto next = [this] {
+        for (qreal step : zoomSteps)
+            if (step > m_zoom + 1e-6)
+                return step;
+        return m_zoom;
+    };
+    const auto previous = [this] {
+        qreal found = m_zoom;
+        for (qreal step : zoomSteps)
+            if (step < m_zoom - 1e-6)
+                found = step;
+        return found;
+    };
+    switch (event.key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal: // the plus key's own face on many layouts
+        setZoom(next());
+        return true;
+    case Qt::Key_Minus:
+        setZoom(previous());
+        return true;
+    case Qt::Key_0:
+        setZoom(1.0);
+        return true;
+    default:
+        return false;
+    }
 }
 
 // ---- Syncing with the host -------------------------------------------------------------
@@ -57,20 +113,31 @@ void FormWidget::syncNow() {
     const bool shown =
         open && open->visible() && !m_form.pages().empty() && open->page() == &m_form.shownPage();
     if (shown) {
-        m_popup->present(open, view::viewSize(m_form));
+        m_popup->present(open, size(), m_zoom);
         m_popup->show();
         m_popup->raise();
     } else {
         m_popup->hide();
-        m_popup->present(nullptr, view::viewSize(m_form));
+        m_popup->present(nullptr, size(), m_zoom);
     }
+    const bool statusChanged = m_shownStatus != m_form.status();
+    m_shownStatus = m_form.status();
+    // The page is drawn here, between host operations, and never in the middle of one: a
+    // paint that comes while a method runs (the status line's) shows the last frame. Only
+    // what the host said changed is drawn again.
+    if (m_frameDirty) {
+        const QRect part = m_dirtyRect;
+        renderFrame(devicePixelRatioF());
+        update(part.isNull() || m_wholeRendered ? rect() : zoomed(part));
+    }
+    if (statusChanged)
+        update(statusLineArea());
     accessibility::announceChanges(*this);
-    if (!m_frameDirty)
-        return;
-    if (m_dirtyRect.isNull())
-        update();
-    else
-        update(m_dirtyRect);
+}
+
+QRect FormWidget::zoomed(const QRect& page) const {
+    return QRect(QPoint(qFloor(page.left() * m_zoom), qFloor(page.top() * m_zoom)),
+                 QPoint(qCeil((page.right() + 1) * m_zoom), qCeil((page.bottom() + 1) * m_zoom)));
 }
 
 void FormWidget::markDirty(const QRect& rect) {
@@ -89,21 +156,30 @@ void FormWidget::requestSync() {
     if (m_syncPending)
         return;
     m_syncPending = true;
-    QMetaObject::invokeMethod(this, &FormWidget::syncNow, Qt::QueuedConnection);
+    // An input's own sync may have come first (forward syncs at once); then there is nothing
+    // left to do.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_syncPending)
+                syncNow();
+        },
+        Qt::QueuedConnection);
 }
 
 // ---- FormView --------------------------------------------------------------------------
 
-void FormWidget::msgInfo(const std::string& title, const std::string& text) {
+void FormWidget::msgInfo(const std::string& title, const std::string& text, BoxKind kind) {
     // The box stops the method until the user closes it; show what the method has done so far
     // behind it.
     syncNow();
-    QMessageBox box(QMessageBox::Information, view::toQString(title), view::toQString(text), QMessageBox::Ok,
-                    this);
+    const QMessageBox::Icon icon = kind == BoxKind::Error ? QMessageBox::Critical : QMessageBox::Information;
+    QMessageBox box(icon, view::toQString(title), view::toQString(text), QMessageBox::Ok, this);
     box.exec();
     // The press that closed the box went to the box; the second press of a double click on its
-    // button must not reach the page under it.
+    // button must not reach the page under it, nor its release a button held before the box.
     m_pressedHere = false;
+    m_mouseDown = false;
 }
 
 void FormWidget::redraw() {
@@ -132,11 +208,18 @@ void FormWidget::objectChanged(const UIObject* object) {
     else
         markDirty(drawnRect(*object));
 }
-void FormWidget::statusChanged(const std::string&) {
-    markDirty(view::statusLineRect(m_form));
+
+void FormWidget::statusChanged(const std::string& text) {
     accessibility::announceStatus(*this);
-    requestSync();
+    // Shown at once, also in the middle of a method, so that its stages can be seen; the rest
+    // of what the method changes waits for the sync after it.
+    if (m_form.redrawsHeld())
+        return;
+    m_shownStatus = text;
+    if (isVisible())
+        repaint(statusLineArea());
 }
+
 void FormWidget::pageShown(Page&) {
     markDirty(QRect());
     requestSync();
@@ -152,7 +235,7 @@ void FormWidget::listItemsChanged(const List& list, std::int64_t first, std::int
     if (m_popup->list() == &list)
         m_popup->itemsChanged(first, last);
 }
-void FormWidget::focusChanged(Field*) {
+void FormWidget::focusChanged(UIObject*) {
     markDirty(QRect());
     requestSync();
 }
@@ -165,44 +248,62 @@ void FormWidget::objectDeleted(const std::string&) {
     // The popup may show a list that is gone; let go of it before anything paints.
     if (m_popup->list() && m_popup->list() != m_form.openList()) {
         m_popup->hide();
-        m_popup->present(nullptr, view::viewSize(m_form));
+        m_popup->present(nullptr, size(), m_zoom);
     }
     markDirty(QRect());
     requestSync();
 }
 
+std::int64_t FormWidget::listPageRows(const List& list) const {
+    if (m_popup->list() == &list && m_popup->isVisible())
+        return m_popup->visibleRows();
+    return ListPopup::maxRows;
+}
+
 // ---- Drawing ---------------------------------------------------------------------------
 
+QRect FormWidget::statusLineArea() const {
+    return zoomed(view::statusLineRect(m_form));
+}
+
 void FormWidget::renderFrame(qreal ratio) {
-    const QSize size = view::viewSize(m_form);
-    const bool whole = m_dirtyRect.isNull() || m_frame.isNull() || m_frame.devicePixelRatio() != ratio ||
-                       m_frame.size() != size * ratio;
-    if (whole) {
+    const QSize size = sizeHint();
+    m_wholeRendered = m_dirtyRect.isNull() || m_frame.isNull() || m_frame.devicePixelRatio() != ratio ||
+                      m_frame.size() != size * ratio;
+    if (m_wholeRendered) {
         QImage frame(size * ratio, QImage::Format_ARGB32_Premultiplied);
         frame.setDevicePixelRatio(ratio);
         m_frame = std::move(frame);
     }
-    const QRect part = whole ? QRect(QPoint(0, 0), size) : m_dirtyRect.intersected(QRect(QPoint(0, 0), size));
     QPainter painter(&m_frame);
-    painter.setClipRect(part);
-    painter.fillRect(part, Qt::white);
-    view::paintView(painter, m_form);
+    painter.scale(m_zoom, m_zoom);
+    if (!m_wholeRendered)
+        painter.setClipRect(m_dirtyRect);
+    painter.fillRect(m_wholeRendered ? QRectF(QPointF(0, 0), QSizeF(size) / m_zoom) : QRectF(m_dirtyRect),
+                     Qt::white);
+    view::paintPage(painter, m_form);
     painter.end();
+    m_frameDirty = false;
     m_dirtyRect = QRect();
+    ++m_pageRenders;
 }
 
 void FormWidget::paintEvent(QPaintEvent* event) {
+    // A move to a screen of another pixel ratio draws the page again, as it was last synced.
     const qreal ratio = devicePixelRatioF();
-    const bool stale = m_frameDirty || m_frame.devicePixelRatio() != ratio;
-    if (m_frame.isNull() || (stale && !m_form.redrawsHeld())) {
+    if (m_frame.isNull() || m_frame.devicePixelRatio() != ratio) {
+        m_dirtyRect = QRect();
         renderFrame(ratio);
-        m_frameDirty = false;
     }
     // Only the part the window asks for is copied; the rest of the screen still shows it.
     const QRect asked = event->rect();
     QPainter painter(this);
     painter.fillRect(asked, Qt::white);
     painter.drawImage(asked, m_frame, QRectF(QPointF(asked.topLeft()) * ratio, QSizeF(asked.size()) * ratio));
+    if (asked.intersects(statusLineArea())) {
+        painter.scale(m_zoom, m_zoom);
+        view::paintStatusLine(painter, m_form, m_shownStatus);
+    }
     ++m_framesDrawn;
 }
 
@@ -214,64 +315,76 @@ void FormWidget::forward(const std::function<void()>& input) {
     } catch (const std::exception& error) {
         // reportHostErrors shows the host's own errors; anything else still must not escape
         // into Qt's event loop.
-        msgInfo("Error", error.what());
+        msgInfo("Error", error.what(), BoxKind::Error);
     }
-    syncNow();
+    // What the input changed shows at once rather than after the event loop's next turn; an
+    // input that changed nothing (a release over the bare page, say) asked for no redraw.
+    if (m_syncPending)
+        syncNow();
+}
+
+// ---- The mouse -------------------------------------------------------------------------
+
+PointerAt FormWidget::pointerAt(QPointF point) const {
+    const QPointF onPage = point / m_zoom;
+    const QPoint pixel(qFloor(onPage.x()), qFloor(onPage.y()));
+    PointerAt at;
+    if (!m_form.pages().empty() && QRect(QPoint(0, 0), view::pageSize(m_form)).contains(pixel)) {
+        Page& shown = m_form.shownPage();
+        const UIObject* under = view::objectAt(shown, pixel);
+        at.object = under ? under->name() : shown.name();
+    }
+    if (const Field* field = m_form.focusedField())
+        at.character = view::caretAt(*field, qRound(onPage.x()), this);
+    return at;
+}
+
+void FormWidget::press(QMouseEvent* event, bool secondOfDouble) {
+    if (event->button() != Qt::LeftButton)
+        return;
+    const PointerAt at = pointerAt(event->position());
+    // Presses on the status line or beside the page are no one's.
+    if (at.object.empty()) {
+        m_pressedHere = false;
+        m_mouseDown = false;
+        return;
+    }
+    m_pressedHere = true;
+    m_mouseDown = true;
+    const Clicks clicks = secondOfDouble ? Clicks::Double : Clicks::Single;
+    const Extend extend = event->modifiers() & Qt::ShiftModifier ? Extend::Yes : Extend::No;
+    forward([this, &at, clicks, extend] { m_form.mouseDown(at, clicks, extend); });
 }
 
 void FormWidget::mousePressEvent(QMouseEvent* event) {
-    m_pressedHere = true;
-    click(event);
+    press(event, false);
 }
 
 void FormWidget::mouseDoubleClickEvent(QMouseEvent* event) {
-    // The second press of a double click is a click of its own, but only when the first
+    // The second press of a double click is a press of its own, but only when the first
     // landed here as well. A double click on an item of the open list picks the item and
     // closes the list with its first press; the second must not reach whatever lay under the
     // list (a page button, say).
     if (m_pressedHere)
-        click(event);
+        press(event, true);
 }
 
-void FormWidget::click(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || m_form.pages().empty())
+void FormWidget::mouseMoveEvent(QMouseEvent* event) {
+    if (!m_mouseDown || !(event->buttons() & Qt::LeftButton))
         return;
-    const QPoint point = event->position().toPoint();
-    if (!QRect(QPoint(0, 0), view::pageSize(m_form)).contains(point))
-        return;
-    for (UIObject* object = view::objectAt(m_form.shownPage(), point); object; object = object->parent()) {
-        switch (object->kind()) {
-        case ObjectKind::Button: {
-            const std::string name = object->name();
-            forward([this, &name] { m_form.click(name); });
-            return;
-        }
-        case ObjectKind::List: {
-            const std::string name = static_cast<List*>(object)->field().name();
-            forward([this, &name] { m_form.dropDown(name); });
-            return;
-        }
-        case ObjectKind::Field: {
-            auto* field = static_cast<Field*>(object);
-            const std::string name = field->name();
-            const bool hadFocus = m_form.focusedField() == field;
-            forward([this, &name] { m_form.clickInto(name); });
-            // A click inside the text of the field that already has focus places the caret;
-            // a click that brings focus leaves the caret where arriving put it.
-            if (hadFocus && m_form.focusedField() == field) {
-                const std::int64_t caret = view::caretAt(*field, point.x(), this);
-                forward([field, caret] { field->setCaret(caret, caret); });
-            }
-            return;
-        }
-        default:
-            break;
-        }
-    }
-    // A click on the bare page or a panel closes an open list, as Escape does.
-    if (m_form.openList())
-        forward([this] { m_form.key(Key::Escape); });
+    const PointerAt at = pointerAt(event->position());
+    forward([this, &at] { m_form.mouseMove(at); });
 }
+
+void FormWidget::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !m_mouseDown)
+        return;
+    m_mouseDown = false;
+    const PointerAt at = pointerAt(event->position());
+    forward([this, &at] { m_form.mouseUp(at); });
+}
+
+// ---- Keys ------------------------------------------------------------------------------
 
 void FormWidget::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
@@ -280,36 +393,46 @@ void FormWidget::focusInEvent(QFocusEvent* event) {
 }
 
 bool FormWidget::focusNextPrevChild(bool) {
-    // Tab and Shift+Tab move focus between the form's fields, which the host decides; they
-    // arrive in keyPressEvent.
+    // Tab and Shift+Tab move focus between the form's fields and buttons, which the host
+    // decides; they arrive in keyPressEvent.
     return false;
 }
 
 namespace {
 
-// The host's name for a Qt key that edits a field or works an open list; nullopt for others.
+// The host's name for a Qt key that is not a typed character; nullopt for others.
 std::optional<Key> hostKey(const QKeyEvent& event) {
     if (event.matches(QKeySequence::SelectAll))
         return Key::SelectAll;
     const Qt::KeyboardModifiers modifiers = event.modifiers();
+    const Qt::KeyboardModifiers commands = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
     // Shift alone extends the selection; with Ctrl, Alt or Meta too the key moves the caret as
     // it did before the Shift keys were known.
-    const bool extend =
-        (modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) ==
-        Qt::ShiftModifier;
+    const bool extend = (modifiers & (Qt::ShiftModifier | commands)) == Qt::ShiftModifier;
+    const bool control = (modifiers & commands) == Qt::ControlModifier;
     switch (event.key()) {
+    case Qt::Key_Tab:
+        return modifiers & Qt::ShiftModifier ? Key::BackTab : Key::Tab;
+    case Qt::Key_Backtab:
+        return Key::BackTab;
     case Qt::Key_Down:
         return (modifiers & Qt::AltModifier) ? Key::AltDown : Key::Down;
     case Qt::Key_Up:
-        return Key::Up;
+        return (modifiers & Qt::AltModifier) ? Key::AltUp : Key::Up;
+    case Qt::Key_F4:
+        return (modifiers & commands) ? std::nullopt : std::optional<Key>(Key::F4);
+    case Qt::Key_PageUp:
+        return Key::PageUp;
+    case Qt::Key_PageDown:
+        return Key::PageDown;
     case Qt::Key_Left:
         return extend ? Key::ShiftLeft : Key::Left;
     case Qt::Key_Right:
         return extend ? Key::ShiftRight : Key::Right;
     case Qt::Key_Home:
-        return extend ? Key::ShiftHome : Key::Home;
+        return control ? Key::CtrlHome : extend ? Key::ShiftHome : Key::Home;
     case Qt::Key_End:
-        return extend ? Key::ShiftEnd : Key::End;
+        return control ? Key::CtrlEnd : extend ? Key::ShiftEnd : Key::End;
     case Qt::Key_Backspace:
         return Key::Backspace;
     case Qt::Key_Delete:
@@ -319,6 +442,8 @@ std::optional<Key> hostKey(const QKeyEvent& event) {
         return Key::Enter;
     case Qt::Key_Escape:
         return Key::Escape;
+    case Qt::Key_Space:
+        return (modifiers & commands) ? std::nullopt : std::optional<Key>(Key::Space);
     default:
         return std::nullopt;
     }
@@ -326,41 +451,44 @@ std::optional<Key> hostKey(const QKeyEvent& event) {
 
 } // namespace
 
+bool FormWidget::clipboardKey(const QKeyEvent& event) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (event.matches(QKeySequence::Copy) || event.matches(QKeySequence::Cut)) {
+        const bool cut = event.matches(QKeySequence::Cut);
+        std::string taken;
+        forward([this, cut, &taken] { taken = cut ? m_form.cut() : m_form.selectedText(); });
+        // Nothing selected leaves the clipboard as it was, as other programs do.
+        if (!taken.empty() && clipboard)
+            clipboard->setText(view::toQString(taken));
+        return true;
+    }
+    if (event.matches(QKeySequence::Paste)) {
+        if (clipboard && m_form.focusedField()) {
+            const std::string text = clipboard->text().toStdString();
+            forward([this, &text] { m_form.paste(text); });
+        }
+        return true;
+    }
+    return false;
+}
+
 void FormWidget::keyPressEvent(QKeyEvent* event) {
-    const Qt::KeyboardModifiers modifiers = event->modifiers();
-    switch (event->key()) {
-    case Qt::Key_Tab:
-        if (modifiers & Qt::ShiftModifier)
-            forward([this] { m_form.backTab(); });
-        else
-            forward([this] { m_form.tab(); });
+    if (zoomKey(*event) || clipboardKey(*event))
         return;
-    case Qt::Key_Backtab:
-        forward([this] { m_form.backTab(); });
-        return;
-    default:
-        break;
-    }
     const std::optional<Key> key = hostKey(*event);
-    const bool withCommandModifier = modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-    auto send = [this](Key pressed) { forward([this, pressed] { m_form.key(pressed); }); };
-    // A dropped-down list takes Up, Down, Enter and Escape whether or not a field has focus:
-    // a button's method opens its list without moving focus (Example 1, say).
-    const bool listKey = key == Key::Up || key == Key::Down || key == Key::Enter || key == Key::Escape;
-    if (listKey && m_form.openList() && !withCommandModifier) {
-        send(*key);
-        return;
-    }
-    // Other keys than these and Tab go to the focused field; with none they have nowhere to go.
-    if (!m_form.focusedField()) {
+    if (key) {
+        // Held, Space repeats: into a field each repeat types a blank, a button stays down.
+        if (*key == Key::Space && event->isAutoRepeat() && m_form.buttonDown())
+            return;
+        if (m_form.takesKey(*key)) {
+            forward([this, pressed = *key] { m_form.keyDown(pressed); });
+            return;
+        }
         QWidget::keyPressEvent(event);
         return;
     }
-    if (key) {
-        send(*key);
-        return;
-    }
-    if (withCommandModifier) {
+    const Qt::KeyboardModifiers commands = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    if ((event->modifiers() & commands) || !m_form.focusedField()) {
         QWidget::keyPressEvent(event);
         return;
     }
@@ -375,6 +503,15 @@ void FormWidget::keyPressEvent(QKeyEvent* event) {
     }
     if (!typed)
         QWidget::keyPressEvent(event);
+}
+
+void FormWidget::keyReleaseEvent(QKeyEvent* event) {
+    // A held key's repeats come as releases and presses; only the last release counts.
+    if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) {
+        forward([this] { m_form.keyUp(Key::Space); });
+        return;
+    }
+    QWidget::keyReleaseEvent(event);
 }
 
 } // namespace ddl

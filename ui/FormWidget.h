@@ -6,16 +6,19 @@
 #include <QWidget>
 
 #include <functional>
+#include <string>
 
 namespace ddl {
 
 class Form;
 class ListPopup;
+struct PointerAt;
 
 // The form on the screen: the shown page and the status line drawn from the object tree, and
 // the open list as a popup over them. It is the form's view (FormView) while it lives, so it
 // learns of every change from the host; all input goes to the host's input operations, and
-// the widget decides nothing about the form itself.
+// the widget decides nothing about the form itself. What it keeps of its own is how large it
+// draws the form (the zoom) and the clipboard.
 class FormWidget : public QWidget, public FormView {
     Q_OBJECT
 public:
@@ -24,8 +27,17 @@ public:
 
     Form& form() const { return m_form; }
     ListPopup& listPopup() const { return *m_popup; }
-    // Frames drawn from the object tree so far (for start-up measurements and tests).
+    // Frames painted so far (for start-up measurements and tests), and how many of them drew
+    // the page anew from the object tree.
     int framesDrawn() const { return m_framesDrawn; }
+    int pageRenders() const { return m_pageRenders; }
+
+    // The whole form, fonts and geometry together, drawn at this factor of its design size.
+    // Ctrl+Plus and Ctrl+Minus step through zoomSteps, Ctrl+0 goes back to 1.
+    qreal zoom() const { return m_zoom; }
+    void setZoom(qreal zoom);
+    static constexpr qreal zoomSteps[] = {0.5,  0.67, 0.75, 0.8, 0.9, 1.0, 1.1,
+                                          1.25, 1.5,  1.75, 2.0, 2.5, 3.0};
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -39,7 +51,7 @@ public:
     void forward(const std::function<void()>& input);
 
     // ---- FormView --------------------------------------------------------------------
-    void msgInfo(const std::string& title, const std::string& text) override;
+    void msgInfo(const std::string& title, const std::string& text, BoxKind kind) override;
     void redraw() override;
     void objectChanged(const UIObject* object) override;
     void statusChanged(const std::string& text) override;
@@ -47,39 +59,66 @@ public:
     void listOpened(List& list) override;
     void listClosed(List& list) override;
     void listItemsChanged(const List& list, std::int64_t first, std::int64_t last) override;
-    void focusChanged(Field* field) override;
+    void focusChanged(UIObject* object) override;
     void objectCreated(UIObject& object) override;
     void objectDeleted(const std::string& name) override;
+    std::int64_t listPageRows(const List& list) const override;
+
+signals:
+    void zoomChanged(qreal zoom);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
 private:
     void requestSync();
-    // A press on the page: a button, a field, an arrow, or the bare page.
-    void click(QMouseEvent* event);
-    // Draws the dirty part of the page and the status line into the frame: all of it when
-    // anything may have changed, else only the rectangle of what changed.
+    // Where a point of the widget lies for the host: the object under it and the gap of the
+    // focused field's text nearest to it.
+    PointerAt pointerAt(QPointF point) const;
+    // The mouse's left button went down on the page (a second press of a double click:
+    // Clicks::Double).
+    void press(QMouseEvent* event, bool secondOfDouble);
+    // Ctrl+Plus, Ctrl+Minus, Ctrl+0; Ctrl+C, Ctrl+X, Ctrl+V. True when the key was one.
+    bool zoomKey(const QKeyEvent& event);
+    bool clipboardKey(const QKeyEvent& event);
+    // Draws the page into the frame: all of it when anything may have changed, else only the
+    // rectangle of what changed.
     void renderFrame(qreal ratio);
-    // The next frame must draw `rect` (pixels) anew; an empty rect means all of it.
+    // The next frame must draw `rect` (page pixels) anew; a null rect means all of it.
     void markDirty(const QRect& rect);
+    // A rectangle of the page in the widget, at its zoom.
+    QRect zoomed(const QRect& page) const;
+    // The status line's rectangle in the widget.
+    QRect statusLineArea() const;
 
     Form& m_form;
     FormView* m_previousView;
     ListPopup* m_popup;
+    qreal m_zoom = 1.0;
+    // The page as last drawn; the status line is drawn on its own, from m_shownStatus.
     QImage m_frame;
+    // What the next render draws again: nothing unless m_frameDirty; all of it while
+    // m_dirtyRect is null; and whether the last render drew all of it.
     bool m_frameDirty = true;
-    // The part of the frame to draw anew while m_frameDirty; null for all of it.
     QRect m_dirtyRect;
+    bool m_wholeRendered = true;
     bool m_syncPending = false;
-    // Whether the last press of the mouse came to the page rather than to the open list.
+    std::string m_shownStatus;
+    // Whether the last press of the mouse came to the page rather than to the open list or a
+    // box (so that the second press of a double click belongs to the page too), and whether
+    // the mouse button is down from it (its moves and its release go to the host).
     bool m_pressedHere = false;
+    bool m_mouseDown = false;
     int m_framesDrawn = 0;
+    int m_pageRenders = 0;
 };
 
 } // namespace ddl

@@ -5,8 +5,10 @@
 #include "ui/PagePainter.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -28,6 +30,7 @@ ListPopup::ListPopup(QWidget* parent) : QListView(parent), m_model(new ListModel
     setLineWidth(1);
     setAutoFillBackground(true);
     setFont(view::fontFor(fieldValueStyle(), this));
+    // One item or the other may not fit even the window; it ends in an ellipsis.
     // The current item looks the same whether or not the window is active, and like the
     // selected text of a field.
     QPalette colours = palette();
@@ -50,7 +53,13 @@ void ListPopup::itemsChanged(std::int64_t first, std::int64_t last) {
     m_model->itemsChanged(first, last);
 }
 
-void ListPopup::present(const List* list, QSize viewSize) {
+void ListPopup::present(const List* list, QSize viewSize, qreal zoom) {
+    if (zoom != m_zoom) {
+        m_zoom = zoom;
+        QFont zoomed = view::fontFor(fieldValueStyle(), this);
+        zoomed.setPointSizeF(zoomed.pointSizeF() * zoom);
+        setFont(zoomed);
+    }
     if (list != m_model->list())
         m_model->setList(list);
     else
@@ -73,8 +82,50 @@ void ListPopup::followSelection(const List& list) {
     }
 }
 
+int ListPopup::visibleRows() const {
+    const int rowHeight = m_model->rowCount() > 0 ? sizeHintForRow(0) : 0;
+    if (rowHeight <= 0)
+        return maxRows;
+    return std::max(1, viewport()->height() / rowHeight);
+}
+
+int ListPopup::widthNeeded(const List& list) const {
+    const auto& items = list.items();
+    const QFontMetrics metrics(font());
+    int widest = 0;
+    const auto measure = [&](std::size_t item) {
+        widest = std::max(widest, metrics.horizontalAdvance(view::toQString(items[item])));
+    };
+    // A long list is measured on a sample, so that opening a million items stays quick: items
+    // spread evenly over the whole list, the last one, and those around the current item (the
+    // rows seen first).
+    constexpr std::size_t sampleSize = 512;
+    if (items.size() <= sampleSize) {
+        for (std::size_t item = 0; item < items.size(); ++item)
+            measure(item);
+    } else {
+        const std::size_t stride = items.size() / sampleSize;
+        for (std::size_t item = 0; item < items.size(); item += stride)
+            measure(item);
+        measure(items.size() - 1);
+        const auto current = static_cast<std::size_t>(
+            std::clamp<std::int64_t>(list.selection() - 1, 0, static_cast<std::int64_t>(items.size()) - 1));
+        const std::size_t from = current > std::size_t(maxRows) ? current - maxRows : 0;
+        for (std::size_t item = from; item < std::min(items.size(), current + maxRows + 1); ++item)
+            measure(item);
+    }
+    // The item view's text margins on both sides, as its delegate draws them.
+    const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    const int scrollBar =
+        m_model->rowCount() > maxRows ? style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this) : 0;
+    return widest + margins + scrollBar + 2 * frameWidth();
+}
+
 QRect ListPopup::placeFor(const List& list, QSize viewSize) const {
-    const QRect field = view::pixelRect(list.field().pageRect());
+    const QRect onPage = view::pixelRect(list.field().pageRect());
+    const QRect field(
+        QPoint(qRound(onPage.left() * m_zoom), qRound(onPage.top() * m_zoom)),
+        QPoint(qRound((onPage.right() + 1) * m_zoom) - 1, qRound((onPage.bottom() + 1) * m_zoom) - 1));
     const int rowHeight =
         std::max(1, m_model->rowCount() > 0 ? sizeHintForRow(0) : fontMetrics().height() + 2);
     const int chrome = 2 * frameWidth();
@@ -87,7 +138,8 @@ QRect ListPopup::placeFor(const List& list, QSize viewSize) const {
         rows = std::min(wanted, above);
         top = field.top() - rows * rowHeight - chrome;
     }
-    const int width = std::max(field.width(), 60);
+    const int width = std::min(std::max({field.width(), qRound(60 * m_zoom), widthNeeded(list)}),
+                               std::max(1, viewSize.width()));
     const int left = std::clamp(field.left(), 0, std::max(0, viewSize.width() - width));
     return QRect(left, top, width, rows * rowHeight + chrome);
 }

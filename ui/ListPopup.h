@@ -19,15 +19,19 @@ class ListPopup : public QListView {
 public:
     explicit ListPopup(QWidget* parent = nullptr);
 
-    // Shows `list` with its current item in view, placed inside a view of `viewSize`
-    // pixels: below the field, as wide as the field, up to `maxRows` rows high; above the
-    // field when too few rows fit below. nullptr empties the popup.
-    void present(const List* list, QSize viewSize);
+    // Shows `list` with its current item in view, placed inside a view of `viewSize` pixels
+    // drawn at `zoom`: below the field, up to `maxRows` rows high, above the field when too
+    // few rows fit below; as wide as its widest item needs (measured on a sample of a long
+    // list), at least as wide as the field and at most as wide as the view, moved left to
+    // stay inside it. nullptr empties the popup.
+    void present(const List* list, QSize viewSize, qreal zoom = 1.0);
     const List* list() const;
     // The host changed items `first` to `last` (from 1) of the shown list; the next present()
     // shows them.
     void itemsChanged(std::int64_t first, std::int64_t last);
     static constexpr int maxRows = 8;
+    // The rows shown at once: Page Up and Page Down move by that many.
+    int visibleRows() const;
 
 signals:
     // The user clicked item `item` (from 1).
@@ -43,9 +47,13 @@ protected:
 
 private:
     QRect placeFor(const List& list, QSize viewSize) const;
+    // The width in pixels that the widest of the measured items needs, frame, margins and
+    // scroll bar included.
+    int widthNeeded(const List& list) const;
     void followSelection(const List& list);
 
     ListModel* m_model;
+    qreal m_zoom = 1.0;
 };
 
 } // namespace ddl

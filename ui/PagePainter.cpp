@@ -34,6 +34,7 @@ const QColor faceShadow(128, 128, 128);
 const QColor outlineColor(0, 0, 0);
 const QColor fieldOutlineColor(64, 64, 64);
 const QColor caretColor(0, 0, 0);
+const QColor focusColor(0, 0, 0);
 
 // Inner padding of a field's text, in pixels.
 constexpr int textPadding = 3;
@@ -171,6 +172,21 @@ void buttonFace(QPainter& p, const QRect& r, Face face = Face::Raised) {
     p.fillRect(QRect(inner.right(), inner.top(), 1, inner.height()), bottomRight);
 }
 
+// A dotted one-pixel rectangle just inside `r`: the focused field or button. Drawn dot by dot
+// so that it stays one pixel of alternating ink at any scale.
+void focusFrame(QPainter& p, const QRect& r) {
+    if (r.width() <= 2 || r.height() <= 2)
+        return;
+    for (int x = r.left(); x <= r.right(); x += 2) {
+        p.fillRect(QRect(x, r.top(), 1, 1), focusColor);
+        p.fillRect(QRect(x, r.bottom(), 1, 1), focusColor);
+    }
+    for (int y = r.top(); y <= r.bottom(); y += 2) {
+        p.fillRect(QRect(r.left(), y, 1, 1), focusColor);
+        p.fillRect(QRect(r.right(), y, 1, 1), focusColor);
+    }
+}
+
 // ---- One painter per kind --------------------------------------------------------------
 
 // The field whose text an object shows: a drop-down field itself, or the labeled field that
@@ -289,22 +305,20 @@ void paintText(QPainter& p, const Text& text) {
         return;
     p.setFont(fontFor(style, p.device()));
     p.setPen(toQColor(style.color));
-    // A button's label stands centred in its button and wraps inside it. Other texts start
-    // at their top-left corner; they wrap only where their rectangle is high enough for more
-    // than one line, and a one-line text that runs a little past its rectangle is drawn
-    // whole rather than broken or cut (the design's widths were measured with other fonts).
+    // A button's label stands centred in its own rectangle. Texts wrap only where their
+    // rectangle is high enough for more than one line, and then within its width; a one-line
+    // text that runs a little past its rectangle is drawn whole rather than broken or cut (the
+    // design's widths were measured with other fonts). Other texts start at their top-left
+    // corner.
     const bool buttonLabel = text.parent() && text.parent()->kind() == ObjectKind::Button;
     const QFontMetricsF metrics(p.font(), p.device());
-    int flags = Qt::TextDontClip;
+    int flags = Qt::TextDontClip | (buttonLabel ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignTop);
+    if (r.height() >= 2 * metrics.lineSpacing() - 1)
+        flags |= Qt::TextWordWrap;
     QRect bounds = r;
-    if (buttonLabel) {
-        flags |= Qt::AlignCenter | Qt::TextWordWrap;
-        bounds = pixelRect(text.parent()->pageRect()).adjusted(2, 1, -2, -1);
-    } else {
-        flags |= Qt::AlignLeft | Qt::AlignTop;
-        if (r.height() >= 2 * metrics.lineSpacing() - 1)
-            flags |= Qt::TextWordWrap;
-    }
+    // A button held down shows its label moved with its face.
+    if (buttonLabel && text.parent() == text.form().buttonDown())
+        bounds.translate(1, 1);
     const QString shown = toQString(text.text());
     // Laying a text out is most of the cost of drawing the page, so when only a part of the
     // page is drawn again, a text that reaches nowhere into it is not drawn at all.
@@ -374,7 +388,8 @@ void paintObject(QPainter& p, const UIObject& object) {
         paintBox(p, object);
         break;
     case ObjectKind::Button:
-        buttonFace(p, pixelRect(object.pageRect()));
+        buttonFace(p, pixelRect(object.pageRect()),
+                   object.form().buttonDown() == &object ? Face::Pressed : Face::Raised);
         break;
     case ObjectKind::EditRegion:
         paintEditRegion(p, object);
@@ -391,9 +406,20 @@ void paintObject(QPainter& p, const UIObject& object) {
     }
     for (const auto& child : object.children())
         paintObject(p, *child);
+    // Over what the object holds (a button's label, a labeled field's edit region).
+    if (object.form().focusedObject() == &object) {
+        if (object.kind() == ObjectKind::Button) // inside the face's light and dark edges
+            focusFrame(p, pixelRect(object.pageRect()).adjusted(3, 3, -3, -3));
+        else if (static_cast<const Field&>(object).list()) // around the text, left of the arrow
+            focusFrame(p, textArea(object, static_cast<const Field&>(object)));
+        else
+            focusFrame(p, pixelRect(object.pageRect()).adjusted(1, 1, -1, -1));
+    }
 }
 
-void paintStatusLine(QPainter& p, const Form& form) {
+} // namespace
+
+void paintStatusLine(QPainter& p, const Form& form, const std::string& text) {
     const QRect r = statusLineRect(form);
     p.fillRect(r, faceColor);
     p.fillRect(QRect(r.left(), r.top(), r.width(), 1), faceShadow);
@@ -404,14 +430,12 @@ void paintStatusLine(QPainter& p, const Form& form) {
     style.italic = false;
     p.setFont(fontFor(style, p.device()));
     p.setPen(outlineColor);
-    p.drawText(well.adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, toQString(form.status()));
+    p.drawText(well.adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, toQString(text));
 }
-
-} // namespace
 
 // ---- The view --------------------------------------------------------------------------
 
-void paintView(QPainter& p, const Form& form) {
+void paintPage(QPainter& p, const Form& form) {
     const QRect page(QPoint(0, 0), pageSize(form));
     p.save();
     p.setRenderHint(QPainter::TextAntialiasing, true);
@@ -421,7 +445,11 @@ void paintView(QPainter& p, const Form& form) {
     if (!form.pages().empty())
         paintObject(p, form.shownPage());
     p.restore();
-    paintStatusLine(p, form);
+}
+
+void paintView(QPainter& p, const Form& form) {
+    paintPage(p, form);
+    paintStatusLine(p, form, form.status());
 }
 
 // ---- Hit testing -----------------------------------------------------------------------

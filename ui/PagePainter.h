@@ -59,8 +59,13 @@ QFont fontFor(const TextStyle& style, const QPaintDevice* device);
 // ---- Painting --------------------------------------------------------------------------
 
 // The shown page and the status line, in pixels from the top-left of the view. The open
-// list is a widget of its own (ListPopup) drawn over this.
+// list is a widget of its own (ListPopup) drawn over this. The focused field or button has a
+// dotted frame just inside it; a button held down is drawn pressed in.
 void paintView(QPainter& painter, const Form& form);
+// The two parts on their own: the page, and the status line showing `text` (the window shows
+// each message at once, while the rest of a method's changes wait for its end).
+void paintPage(QPainter& painter, const Form& form);
+void paintStatusLine(QPainter& painter, const Form& form, const std::string& text);
 
 // ---- Hit testing -----------------------------------------------------------------------
 

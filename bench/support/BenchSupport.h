@@ -29,8 +29,8 @@ std::size_t heapBytesInUse();
 
 class ErrorWatch : public FormView {
 public:
-    void msgInfo(const std::string& title, const std::string& text) override {
-        if (title == "Error")
+    void msgInfo(const std::string&, const std::string& text, BoxKind kind) override {
+        if (kind == BoxKind::Error)
             lastError = text;
     }
     std::string lastError;

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-// Sections: error wording; property readers; kinds and styles; the loader.
+// Sections: error wording; reading the JSON; property readers; kinds and styles; the loader.
 
 namespace ddl {
 
@@ -42,6 +42,128 @@ public:
 private:
     std::string m_label;
 };
+
+// ---- Reading the JSON ------------------------------------------------------------------
+
+// Where the JSON reader is in the design while it reads: the object of "objects" (its place,
+// and its name once read) or the form, and the property. A value the reader itself refuses (a
+// number too large for a double, a syntax error) is then reported at its object and property,
+// as every other fault of a design is.
+class ReadPlace {
+public:
+    bool note(Json::parse_event_t event, const Json& parsed) {
+        switch (event) {
+        case Json::parse_event_t::object_start:
+        case Json::parse_event_t::array_start:
+            countItem();
+            m_levels.push_back({event == Json::parse_event_t::array_start, 0, {}, {}});
+            break;
+        case Json::parse_event_t::object_end:
+        case Json::parse_event_t::array_end:
+            if (!m_levels.empty())
+                m_levels.pop_back();
+            break;
+        case Json::parse_event_t::key:
+            if (!m_levels.empty())
+                m_levels.back().key = parsed.get<std::string>();
+            break;
+        case Json::parse_event_t::value:
+            countItem();
+            if (!m_levels.empty() && !m_levels.back().array && m_levels.back().key == "name" &&
+                parsed.is_string())
+                m_levels.back().name = parsed.get<std::string>();
+            break;
+        }
+        return true;
+    }
+
+    // "object 3", "object \"Panel\": property \"w\"", "form: property \"width\"", or "" at the
+    // design's own level.
+    std::string describe() const {
+        auto property = [](const Level& level) {
+            return level.key.empty() ? std::string() : ": property " + inQuotes(level.key);
+        };
+        if (m_levels.size() >= 2 && !m_levels[1].array && m_levels[0].key == "form")
+            return (m_levels[1].name.empty() ? "form" : "form " + inQuotes(m_levels[1].name)) +
+                   property(m_levels[1]);
+        if (m_levels.size() >= 2 && m_levels[1].array && m_levels[0].key == "objects") {
+            // A value that is not an object is counted once it is read; a failing one was not.
+            if (m_levels.size() == 2)
+                return "object " + std::to_string(m_levels[1].items + 1);
+            if (m_levels[2].array)
+                return "object " + std::to_string(m_levels[1].items);
+            const Level& object = m_levels[2];
+            return (object.name.empty() ? "object " + std::to_string(m_levels[1].items)
+                                        : "object " + inQuotes(object.name)) +
+                   property(object);
+        }
+        if (!m_levels.empty() && !m_levels[0].key.empty())
+            return "the design's property " + inQuotes(m_levels[0].key);
+        return "";
+    }
+
+private:
+    struct Level {
+        bool array;
+        std::size_t items; // items begun so far, in an array
+        std::string key;   // the property being read, in an object
+        std::string name;  // the object's "name", once read
+    };
+    void countItem() {
+        if (!m_levels.empty() && m_levels.back().array)
+            ++m_levels.back().items;
+    }
+    std::vector<Level> m_levels;
+};
+
+// The reader's own words without its "[json.exception.…] " tag, the text it read quoted by
+// the one quoting rule: it may be a number of a thousand digits or bytes that are not UTF-8.
+std::string readerReason(const Json::exception& error) {
+    std::string_view what = error.what();
+    if (const std::size_t tagEnd = what.find("] "); tagEnd != std::string_view::npos)
+        what.remove_prefix(tagEnd + 2);
+    // "… parsing '<text>'" or "…; last read: '<text>'", maybe followed by "; expected '}'".
+    std::size_t open = std::string_view::npos;
+    for (const std::string_view marker : {"last read: '", "parsing '"})
+        if (open == std::string_view::npos && what.find(marker) != std::string_view::npos)
+            open = what.find(marker) + marker.size();
+    if (open == std::string_view::npos)
+        return std::string(what);
+    std::size_t close = what.find("'; expected ", open);
+    if (close == std::string_view::npos)
+        close = what.rfind('\'');
+    if (close == std::string_view::npos || close < open)
+        return std::string(what);
+    return std::string(what.substr(0, open - 1)) + inQuotes(what.substr(open, close - open)) +
+           std::string(what.substr(close + 1));
+}
+
+Json readDesign(std::string_view designJson) {
+    std::string firstReason;
+    try {
+        return Json::parse(designJson);
+    } catch (const Json::exception& error) {
+        firstReason = readerReason(error);
+    }
+    // Only a design that cannot be read pays for following the place: read it again so.
+    ReadPlace place;
+    try {
+        [[maybe_unused]] const Json again =
+            Json::parse(designJson, [&place](int, Json::parse_event_t event, Json& parsed) {
+                return place.note(event, parsed);
+            });
+    } catch (const Json::out_of_range& error) {
+        // Only a number beyond a double's range gets here: nothing the form could use.
+        const std::string where = place.describe();
+        fail((where.empty() ? "the design" : where) + " holds a number out of range (" + readerReason(error) +
+             ")");
+    } catch (const Json::exception& error) {
+        const std::string where = place.describe();
+        fail("the design is not valid JSON" + (where.empty() ? "" : " at " + where) + ": " +
+             readerReason(error));
+    }
+    fail("the design is not valid JSON: " + firstReason);
+}
 
 // ---- Property readers ------------------------------------------------------------------
 
@@ -250,12 +372,7 @@ void loadObject(Form& form, const std::string& formName, const Json& entry, std:
 } // namespace
 
 void loadDesign(Form& form, std::string_view designJson) {
-    Json design;
-    try {
-        design = Json::parse(designJson);
-    } catch (const Json::parse_error& error) {
-        fail(std::string("the design is not valid JSON: ") + error.what());
-    }
+    const Json design = readDesign(designJson);
     if (!design.is_object())
         fail("the design must be a JSON object with \"form\" and \"objects\"");
 

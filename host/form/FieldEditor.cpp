@@ -24,6 +24,11 @@ void FieldEditor::insert(std::string_view text) {
     replace(selectionStart(), selectionEnd(), text);
 }
 
+void FieldEditor::selectWord(std::size_t offset) {
+    const auto [start, end] = wordAt(m_text, std::min(offset, m_text.size()));
+    moveCaret(end, start);
+}
+
 void FieldEditor::replace(std::size_t from, std::size_t to, std::string_view text) {
     m_text.replace(from, to - from, text);
     m_caret = m_anchor = from + text.size();
@@ -63,9 +68,11 @@ FieldEditor::Change FieldEditor::key(Key key) {
         return Change::Moved;
     }
     case Key::Home:
+    case Key::CtrlHome:
         moveCaret(0, 0);
         return Change::Moved;
     case Key::End:
+    case Key::CtrlEnd:
         moveCaret(last, last);
         return Change::Moved;
     case Key::ShiftLeft:
@@ -88,6 +95,11 @@ FieldEditor::Change FieldEditor::key(Key key) {
     case Key::Enter:
     case Key::Escape:
     case Key::AltDown:
+    case Key::AltUp:
+    case Key::F4:
+    case Key::PageUp:
+    case Key::PageDown:
+    case Key::Space:
     case Key::Tab:
     case Key::BackTab:
         return Change::None;

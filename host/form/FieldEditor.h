@@ -29,6 +29,9 @@ public:
     std::size_t anchor() const { return m_anchor; }
     std::size_t selectionStart() const { return std::min(m_caret, m_anchor); }
     std::size_t selectionEnd() const { return std::max(m_caret, m_anchor); }
+    std::string_view selectedText() const {
+        return std::string_view(m_text).substr(selectionStart(), selectionEnd() - selectionStart());
+    }
 
     // Replaces the whole text; the caret goes to the end and nothing is selected.
     void setText(std::string text);
@@ -37,10 +40,14 @@ public:
     void select(std::size_t caret, std::size_t anchor);
     // Typed text replaces the selection, or goes in at the caret; the caret follows it.
     void insert(std::string_view text);
+    // Selects the word at `offset` (a code-point boundary), as a double click does; the caret
+    // goes to its end.
+    void selectWord(std::size_t offset);
 
     // The editing keys. Left and Right step over one character as the user sees it ("e" with
     // a combining accent is one step) and collapse a selection to its start or its end; the
-    // Shift keys move the caret and keep the anchor; Home, End and SelectAll go to the ends.
+    // Shift keys move the caret and keep the anchor; Home, End (with Ctrl or without) and
+    // SelectAll go to the ends.
     // Delete removes the selection or the character after the caret, whole; Backspace
     // removes the selection or the one code point before the caret, so that an accent typed
     // after its letter can be taken back alone. The other keys change nothing here.

@@ -93,7 +93,10 @@ const std::string& Form::status() const {
 }
 
 void Form::msgInfo(std::string_view title, std::string_view text) {
-    core().showBox(title, text);
+    core().showBox(title, text, BoxKind::Information);
+}
+void Form::showError(std::string_view text) {
+    core().showBox("Error", text, BoxKind::Error);
 }
 
 void Form::delayScreenUpdates(Hold hold) {
@@ -115,8 +118,14 @@ Page& Form::shownPage() const {
         return *shown;
     throw HostError("shownPage", "the form " + name() + " has no pages");
 }
-Field* Form::focusedField() const {
+UIObject* Form::focusedObject() const {
     return core().focus();
+}
+Field* Form::focusedField() const {
+    return core().focusedField();
+}
+Button* Form::buttonDown() const {
+    return core().buttonDown();
 }
 List* Form::openList() const {
     return core().openList();
@@ -132,7 +141,7 @@ void reportHostErrors(Form& form, const std::function<void()>& body) {
     try {
         body();
     } catch (const HostError& error) {
-        form.msgInfo("Error", error.what());
+        form.showError(error.what());
     }
 }
 

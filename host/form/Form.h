@@ -24,6 +24,17 @@ class FormView;
 enum class ObjectTool { FieldTool };
 enum class Hold { No, Yes };
 
+// Where the pointer is, as a view finds it: the name of the topmost object under it (an object
+// of the shown page, the shown page itself over its bare ground, "" off the page), and the gap
+// between characters (from 0) of the focused field's text that is nearest to it.
+struct PointerAt {
+    std::string object;
+    std::int64_t character = 0;
+};
+enum class Clicks { Single, Double };
+// Extend::Yes: Shift is held, and a press in the focused field extends its selection.
+enum class Extend { No, Yes };
+
 class Form : public UIObject {
 public:
     Form(std::string name, DataServices& data);
@@ -71,6 +82,8 @@ public:
     const std::string& status() const;
     // msgInfo: a modal information box.
     void msgInfo(std::string_view title, std::string_view text);
+    // A host error's box: titled "Error", shown as an error rather than as information.
+    void showError(std::string_view text);
     // delayScreenUpdates: Yes holds redraws, No releases them.
     void delayScreenUpdates(Hold hold);
     bool redrawsHeld() const;
@@ -83,6 +96,10 @@ public:
     // it (the fields it created are deleted, the tables it added to the data model removed,
     // a redraw hold it set released); then the error shows as a box titled "Error" and the
     // form goes on.
+    //
+    // Focus rests on a field or a button of the shown page, or on nothing. Tab and Shift+Tab
+    // visit the page's fields and buttons in design order, the page's own buttons last; a
+    // click on a button presses it and leaves focus where it was.
 
     void click(std::string_view button);    // press a button
     void clickInto(std::string_view field); // focus moves there (a refusal keeps it)
@@ -91,14 +108,49 @@ public:
     // Moves focus to `target` (nullptr: no field): canDepart, depart, arrive. False when refused.
     bool moveFocus(Field* target);
     void typeChar(std::string_view character); // one character: keyChar, then the default
+    // One keystroke: keyDown, then keyUp.
     void key(Key key);
+    // A key goes down: it does its work now, except Space on a focused button, which holds the
+    // button down (drawn pressed in) until the key comes up and then presses it.
+    void keyDown(Key key);
+    void keyUp(Key key);
+    // Whether `key` has somewhere to go now: the open list, or the focused field or button
+    // (a button takes Space and Enter). A view sends the host only such keys and leaves the
+    // others to its toolkit.
+    bool takesKey(Key key) const;
     void dropDown(std::string_view field); // click the field's arrow
     void pick(std::int64_t item);          // click item N of the open list
+
+    // The mouse's left button: down, moved while down, up. A button is pressed when the mouse
+    // comes up over it after going down on it, and is drawn pressed in while the pointer is
+    // over it in between. In the focused field a press puts the caret at the pointer (Shift:
+    // extends the selection to it), a drag selects, a double press selects a word; a press
+    // that brings focus to a field leaves the caret where arriving put it. A press on a
+    // field's arrow opens its list, or closes it when open; one on the bare page closes the
+    // open list. Either close puts back the item that was current when the list opened.
+    void mouseDown(const PointerAt& at, Clicks clicks = Clicks::Single, Extend extend = Extend::No);
+    void mouseMove(const PointerAt& at);
+    void mouseUp(const PointerAt& at);
+
+    // The clipboard is the view's; these are the focused field's side of it. selectedText is
+    // what a copy takes ("" when nothing is selected or no field has focus); cut takes it and
+    // removes it from the field. A paste is typing: each character of `text` is one keyChar
+    // in turn, up to the first line break; other control characters are left out. Text that
+    // is not UTF-8 is a HostError and nothing is typed.
+    std::string selectedText() const;
+    std::string cut();
+    void paste(std::string_view text);
 
     // ---- State for views ---------------------------------------------------------------
 
     Page& shownPage() const;
+    // The field or button that has focus; nullptr for none.
+    UIObject* focusedObject() const;
+    // The focused object when it is a field.
     Field* focusedField() const;
+    // The button drawn pressed in: held down by the mouse with the pointer over it, or by
+    // Space. nullptr for none.
+    Button* buttonDown() const;
     List* openList() const;
     void setView(FormView* view);
     FormView* view() const;

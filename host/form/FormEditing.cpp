@@ -1,11 +1,13 @@
-// Keys and typed characters: which object a key goes to, the keyChar event with its inline
-// completion, and the editing keys of the focused field. The text itself is edited by the
+// Keys and typed characters: which object a key goes to (the open list, the focused field or
+// the focused button), the keyChar event with its inline completion, the editing keys of the
+// focused field, and the field's side of the clipboard. The text itself is edited by the
 // field's FieldEditor.
 
 #include "host/form/internal/FormCore.h"
 
 #include "host/text/HostError.h"
 #include "host/text/Text.h"
+#include "host/text/TextPositions.h"
 
 namespace ddl {
 
@@ -22,8 +24,11 @@ bool isOneTypedCharacter(std::string_view text) {
     return !(length == 1 && isControlCharacter(static_cast<unsigned char>(text[0])));
 }
 
-bool isListKey(Key key) {
-    return key == Key::Up || key == Key::Down || key == Key::Enter || key == Key::Escape;
+// The characters that end a line: a paste stops at the first of them, as a field holds one
+// line. CR, LF, NEL, and the Unicode line and paragraph separators.
+bool isLineBreak(std::string_view character) {
+    return character == "\r" || character == "\n" || character == "\u0085" || character == "\u2028" ||
+           character == "\u2029";
 }
 
 } // namespace
@@ -31,6 +36,8 @@ bool isListKey(Key key) {
 void FormCore::typeChar(Field& field, std::string_view character) {
     if (!isOneTypedCharacter(character))
         throw HostError("type", inQuotes(character) + " is not one character that can be typed");
+    // The text changes, and the list's selection follows it: that is the item Escape keeps.
+    m_browsed = false;
     KeyEvent event(field, std::string(character),
                    [this, &field, character] { defaultKeyChar(field, character); });
     const Methods* own = methodsOf(field);
@@ -48,7 +55,7 @@ void FormCore::typeChar(Field& field, std::string_view character) {
 }
 
 void FormCore::fieldKey(Field& field, Key key) {
-    if (key == Key::AltDown) {
+    if (key == Key::AltDown || key == Key::F4) {
         if (List* own = field.list())
             openList(*own);
         return;
@@ -62,10 +69,61 @@ void FormCore::fieldKey(Field& field, Key key) {
         requestRedraw(&field);
         return;
     case FieldEditor::Change::Edited:
+        m_browsed = false;
         requestRedraw(&field);
         followSelection(field);
         return;
     }
+}
+
+void FormCore::keyDown(Key key) {
+    if (key == Key::Tab || key == Key::BackTab) {
+        tabStep(key == Key::Tab ? +1 : -1);
+        return;
+    }
+    // A dropped-down list takes its keys, whichever field it belongs to.
+    if (m_openList && isListKey(key)) {
+        listKey(*m_openList, key);
+        return;
+    }
+    if (m_focus && m_focus->kind() == ObjectKind::Button) {
+        auto& button = static_cast<Button&>(*m_focus);
+        if (key == Key::Enter) {
+            pushButton(button);
+        } else if (key == Key::Space) {
+            // Pressed when the key comes up, as a click is when the mouse comes up.
+            m_held = &button;
+            m_heldBy = HeldBy::Space;
+            m_heldOver = true;
+            requestRedraw();
+        }
+        return; // a button has no text for the editing keys
+    }
+    switch (key) {
+    case Key::Up:
+    case Key::Down:
+    case Key::PageUp:
+    case Key::PageDown:
+    case Key::Enter:
+    case Key::Escape:
+    case Key::AltUp:
+        return; // keys for an open list, and none is open
+    case Key::Space:
+        typeChar(focusedOrFail("key"), " ");
+        return;
+    default:
+        fieldKey(focusedOrFail("key"), key);
+        return;
+    }
+}
+
+void FormCore::keyUp(Key key) {
+    if (key != Key::Space || !m_held || m_heldBy != HeldBy::Space)
+        return;
+    Button& button = *m_held;
+    releaseHeld();
+    if (m_focus == &button && onShownPage(button))
+        pushButton(button);
 }
 
 void Form::typeChar(std::string_view character) {
@@ -74,18 +132,78 @@ void Form::typeChar(std::string_view character) {
 }
 
 void Form::key(Key pressed) {
-    core().input([this, pressed] {
-        if (pressed == Key::Tab || pressed == Key::BackTab) {
-            core().tabStep(pressed == Key::Tab ? +1 : -1);
-        } else if (isListKey(pressed)) {
-            // A dropped-down list takes these keys, whichever field it belongs to; with none
-            // open they do nothing.
-            if (List* open = core().openList())
-                core().listKey(*open, pressed);
-        } else {
-            core().fieldKey(core().focusedOrFail("key"), pressed);
-        }
+    keyDown(pressed);
+    keyUp(pressed);
+}
+
+void Form::keyDown(Key pressed) {
+    core().input([this, pressed] { core().keyDown(pressed); });
+}
+
+bool Form::takesKey(Key key) const {
+    if (key == Key::Tab || key == Key::BackTab)
+        return true;
+    if (core().openList() && FormCore::isListKey(key))
+        return true;
+    const UIObject* focused = core().focus();
+    if (!focused)
+        return false;
+    if (focused->kind() == ObjectKind::Button)
+        return key == Key::Enter || key == Key::Space;
+    return true;
+}
+
+void Form::keyUp(Key released) {
+    core().input([this, released] { core().keyUp(released); });
+}
+
+// ---- The clipboard ---------------------------------------------------------------------
+
+std::string Form::selectedText() const {
+    const Field* field = core().focusedField();
+    return field ? std::string(field->editor().selectedText()) : std::string();
+}
+
+std::string Form::cut() {
+    Field* field = core().focusedField();
+    std::string taken = selectedText();
+    if (!field || taken.empty())
+        return taken;
+    core().input([this, field] {
+        // Delete removes the selection, and the list's selection follows what is left. The
+        // field may have gone while the cut waited for a method to end.
+        if (!core().isDeleted(field) && core().focusedField() == field)
+            core().fieldKey(*field, Key::Delete);
     });
+    return taken;
+}
+
+void Form::paste(std::string_view text) {
+    std::optional<std::vector<std::string>> characters = typedCharacters(text);
+    if (!characters)
+        throw HostError("paste", "the text is not valid UTF-8");
+    std::vector<std::string> keys;
+    for (std::string& character : *characters) {
+        if (isLineBreak(character))
+            break;
+        // A tab, say: no key of it is typed into a one-line field.
+        if (!isControlCharacter(static_cast<unsigned char>(character.front())))
+            keys.push_back(std::move(character));
+    }
+    // Each character is typed as the user types it, as an input of its own: a keyChar method
+    // may move focus on the way, and the rest then goes to the field that has focus, and
+    // nowhere once none has.
+    bool first = true;
+    for (std::string& key : keys) {
+        core().input([this, first, typed = std::move(key)] {
+            Field* field = first ? &core().focusedOrFail("paste") : core().focusedField();
+            if (field)
+                core().typeChar(*field, typed);
+        });
+        first = false;
+    }
+    if (keys.empty())
+        core().input([this] { core().focusedOrFail("paste"); });
 }
 
 } // namespace ddl

@@ -62,6 +62,8 @@ private:
 void FormCore::runMethod(UIObject& object, EventKind kind, const std::function<void()>& call) {
     if (m_view)
         m_view->eventRun(object, eventName(kind));
+    // What a method does to the open list stands: Escape goes back no further than that.
+    m_browsed = false;
     MethodRun run;
     run.tablesBefore = m_data.dataModel().tables();
     run.heldBefore = m_hold;
@@ -72,7 +74,7 @@ void FormCore::runMethod(UIObject& object, EventKind kind, const std::function<v
         // The error ends the method, not the form: the form's structure goes back to how the
         // method found it, then the user sees the error and goes on.
         undo(run);
-        showBox("Error", error.what());
+        showBox("Error", error.what(), BoxKind::Error);
         return;
     }
     // A method run from inside another (a move of focus, say) built on behalf of its caller.
@@ -169,13 +171,17 @@ void Form::open() {
     });
 }
 
+void FormCore::pushButton(Button& pressed) {
+    const Methods* own = methodsOf(pressed);
+    Event event(EventKind::PushButton, pressed, [this, &pressed] { defaultPushButton(pressed); });
+    raise(event, own ? own->pushButton : Method{});
+}
+
 void Form::click(std::string_view name) {
     core().input([this, name = std::string(name)] {
         Button& pressed = button(name);
         core().requireShown(pressed, "click");
-        const FormCore::Methods* own = core().methodsOf(pressed);
-        Event event(EventKind::PushButton, pressed, [this, &pressed] { core().defaultPushButton(pressed); });
-        core().raise(event, own ? own->pushButton : Method{});
+        core().pushButton(pressed);
     });
 }
 

@@ -1,5 +1,6 @@
 // Focus and pages: which objects the user reaches (those of the shown page), moves of focus
-// with their canDepart, depart and arrive, the tab order, and moves between pages.
+// with their canDepart, depart and arrive, the tab order of fields and buttons, and moves
+// between pages.
 
 #include "host/form/internal/FormCore.h"
 
@@ -25,13 +26,21 @@ void FormCore::requireShown(const UIObject& object, const char* operation) const
         throw HostError(operation, object.name() + " is not on the shown page");
 }
 
+Field* FormCore::focusedField() const {
+    return m_focus && m_focus->kind() == ObjectKind::Field ? static_cast<Field*>(m_focus) : nullptr;
+}
+
 Field& FormCore::focusedOrFail(const char* operation) const {
-    if (!m_focus)
-        throw HostError(operation, "no field has focus");
-    return *m_focus;
+    if (Field* field = focusedField())
+        return *field;
+    if (m_focus)
+        throw HostError(operation, "no field has focus (the button " + m_focus->name() + " has it)");
+    throw HostError(operation, "no field has focus");
 }
 
 void FormCore::dropFocus() {
+    releaseHeld();
+    m_dragging = nullptr;
     m_focus = nullptr;
     if (m_view)
         m_view->focusChanged(nullptr);
@@ -40,9 +49,16 @@ void FormCore::dropFocus() {
 // ---- Moving focus ----------------------------------------------------------------------
 
 bool FormCore::departFocus() {
-    Field* from = m_focus;
+    if (m_focus && m_focus->kind() == ObjectKind::Button) {
+        // A button has no departure of its own to run or refuse.
+        releaseHeld();
+        m_focus = nullptr;
+        return true;
+    }
+    Field* from = focusedField();
     if (!from)
         return true;
+    m_dragging = nullptr;
     const Methods* own = methodsOf(*from);
 
     MoveEvent canDepart(EventKind::CanDepart, *from, [this, from] { defaultCanDepart(*from); });
@@ -66,20 +82,35 @@ bool FormCore::departFocus() {
     return true;
 }
 
-bool FormCore::moveFocus(Field* target) {
-    Field* before = m_focus;
+bool FormCore::moveFocus(UIObject* target) {
+    UIObject* before = m_focus;
     if (target == before)
         return true;
+    if (target && target->kind() != ObjectKind::Field && target->kind() != ObjectKind::Button)
+        throw HostError("focus", target->name() + " is a " + std::string(kindName(target->kind())) +
+                                     "; only fields and buttons take focus");
     if (target && !onShownPage(*target))
-        throw HostError("focus", target->name() + " is not a field of the shown page " +
+        throw HostError("focus", target->name() + " is not on the shown page " +
                                      (m_shown ? m_shown->name() : std::string("(none)")));
     const bool moved = [&] {
+        // Restored however the move ends, so that a later list opening moves focus again.
+        struct Moving {
+            bool& flag;
+            bool before;
+            ~Moving() { flag = before; }
+        } moving{m_movingFocus, m_movingFocus};
+        m_movingFocus = true;
         if (!departFocus())
             return false;
         if (target && onShownPage(*target)) {
-            const Methods* own = methodsOf(*target);
-            MoveEvent arrive(EventKind::Arrive, *target, [this, target] { defaultArrive(*target); });
-            raise(arrive, own ? own->arrive : MoveMethod{});
+            if (target->kind() == ObjectKind::Button) {
+                m_focus = target;
+            } else {
+                auto* field = static_cast<Field*>(target);
+                const Methods* own = methodsOf(*field);
+                MoveEvent arrive(EventKind::Arrive, *field, [this, field] { defaultArrive(*field); });
+                raise(arrive, own ? own->arrive : MoveMethod{});
+            }
         }
         return true;
     }();
@@ -91,13 +122,24 @@ bool FormCore::moveFocus(Field* target) {
 
 namespace {
 
-// The fields under `object` that the user reaches, in design order: as the tree holds them,
-// depth first.
-void reachableFields(const FormCore& core, const UIObject& object, std::vector<Field*>& into) {
-    if (object.kind() == ObjectKind::Field && core.onShownPage(object))
-        into.push_back(static_cast<Field*>(const_cast<UIObject*>(&object)));
+// The fields and buttons under `object` that the user reaches, in design order (as the tree
+// holds them, depth first). Buttons that stand on the page itself (the page buttons) are
+// gathered apart, to come last.
+void reachable(const FormCore& core, const UIObject& object, std::vector<UIObject*>& into,
+               std::vector<UIObject*>& pageButtons) {
+    const ObjectKind kind = object.kind();
+    if ((kind == ObjectKind::Field || kind == ObjectKind::Button) && core.onShownPage(object)) {
+        auto* reached = const_cast<UIObject*>(&object);
+        if (kind == ObjectKind::Button && object.parent() && object.parent()->kind() == ObjectKind::Page)
+            pageButtons.push_back(reached);
+        else
+            into.push_back(reached);
+    }
+    // A field's list and a button's label take no focus of their own.
+    if (kind == ObjectKind::Field || kind == ObjectKind::Button)
+        return;
     for (const auto& child : object.children())
-        reachableFields(core, *child, into);
+        reachable(core, *child, into, pageButtons);
 }
 
 } // namespace
@@ -115,9 +157,11 @@ bool FormCore::moveFocusToOpen(Field& target) {
 }
 
 void FormCore::tabStep(int step) {
-    std::vector<Field*> order;
+    std::vector<UIObject*> order;
+    std::vector<UIObject*> pageButtons;
     if (m_shown)
-        reachableFields(*this, *m_shown, order);
+        reachable(*this, *m_shown, order, pageButtons);
+    order.insert(order.end(), pageButtons.begin(), pageButtons.end());
     if (order.empty())
         return;
     const auto count = static_cast<std::ptrdiff_t>(order.size());
@@ -177,7 +221,7 @@ void FormCore::showPage(Page& page) {
 
 bool FormCore::moveToPage(Page& page) {
     return operation([&] {
-        Field* before = m_focus;
+        UIObject* before = m_focus;
         if (!departFocus())
             return false;
         if (before && !m_focus && m_view)

@@ -20,6 +20,7 @@ bool FormCore::input(std::function<void()> body) {
 }
 
 void FormCore::settle() {
+    noteRestorePoint();
     while (!m_pendingInput.empty()) {
         std::function<void()> next = std::move(m_pendingInput.front());
         m_pendingInput.pop_front();
@@ -31,6 +32,7 @@ void FormCore::settle() {
             throw;
         }
         --m_busy;
+        noteRestorePoint();
     }
     carryOutPosted();
     if (m_hold && m_holdFromOperation) {
@@ -67,7 +69,7 @@ void FormCore::carryOutPosted() {
 void FormCore::carryOut(Field& field, FieldAction action) {
     switch (action) {
     case FieldAction::EditDropDownList:
-        openList(field.dropDownList());
+        dropDownFor(field);
         if (m_view)
             m_view->actionCarriedOut(field, "EditDropDownList");
         break;
@@ -119,12 +121,12 @@ void FormCore::delayScreenUpdates(Hold hold) {
 
 // ---- Boxes and the status line ---------------------------------------------------------
 
-void FormCore::showBox(std::string_view title, std::string_view text) {
+void FormCore::showBox(std::string_view title, std::string_view text, BoxKind kind) {
     operation([&] {
         // The window behind the box shows the state so far, unless redraws are held.
         flushRedraw();
         if (m_view)
-            m_view->msgInfo(std::string(title), std::string(text));
+            m_view->msgInfo(std::string(title), std::string(text), kind);
     });
 }
 

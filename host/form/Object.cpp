@@ -156,6 +156,10 @@ std::string Button::label() const {
     return "";
 }
 
+bool Button::hasFocus() const {
+    return onForm() && core().focus() == this;
+}
+
 std::string Page::title() const {
     for (const auto& child : children())
         if (child->kind() == ObjectKind::Text && static_cast<const Text&>(*child).style() == StyleRole::Title)
@@ -343,7 +347,7 @@ bool Field::hasFocus() const {
 void Field::action(FieldAction action) {
     switch (action) {
     case FieldAction::EditDropDownList:
-        core().openList(dropDownList());
+        core().dropDownFor(*this);
         break;
     case FieldAction::DataRefresh:
         core().requestRedraw(this);

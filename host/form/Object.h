@@ -147,6 +147,8 @@ public:
     explicit Button(std::string name) : UIObject(ObjectKind::Button, std::move(name)) {}
     // The text of the label Text that the button holds ("" when it holds none).
     std::string label() const;
+    // Tab and Shift+Tab bring focus to a button; Space or Enter then press it.
+    bool hasFocus() const;
 };
 
 class Page : public UIObject {

@@ -87,7 +87,7 @@ void TraceRecorder::recorded(TraceRecord record) {
     m_records.push_back(std::move(record));
 }
 
-void TraceRecorder::msgInfo(const std::string& title, const std::string& text) {
+void TraceRecorder::msgInfo(const std::string& title, const std::string& text, BoxKind) {
     recorded({TraceKind::Dialog, title, text});
 }
 
@@ -111,8 +111,8 @@ void TraceRecorder::listClosed(List& list) {
     recorded({TraceKind::Close, list.name(), {}});
 }
 
-void TraceRecorder::focusChanged(Field* field) {
-    recorded({TraceKind::Focus, field ? field->name() : std::string(), {}});
+void TraceRecorder::focusChanged(UIObject* object) {
+    recorded({TraceKind::Focus, object ? object->name() : std::string(), {}});
 }
 
 void TraceRecorder::refused(Field& field) {

@@ -25,7 +25,7 @@ enum class TraceKind {
     Page,  // a page is shown
     Open,  // a list dropped down
     Close, // a list closed
-    Focus, // focus moved to a field, or to none
+    Focus, // focus moved to a field or a button, or to none
 };
 
 // "dialog", "refused", "message", "event", "post", "create", "delete", "redraw", "page",
@@ -35,14 +35,14 @@ std::string_view traceKindName(TraceKind kind);
 struct TraceRecord {
     TraceKind kind = TraceKind::Redraw;
     // The object concerned, or a dialog's title; empty for a redraw, a message, and focus on
-    // no field.
+    // no object.
     std::string name;
     // A dialog's or a message's text, an event's name, a posted action's name; else empty.
     std::string detail;
 
     // The record on one line: "dialog Error: list.selection: …", "message Creating source
     // table", "event #BUTTON5.pushButton", "post useDropDownField9 DataRefresh", "focus" (on no
-    // field), "redraw". An empty part is left out with its separator.
+    // object), "redraw". An empty part is left out with its separator.
     std::string line() const;
 
     bool operator==(const TraceRecord&) const = default;
@@ -63,13 +63,13 @@ public:
     // Forgets what was recorded, so that a check looks at what comes next only.
     void clear() { m_records.clear(); }
 
-    void msgInfo(const std::string& title, const std::string& text) override;
+    void msgInfo(const std::string& title, const std::string& text, BoxKind kind) override;
     void redraw() override;
     void statusChanged(const std::string& text) override;
     void pageShown(Page& page) override;
     void listOpened(List& list) override;
     void listClosed(List& list) override;
-    void focusChanged(Field* field) override;
+    void focusChanged(UIObject* object) override;
     void refused(Field& field) override;
     void eventRun(UIObject& object, std::string_view event) override;
     void actionCarriedOut(Field& field, std::string_view action) override;

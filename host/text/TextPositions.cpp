@@ -1,7 +1,8 @@
 // Positions in UTF-8 text.
 //
 // Sections: code points; caret positions (ICU's character break iterator, with a shortcut
-// between ASCII characters); typed characters; UTF-16 lengths.
+// between ASCII characters); words (ICU's word break iterator); typed characters; UTF-16
+// lengths.
 
 #include "host/text/TextPositions.h"
 
@@ -9,9 +10,11 @@
 
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
+#include <unicode/ubrk.h>
 #include <unicode/utext.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 
@@ -127,6 +130,80 @@ std::size_t previousCaretPosition(std::string_view text, std::size_t offset) {
     if (isAscii(text[offset - 1]) && asciiBoundary(text, offset - 1))
         return offset - 1;
     return clusterBreaks().step(text, offset, false).value_or(previousCodePoint(text, offset));
+}
+
+// ---- Words -------------------------------------------------------------------------------
+
+namespace {
+
+// One word break iterator for the thread, made once, as the cluster breaks are.
+class WordBreaks {
+public:
+    WordBreaks() {
+        UErrorCode status = U_ZERO_ERROR;
+        m_iterator.reset(icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), status));
+        if (U_FAILURE(status))
+            m_iterator.reset();
+    }
+
+    struct Segment {
+        std::size_t start = 0;
+        std::size_t end = 0;
+        bool word = false; // letters or numbers, not blanks or punctuation
+    };
+
+    // The segment between two word boundaries that holds the character starting at `offset`
+    // (offset < text.size()); nullopt when ICU cannot tell.
+    std::optional<Segment> segmentAt(std::string_view text, std::size_t offset) {
+        if (!m_iterator || text.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
+            return std::nullopt;
+        UErrorCode status = U_ZERO_ERROR;
+        UText utf8 = UTEXT_INITIALIZER;
+        utext_openUTF8(&utf8, text.data(), static_cast<int64_t>(text.size()), &status);
+        m_iterator->setText(&utf8, status);
+        const int32_t end = m_iterator->following(static_cast<int32_t>(offset));
+        // The status of the rule that found a boundary describes the segment before it.
+        const int32_t rule = m_iterator->getRuleStatus();
+        const int32_t start =
+            end == icu::BreakIterator::DONE ? icu::BreakIterator::DONE : m_iterator->preceding(end);
+        utext_close(&utf8);
+        if (U_FAILURE(status) || end == icu::BreakIterator::DONE || start == icu::BreakIterator::DONE)
+            return std::nullopt;
+        return Segment{static_cast<std::size_t>(start), static_cast<std::size_t>(end),
+                       rule >= UBRK_WORD_NONE_LIMIT};
+    }
+
+private:
+    std::unique_ptr<icu::BreakIterator> m_iterator;
+};
+
+WordBreaks& wordBreaks() {
+    thread_local WordBreaks breaks;
+    return breaks;
+}
+
+} // namespace
+
+std::pair<std::size_t, std::size_t> wordAt(std::string_view text, std::size_t offset) {
+    offset = std::min(offset, text.size());
+    const auto segment = [&](std::size_t at) {
+        return wordBreaks().segmentAt(text, at).value_or(
+            WordBreaks::Segment{at, nextCaretPosition(text, at), false});
+    };
+    std::optional<WordBreaks::Segment> after;
+    if (offset < text.size()) {
+        after = segment(offset);
+        if (after->word)
+            return {after->start, after->end};
+    }
+    if (offset > 0) {
+        const WordBreaks::Segment before = segment(previousCodePoint(text, offset));
+        if (before.word || !after)
+            return {before.start, before.end};
+    }
+    if (after)
+        return {after->start, after->end};
+    return {offset, offset};
 }
 
 // ---- Typed characters ---------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ddl {
@@ -31,6 +32,13 @@ std::size_t previousCodePoint(std::string_view text, std::size_t offset);
 // back. From inside a cluster they go to the cluster's end or start.
 std::size_t nextCaretPosition(std::string_view text, std::size_t offset);
 std::size_t previousCaretPosition(std::string_view text, std::size_t offset);
+
+// The word at caret position `offset`, as the byte offsets of its start and end: the word that
+// begins or goes on after `offset`, else the one that ends there; where no word touches
+// `offset`, the run of blanks or punctuation around it. Words are as ICU's word break rules
+// find them (letters with their accents, numbers such as "12.22", a word with an apostrophe).
+// A double click selects it.
+std::pair<std::size_t, std::size_t> wordAt(std::string_view text, std::size_t offset);
 
 // The text as the keys that type it, one code point each; nullopt when the text is not
 // well-formed UTF-8 (a stray byte is no key a user could press).

@@ -77,7 +77,7 @@ TEST_F(ScriptDriverTest, ShowDescribesEachKindOfObject) {
             "items": ["1: West, 874", "2: West, 329", "3: West, 17", "4: West, 4", "5: West, 22",
                       "6: West, 8", "7: East, 100", "8: East, 12", "9: East, 450", "10: Mid, 450"]})",
                   R"({"name": "#BUTTON5", "kind": "Button", "x": 2535, "y": 405, "w": 2250, "h": 345,
-            "visible": true, "text": "Load from table"})",
+            "visible": true, "text": "Load from table", "focus": false, "down": false})",
                   R"({"name": "#TEXT3", "kind": "Text", "x": 420, "y": 60, "w": 10305, "h": 780,
             "visible": true, "text": "Drop-Down Lists: Loading"})",
                   R"({"name": "checkTestValue13", "kind": "Field", "x": 2460, "y": 60, "w": 2700, "h": 430,

@@ -161,21 +161,21 @@ TEST_F(SourceTableTest, KilledCreationLeavesNoTable) {
     EXPECT_EQ(data().fieldValues("Load1", "Key").size(), 10u);
 }
 
-// Two programs opening the form at once on a new data directory.
-TEST_F(SourceTableTest, TwoProcessesOpeningAtOnceMakeOneTableOfTenRecords) {
-    for (int round = 0; round < 5; ++round) {
+// Eight programs opening the form at once on a new data directory, twenty times over.
+TEST_F(SourceTableTest, EightProcessesOpeningAtOnceMakeOneTableOfTenRecords) {
+    for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE(round);
         TempDir working;
         int go[2];
         ASSERT_EQ(::pipe(go), 0);
-        std::array<pid_t, 2> children{};
+        std::array<pid_t, 8> children{};
         for (pid_t& child : children) {
             child = fork();
             ASSERT_GE(child, 0);
             if (child == 0) {
                 ::close(go[1]);
                 char start;
-                if (::read(go[0], &start, 1) != 1)
+                if (::read(go[0], &start, 1) != 0)
                     ::_exit(3);
                 // Destructors run before _exit, so the child leaves no private directory.
                 const bool whole = [&] {
@@ -197,8 +197,7 @@ TEST_F(SourceTableTest, TwoProcessesOpeningAtOnceMakeOneTableOfTenRecords) {
             }
         }
         ::close(go[0]);
-        const char start[2] = {'g', 'g'};
-        ASSERT_EQ(::write(go[1], start, 2), 2);
+        // All are waiting at the pipe; closing it lets them go at once.
         ::close(go[1]);
         for (pid_t child : children) {
             int status = 0;

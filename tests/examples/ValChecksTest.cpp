@@ -63,6 +63,8 @@ struct FillInCase {
 };
 
 const std::array kFillInCases = {
+    // The first item as the answer: a search that began at the second item missed it.
+    FillInCase{"ap", "ap", "Apple", 1},
     FillInCase{"mir", "mir", "Mirugai", 7},
     FillInCase{"mirugai_m", "mirugai m", "Mirugai maki", 8},
     FillInCase{"carrot", "carrot", "Carrot", 4},

@@ -4,6 +4,7 @@
 #include "host/form/Design.h"
 #include "host/form/Form.h"
 #include "host/text/HostError.h"
+#include "host/text/Text.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -152,6 +153,35 @@ TEST_F(DesignLoaderTest, AMalformedDesignIsAHostErrorNamingTheFault) {
              page +
              R"(, {"kind": "Field", "name": "F", "in": "P", "x": 0, "y": 0, "w": 1, "h": 1, "role": "combo"})"),
          {"\"F\"", "\"role\"", "combo"}},
+        // Regression: a number beyond a double's range escaped the loader as the JSON reader's
+        // own exception and ended the program.
+        {"width too large for a double",
+         design(page +
+                R"(, {"kind": "Box", "name": "Panel", "in": "P", "x": 0, "y": 0, "w": 1e400, "h": 1})"),
+         {"\"Panel\"", "\"w\"", "out of range", "1e400"}},
+        {"whole number of 400 digits",
+         design(page + R"(, {"kind": "Box", "name": "Panel", "in": "P", "x": 0, "y": 0, "w": 1)" +
+                std::string(400, '0') + R"(, "h": 1})"),
+         {"\"Panel\"", "\"w\"", "out of range"}},
+        {"number too large before the name is read",
+         design(page +
+                R"(, {"kind": "Box", "x": -1e400, "name": "Panel", "in": "P", "y": 0, "w": 1, "h": 1})"),
+         {"object 2", "\"x\"", "out of range"}},
+        {"number too large inside a fill",
+         design(
+             page +
+             R"(, {"kind": "Box", "name": "Panel", "in": "P", "x": 0, "y": 0, "w": 1, "h": 1, "fill": [0, 1e999, 0]})"),
+         {"\"Panel\"", "\"fill\"", "out of range"}},
+        {"form height too large for a double",
+         R"({"form": {"name": "Small", "width": 1, "height": 1e400}, "objects": []})",
+         {"form \"Small\"", "\"height\"", "out of range"}},
+        {"number too large as an object", design(page + ", 1e400"), {"object 2", "out of range"}},
+        {"bytes that are not UTF-8 in a text",
+         design(page + ", {\"kind\": \"Box\", \"name\": \"Pa\xFFnel\"}"),
+         {"JSON", "object 2", "\"name\"", "\\xFF"}},
+        {"syntax error inside an object",
+         design(page + R"(, {"kind": "Box", "name": "Panel", "in": "P", "x": 0, "y": 0, "w": 1, "h": 1x})"),
+         {"JSON", "\"Panel\"", "\"h\""}},
     };
     for (const MalformedRow& row : rows) {
         SCOPED_TRACE(std::string(row.label));
@@ -166,6 +196,9 @@ TEST_F(DesignLoaderTest, AMalformedDesignIsAHostErrorNamingTheFault) {
             for (std::string_view part : row.named)
                 EXPECT_NE(std::string(error.what()).find(part), std::string::npos)
                     << error.what() << "\n  lacks " << part;
+            // However long or broken the design's text, the message is short and valid text.
+            EXPECT_LT(std::string_view(error.what()).size(), 600u) << error.what();
+            EXPECT_TRUE(isValidText(error.what())) << error.what();
         }
     }
 }

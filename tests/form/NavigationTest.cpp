@@ -52,6 +52,34 @@ TEST_F(NavigationTest, PageButtonsLeadRoundAndBack) {
     }
 }
 
+// After a page button nothing has focus; Shift+Tab then goes to the page's last object (its
+// last page button), as Tab goes to its first field. Regression: Shift+Tab from nothing once
+// landed on the first.
+TEST_F(NavigationTest, AfterAPageButtonShiftTabGoesToTheLastObjectAndTabToTheFirst) {
+    struct Step {
+        std::string_view button;
+        std::string_view first;
+        std::string_view last;
+    };
+    constexpr std::array<Step, 4> steps{{
+        {"#BUTTON94", "useDropDownField10", "#BUTTON99"},
+        {"#BUTTON38", "checkDropDownField13", "#BUTTON86"},
+        {"#BUTTON86", "useDropDownField10", "#BUTTON99"},
+        {"#BUTTON99", "loadDropDownField1", "#BUTTON94"},
+    }};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(step.button));
+        press(step.button);
+        ASSERT_EQ(m_form.focusedObject(), nullptr);
+        m_form.backTab();
+        ASSERT_NE(m_form.focusedObject(), nullptr);
+        EXPECT_EQ(m_form.focusedObject()->name(), step.last);
+        m_form.tab();
+        ASSERT_NE(m_form.focusedObject(), nullptr);
+        EXPECT_EQ(m_form.focusedObject()->name(), step.first);
+    }
+}
+
 TEST_F(NavigationTest, ListsAndFieldsKeepWhatTheyHoldAcrossPages) {
     // As a loading method writes a list: empty it, then walk one past the end and set values.
     List& loaded = m_form.list("loadDropDownList1");

@@ -296,16 +296,34 @@ TEST_F(AccessibleWindow, ChildAtFindsTheObjectUnderAPointOnTheScreen) {
         {"#TEXT8", QAccessible::StaticText, "Example 1"},
         {"#TEXT3", QAccessible::StaticText, "Drop-Down Lists: Loading"},
     }};
-    for (const Case& each : cases) {
-        SCOPED_TRACE(each.object);
-        const QPoint point = widget().mapToGlobal(centreOf(each.object));
-        QAccessibleInterface* node = root();
-        while (QAccessibleInterface* inner = node->childAt(point.x(), point.y()))
-            node = inner;
-        EXPECT_EQ(node->role(), each.role);
-        EXPECT_EQ(node->text(QAccessible::Name), each.name);
-        EXPECT_TRUE(node->rect().contains(point));
+    // At the design size and zoomed: the tree's rectangles are where the window draws.
+    for (const qreal zoom : {1.0, 1.5}) {
+        widget().setZoom(zoom);
+        for (const Case& each : cases) {
+            SCOPED_TRACE(std::string(each.object) + " at " + std::to_string(zoom));
+            const QPoint point =
+                widget().mapToGlobal(QPointF(QPointF(centreOf(each.object)) * zoom).toPoint());
+            QAccessibleInterface* node = root();
+            while (QAccessibleInterface* inner = node->childAt(point.x(), point.y()))
+                node = inner;
+            EXPECT_EQ(node->role(), each.role);
+            EXPECT_EQ(node->text(QAccessible::Name), each.name);
+            EXPECT_TRUE(node->rect().contains(point));
+        }
     }
+}
+
+TEST_F(AccessibleWindow, AButtonTabbedToSaysItHasFocus) {
+    QAccessibleInterface* field = find(QAccessible::ComboBox, "Example 1, Load from table");
+    QAccessibleInterface* button = find(QAccessible::Button, "Load from table");
+    ASSERT_TRUE(field && button);
+    EXPECT_TRUE(button->state().focusable);
+    QTest::keyClick(&widget(), Qt::Key_Tab);
+    EXPECT_TRUE(field->state().focused);
+    QTest::keyClick(&widget(), Qt::Key_Tab);
+    EXPECT_TRUE(button->state().focused);
+    EXPECT_FALSE(field->state().focused);
+    EXPECT_EQ(root()->focusChild(), button);
 }
 
 } // namespace

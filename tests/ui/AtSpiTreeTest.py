@@ -136,10 +136,15 @@ def main(program):
         actions.doAction(names.index(action))
 
     def form_of(application):
+        # The form stands in the window's scroll area, a few levels under the frame.
         for frame in children(application):
             if frame.getRoleName() == "frame" and frame.name == "DropDownList":
-                forms = [node for node in children(frame) if node.getRoleName() == "form"]
-                return forms[0] if forms else None
+                level = children(frame)
+                for _ in range(4):
+                    forms = [node for node in level if node.getRoleName() == "form"]
+                    if forms:
+                        return forms[0]
+                    level = [child for node in level for child in children(node)]
         return None
 
     def shown_page(form):
@@ -215,6 +220,13 @@ def main(program):
         frame = form.parent
         extents = frame.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         pyatspi.Registry.generateMouseEvent(extents.x + extents.width // 2, extents.y + 5, "abs")
+        # Tab visits Example 2's button between the two fields.
+        pyatspi.Registry.generateKeyboardEvent(0xFF09, None, pyatspi.KEY_SYM)  # XK_Tab
+        unique = named(page, "push button", "Load unique from table")
+        wait_for(lambda: was_heard("focus:", "push button", unique.name),
+                 "the announcement of focus moved by Tab to Example 2's button")
+        check(has(unique, pyatspi.STATE_FOCUSED) and has(unique, pyatspi.STATE_FOCUSABLE),
+              "the button says it is focused")
         pyatspi.Registry.generateKeyboardEvent(0xFF09, None, pyatspi.KEY_SYM)  # XK_Tab
         wait_for(lambda: was_heard("focus:", "combo box", third.name),
                  "the announcement of focus moved by Tab to Example 3's field")

@@ -9,7 +9,10 @@
 #include "ui/PagePainter.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTest>
 
@@ -114,6 +117,68 @@ TEST_F(WindowInput, ShiftKeysAndSelectAllSelectTextThroughTheHost) {
     EXPECT_EQ(field.value(), "x");
     EXPECT_EQ(field.caret(), 1);
     EXPECT_EQ(field.selectionAnchor(), 1);
+}
+
+// The columns of the glyphs drawn in `area`, left to right: each run of columns holding dark
+// pixels, as [first, last].
+std::vector<std::pair<int, int>> inkRuns(const QImage& image, QRect area) {
+    std::vector<std::pair<int, int>> runs;
+    bool inRun = false;
+    for (int x = area.left(); x <= area.right(); ++x) {
+        const bool ink = countDark(image, QRect(x, area.top(), 1, area.height())) > 0;
+        if (ink && !inRun)
+            runs.push_back({x, x});
+        if (ink)
+            runs.back().second = x;
+        inRun = ink;
+    }
+    return runs;
+}
+
+// Where a click puts the caret, judged by the characters as they are drawn: a click on the
+// left part of a character puts the caret before it, on the right part after it, and past the
+// text at its end. The click that brings focus into the field leaves the caret at the end,
+// where arriving puts it; only a click in the focused field moves it.
+TEST_F(WindowInput, AClickPutsTheCaretAtTheNearestGapBetweenCharacters) {
+    Field& field = form().field("loadDropDownField1");
+    clickOn("loadDropDownField1");
+    QTest::keyClicks(&widget(), "HHHH");
+    ASSERT_EQ(field.value(), "HHHH");
+    clickOn("loadDropDownField2"); // away, so that no caret is drawn among the glyphs
+    ASSERT_NE(form().focusedField(), &field);
+
+    const QRect area = rectOf("loadDropDownField1");
+    const QRect inside = area.adjusted(3, 3, -3, -3);
+    const std::vector<std::pair<int, int>> runs = inkRuns(shown(), inside);
+    ASSERT_GE(runs.size(), 4u) << "the four letters are not drawn apart";
+    auto leftPart = [&](std::size_t glyph) { return runs[glyph].first + 1; };
+    auto rightPart = [&](std::size_t glyph) { return runs[glyph].second - 1; };
+    ASSERT_LT(leftPart(0), rightPart(0));
+
+    struct Click {
+        const char* what;
+        int x;
+        std::int64_t caret;
+    };
+    const int y = area.center().y();
+    const std::array<Click, 8> clicks{{
+        {"the click that brings focus, on the second letter", leftPart(1), 4},
+        {"left part of the first letter", leftPart(0), 0},
+        {"right part of the first letter", rightPart(0), 1},
+        {"left part of the third letter", leftPart(2), 2},
+        {"right part of the third letter", rightPart(2), 3},
+        {"right part of the last letter", rightPart(3), 4},
+        {"past the text", runs[3].second + 12, 4},
+        {"before the text", area.left() + 2, 0},
+    }};
+    for (const Click& click : clicks) {
+        SCOPED_TRACE(click.what);
+        clickAt(QPoint(click.x, y));
+        ASSERT_EQ(form().focusedField(), &field);
+        EXPECT_EQ(field.caret(), click.caret);
+        EXPECT_EQ(field.selectionAnchor(), click.caret) << "a click selects nothing";
+    }
+    EXPECT_EQ(field.value(), "HHHH");
 }
 
 // A click in the text of the focused field puts the caret in the nearest gap between
@@ -336,6 +401,15 @@ TEST_F(WindowInput, AfterEachInputTheWindowShowsWhatAFreshDrawingShows) {
     clickOn("useDropDownField9");
     QTest::keyClicks(&widget(), "CM");
     compare("browser picks under a hold on redraws");
+    const QRect text = rectOf("useDropDownField10");
+    QTest::mousePress(&widget(), Qt::LeftButton, Qt::NoModifier, text.center() - QPoint(text.width() / 4, 0));
+    QTest::mouseMove(&widget(), text.center());
+    QTest::mouseRelease(&widget(), Qt::LeftButton, Qt::NoModifier, text.center());
+    compare("a selection made with the mouse");
+    QTest::mousePress(&widget(), Qt::LeftButton, Qt::NoModifier, centreOf("#TEXT100")); // "Page 1"
+    compare("a button held down");
+    QTest::mouseRelease(&widget(), Qt::LeftButton, Qt::NoModifier, centreOf("#TEXT100"));
+    compare("the button let go");
 }
 
 TEST_F(WindowInput, NothingIsDrawnWhileTheHostHoldsRedraws) {
@@ -366,14 +440,14 @@ TEST_F(WindowInput, TabMovesFocusThroughTheHost) {
     EXPECT_GT(countDark(shown(), view::pixelRect(first->pageRect()).adjusted(2, 2, -20, -2)), 5);
 }
 
-// A button's method opens its list without giving any field focus; the open list must still
-// follow Up and Down, choose on Enter and close on Escape.
-TEST_F(WindowInput, KeysReachAListOpenedByAButtonWithNoFieldFocused) {
+// A button's method opens its list, and focus goes to the list's field as for a click; the
+// open list follows Up and Down, chooses on Enter and closes on Escape.
+TEST_F(WindowInput, KeysReachAListOpenedByAButton) {
     Field& field = form().field("loadDropDownField1");
     List& list = form().list("loadDropDownList1");
     const ListPopup& popup = widget().listPopup();
     clickOn("#TEXT6"); // "Load from table"
-    ASSERT_EQ(form().focusedField(), nullptr);
+    ASSERT_EQ(form().focusedField(), &field);
     ASSERT_TRUE(popup.isVisible());
     const std::int64_t last = list.selection();
 
@@ -443,6 +517,276 @@ TEST_F(WindowInput, DoubleClickThatClosesABoxDoesNotPressAgain) {
     QApplication::sendEvent(&widget(), &second);
 
     EXPECT_EQ(m_boxes->boxes().size(), 1u);
+}
+
+// ---- Focus, buttons and what is drawn for them -------------------------------------------
+
+// Mouse events with the left button held, as a drag sends them.
+void moveWithButton(QWidget& widget, QPoint point) {
+    QMouseEvent move(QEvent::MouseMove, point, widget.mapToGlobal(point), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(&widget, &move);
+}
+
+// Whether the button is drawn pressed in: its face's top edge, inside the outline, is in shadow.
+bool drawnPressed(const QImage& image, const QRect& button) {
+    const QRgb topEdge = image.pixel(button.left() + button.width() / 2, button.top() + 1) & 0xffffff;
+    return qRed(topEdge) < 200;
+}
+
+// Dark pixels on the row of a focus frame, three pixels inside a button's top edge.
+int focusDots(const QImage& image, const QRect& button) {
+    return countDark(image, QRect(button.left() + 3, button.top() + 3, button.width() - 6, 1));
+}
+
+TEST_F(WindowInput, TabShowsAFocusFrameOnFieldsAndButtonsAndSpacePressesOnRelease) {
+    clickOn("#TEXT95");  // "Page 2"
+    clickOn("#TEXT107"); // "Page 3"
+    clickOn("checkTestValue13");
+    QTest::keyClicks(&widget(), "Carrot");
+    const QRect button = rectOf("#BUTTON54"); // "Check Test Value"
+    EXPECT_EQ(focusDots(shown(), button), 0);
+
+    QTest::keyClick(&widget(), Qt::Key_Tab);
+    ASSERT_EQ(form().focusedObject(), &form().button("#BUTTON54"));
+    const QImage focused = shown();
+    EXPECT_GT(focusDots(focused, button), button.width() / 4) << "the dotted frame inside the button";
+    EXPECT_FALSE(drawnPressed(focused, button));
+
+    QTest::keyPress(&widget(), Qt::Key_Space);
+    EXPECT_TRUE(m_boxes->boxes().empty()) << "Space presses when it comes up";
+    EXPECT_TRUE(drawnPressed(shown(), button));
+    QTest::keyRelease(&widget(), Qt::Key_Space);
+    ASSERT_EQ(m_boxes->boxes().size(), 1u);
+    EXPECT_EQ(m_boxes->boxes()[0].detail, "Carrot is in the list");
+    EXPECT_FALSE(drawnPressed(shown(), button));
+
+    QTest::keyClick(&widget(), Qt::Key_Return);
+    EXPECT_EQ(m_boxes->boxes().size(), 2u) << "Enter presses at once";
+    EXPECT_EQ(form().focusedObject(), &form().button("#BUTTON54"));
+}
+
+TEST_F(WindowInput, AButtonPressesWhenTheMouseComesUpOverItOnly) {
+    clickOn("#TEXT95");
+    clickOn("#TEXT107");
+    clickOn("checkTestValue13");
+    QTest::keyClicks(&widget(), "Kiwi");
+    const QRect button = rectOf("#BUTTON54");
+    const QPoint off = rectOf("Example13").topLeft() + QPoint(3, 3);
+
+    QTest::mousePress(&widget(), Qt::LeftButton, Qt::NoModifier, button.center());
+    EXPECT_TRUE(drawnPressed(shown(), button));
+    moveWithButton(widget(), off);
+    EXPECT_FALSE(drawnPressed(shown(), button)) << "moving off undraws it";
+    QTest::mouseRelease(&widget(), Qt::LeftButton, Qt::NoModifier, off);
+    EXPECT_TRUE(m_boxes->boxes().empty()) << "released off it presses nothing";
+
+    QTest::mousePress(&widget(), Qt::LeftButton, Qt::NoModifier, button.center());
+    moveWithButton(widget(), off);
+    moveWithButton(widget(), button.center() + QPoint(10, 0));
+    EXPECT_TRUE(drawnPressed(shown(), button));
+    QTest::mouseRelease(&widget(), Qt::LeftButton, Qt::NoModifier, button.center() + QPoint(10, 0));
+    ASSERT_EQ(m_boxes->boxes().size(), 1u);
+    EXPECT_EQ(m_boxes->boxes()[0].detail, "Kiwi is not in the list");
+    EXPECT_EQ(form().focusedField(), &form().field("checkTestValue13"))
+        << "the click left focus in the field";
+}
+
+TEST_F(WindowInput, ErrorsComeUpCriticalAndOutcomesAsInformation) {
+    form().onPushButton("#BUTTON5", [](Form& f, Event&) { f.list("loadDropDownList1").setSelection(99); });
+    clickOn("#TEXT6");
+    clickOn("#TEXT95");
+    clickOn("#TEXT107");
+    clickOn("#TEXT55");
+    ASSERT_EQ(m_boxes->boxes().size(), 2u);
+    EXPECT_EQ(m_boxes->boxes()[0].name, "Error");
+    EXPECT_EQ(m_boxes->icons(), (std::vector{QMessageBox::Critical, QMessageBox::Information}));
+}
+
+// ---- The open list -----------------------------------------------------------------------
+
+TEST_F(WindowInput, ListKeysBrowseAndEscapeAltUpF4AndTheArrowPutTheItemBack) {
+    clickOn("#TEXT6"); // "Load from table": item 10 is current when the list comes up
+    List& list = form().list("loadDropDownList1");
+    const ListPopup& popup = widget().listPopup();
+    ASSERT_TRUE(popup.isVisible());
+    ASSERT_EQ(list.selection(), 10);
+
+    struct Step {
+        const char* why;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool open;
+        std::int64_t selection;
+    };
+    const std::array steps{
+        Step{"Home", Qt::Key_Home, Qt::NoModifier, true, 1},
+        Step{"Page Down moves by the rows shown", Qt::Key_PageDown, Qt::NoModifier, true,
+             1 + widget().listPopup().visibleRows()},
+        Step{"Ctrl+End", Qt::Key_End, Qt::ControlModifier, true, 10},
+        Step{"Page Up", Qt::Key_PageUp, Qt::NoModifier, true, 10 - widget().listPopup().visibleRows()},
+        Step{"Escape puts back item 10", Qt::Key_Escape, Qt::NoModifier, false, 10},
+        Step{"Alt+Down opens the focused field's list", Qt::Key_Down, Qt::AltModifier, true, 10},
+        Step{"Up", Qt::Key_Up, Qt::NoModifier, true, 9},
+        Step{"Alt+Up closes as Escape does", Qt::Key_Up, Qt::AltModifier, false, 10},
+        Step{"F4 opens", Qt::Key_F4, Qt::NoModifier, true, 10},
+        Step{"Ctrl+Home", Qt::Key_Home, Qt::ControlModifier, true, 1},
+        Step{"F4 closes as Escape does", Qt::Key_F4, Qt::NoModifier, false, 10},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.why);
+        QTest::keyClick(&widget(), step.key, step.modifiers);
+        EXPECT_EQ(popup.isVisible(), step.open);
+        EXPECT_EQ(list.selection(), step.selection);
+        if (step.open) {
+            EXPECT_EQ(popup.currentIndex().row(), list.selection() - 1);
+            EXPECT_TRUE(popup.viewport()->rect().contains(popup.visualRect(popup.currentIndex())))
+                << "the current item stays in view";
+        }
+    }
+    QTest::keyClick(&widget(), Qt::Key_Down, Qt::AltModifier);
+    QTest::keyClick(&widget(), Qt::Key_Up);
+    clickOn("loadDropDownList1"); // the arrow of the open list
+    EXPECT_FALSE(popup.isVisible());
+    EXPECT_EQ(list.selection(), 10);
+    EXPECT_EQ(form().field("loadDropDownField1").value(), "") << "nothing was chosen";
+}
+
+TEST_F(WindowInput, TheOpenListIsAsWideAsItsItemsNeedAndStaysInsideTheWindow) {
+    const ListPopup& popup = widget().listPopup();
+    struct Row {
+        const char* field;
+        std::string longest;
+    };
+    const std::array rows{
+        Row{"loadDropDownField2", "short"},
+        Row{"loadDropDownField4", "an item a good deal wider than its field, " + std::string(20, 'w')},
+        Row{"loadDropDownField5", std::string(400, 'W')}, // wider than the window
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.field);
+        List& list = form().field(row.field).dropDownList();
+        list.setItems({"a", row.longest, "b"});
+        clickOn(std::string(row.field).replace(std::string(row.field).find("Field"), 5, "List"));
+        ASSERT_TRUE(popup.isVisible());
+        const QRect field = rectOf(row.field);
+        const QRect placed = popup.geometry();
+        EXPECT_GE(placed.width(), field.width());
+        EXPECT_GE(placed.left(), 0);
+        EXPECT_LE(placed.right(), widget().width() - 1) << "inside the window";
+        const int needed = popup.fontMetrics().horizontalAdvance(QString::fromStdString(row.longest));
+        if (needed + 10 <= widget().width())
+            EXPECT_GE(popup.viewport()->width(), needed) << "the widest item is shown whole";
+        else
+            EXPECT_EQ(placed.width(), widget().width());
+        QTest::keyClick(&widget(), Qt::Key_Escape);
+    }
+}
+
+// ---- Text and the clipboard ----------------------------------------------------------------
+
+TEST_F(WindowInput, DraggingDoubleClickingAndShiftClickingChooseTextCopiedToTheClipboard) {
+    clickOn("loadDropDownField1");
+    Field& field = form().field("loadDropDownField1");
+    QTest::keyClicks(&widget(), "West East");
+    const QRect area = rectOf("loadDropDownField1");
+    const int y = area.center().y();
+    const auto xOfGap = [&](std::int64_t gap) {
+        for (int x = area.left(); x < area.right(); ++x)
+            if (view::caretAt(field, x, &widget()) == gap)
+                return x;
+        return -1;
+    };
+    const int atOne = xOfGap(1);
+    const int atThree = xOfGap(3);
+    const int atSix = xOfGap(6);
+    ASSERT_GT(atOne, 0);
+    ASSERT_GT(atSix, atThree);
+
+    QTest::mousePress(&widget(), Qt::LeftButton, Qt::NoModifier, QPoint(atOne, y));
+    moveWithButton(widget(), QPoint(atThree, y));
+    QTest::mouseRelease(&widget(), Qt::LeftButton, Qt::NoModifier, QPoint(atThree, y));
+    EXPECT_EQ(form().selectedText(), "es");
+    QTest::keySequence(&widget(), QKeySequence(QKeySequence::Copy));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "es");
+
+    // Through the window, as the platform sends a double click: press, release, double press.
+    QTest::mouseDClick(widget().windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(atSix, y));
+    EXPECT_EQ(form().selectedText(), "East");
+    QTest::mouseClick(&widget(), Qt::LeftButton, Qt::NoModifier, QPoint(atOne, y));
+    EXPECT_EQ(form().selectedText(), "");
+    QTest::mouseClick(&widget(), Qt::LeftButton, Qt::ShiftModifier, QPoint(xOfGap(9), y));
+    EXPECT_EQ(form().selectedText(), "est East") << "Shift+click extends from where the caret was";
+
+    QTest::keySequence(&widget(), QKeySequence(QKeySequence::Cut));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "est East");
+    EXPECT_EQ(field.value(), "W");
+    QGuiApplication::clipboard()->setText("ater\nignored");
+    QTest::keySequence(&widget(), QKeySequence(QKeySequence::Paste));
+    EXPECT_EQ(field.value(), "Water") << "a paste ends at a line break";
+}
+
+TEST_F(WindowInput, APasteIntoExample8IsRefusedAndOneIntoExample10Completes) {
+    clickOn("#TEXT95"); // "Page 2"
+    QGuiApplication::clipboard()->setText("mirugai m");
+    clickOn("useDropDownField8");
+    QTest::keySequence(&widget(), QKeySequence(QKeySequence::Paste));
+    EXPECT_EQ(form().field("useDropDownField8").value(), "");
+    clickOn("useDropDownField10");
+    QTest::keySequence(&widget(), QKeySequence(QKeySequence::Paste));
+    EXPECT_EQ(form().field("useDropDownField10").value(), "Mirugai maki");
+    EXPECT_EQ(form().selectedText(), "aki") << "completed as typing completes";
+}
+
+// ---- The status line -------------------------------------------------------------------------
+
+// Records, at every paint of the widget, what the status line says, how many times the page
+// has been drawn anew, and whether the open list shows.
+class PaintWatch : public QObject {
+public:
+    PaintWatch(FormWidget& widget) : m_widget(widget) { widget.installEventFilter(this); }
+    struct Paint {
+        std::string status;
+        int pageRenders;
+        bool listShown;
+    };
+    std::vector<Paint> paints;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            paints.push_back(
+                {m_widget.form().status(), m_widget.pageRenders(), m_widget.listPopup().isVisible()});
+        return false;
+    }
+
+private:
+    FormWidget& m_widget;
+};
+
+TEST_F(WindowInput, EveryMessageOfExample6IsPaintedAsItIsSetAndTheRestWaitsForItsEnd) {
+    const QPoint button = centreOf("#TEXT106"); // Example 6's button
+    QTest::mousePress(&widget(), Qt::LeftButton, Qt::NoModifier, button);
+    QCoreApplication::processEvents();
+    const int rendersBefore = widget().pageRenders();
+    PaintWatch watch(widget());
+    QTest::mouseRelease(&widget(), Qt::LeftButton, Qt::NoModifier, button); // the press runs here
+
+    std::vector<std::string> seen;
+    for (const PaintWatch::Paint& paint : watch.paints) {
+        if (paint.status.empty())
+            continue; // after the method's last message
+        seen.push_back(paint.status);
+        EXPECT_EQ(paint.pageRenders, rendersBefore) << "the page is not drawn in the middle of the method";
+        EXPECT_FALSE(paint.listShown) << "the list the method opened shows when it has ended";
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"Adding a table to the data model",
+                                              "Adding a field (invisible) to the form",
+                                              "Opening a TCursor and setting a filter on it",
+                                              "Apply the filtered TCursor to the field on the form",
+                                              "Filling the drop down list from the field's table"}));
+    EXPECT_GT(widget().pageRenders(), rendersBefore);
+    EXPECT_TRUE(widget().listPopup().isVisible());
 }
 
 } // namespace

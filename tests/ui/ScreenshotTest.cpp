@@ -100,6 +100,26 @@ TEST_F(Screenshot, ShowsTheOpenListAndTheStatusLine) {
     EXPECT_GT(countDark(image, view::statusLineRect(form()).adjusted(3, 4, -3, -3)), 20);
 }
 
+// A label whose rectangle holds more than one line wraps within its own width: none of its ink
+// stands in its button beside it (the label of Example 6's button overhung its rectangle when
+// it wrapped within the button's).
+TEST_F(Screenshot, ButtonLabelsWrapWithinTheirOwnRectangles) {
+    const QImage image = take();
+    for (const char* label : {"#TEXT106", "#TEXT32", "#TEXT26"}) {
+        SCOPED_TRACE(label);
+        const Text& text = form().text(label);
+        const QRect own = view::pixelRect(text.pageRect());
+        const QRect face = view::pixelRect(text.parent()->pageRect()).adjusted(2, 2, -2, -2);
+        EXPECT_GT(countDark(image, own), 100) << "the label is drawn";
+        EXPECT_EQ(
+            countDark(image, QRect(QPoint(face.left(), face.top()), QPoint(own.left() - 1, face.bottom()))),
+            0);
+        EXPECT_EQ(
+            countDark(image, QRect(QPoint(own.right() + 1, face.top()), QPoint(face.right(), face.bottom()))),
+            0);
+    }
+}
+
 TEST_F(Screenshot, HiddenObjectsAreNotDrawn) {
     form().object("Example1").setVisible(false);
     const QImage image = take();

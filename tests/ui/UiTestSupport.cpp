@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QSettings>
 #include <QTest>
 
 namespace ddl::test {
@@ -17,6 +18,7 @@ BoxCatcher::BoxCatcher() {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             m_boxes.push_back(
                 {TraceKind::Dialog, box->windowTitle().toStdString(), box->text().toStdString()});
+            m_icons.push_back(box->icon());
             box->done(QMessageBox::Ok);
         }
     });
@@ -25,6 +27,9 @@ BoxCatcher::BoxCatcher() {
 
 void WindowTest::SetUp() {
     ensureApplication();
+    // Nothing a test zooms reaches the settings of the user who runs the tests.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       QString::fromStdString((m_dir.path() / "config").string()));
     m_session = std::make_unique<Session>(m_dir.path());
     m_session->open();
     m_widget = std::make_unique<FormWidget>(m_session->form());

@@ -1,7 +1,8 @@
 #pragma once
 
 // What the window tests share: a fresh form in a fresh directory shown in its widget, the
-// pixel positions of design objects, and a catcher for the modal boxes the form shows.
+// pixel positions of design objects, and a catcher for the modal boxes the form shows. The
+// user's settings are read from and written to the fresh directory.
 
 #include "app/Session.h"
 #include "host/form/TraceRecorder.h"
@@ -9,6 +10,7 @@
 #include "ui/FormWidget.h"
 
 #include <QImage>
+#include <QMessageBox>
 #include <QPoint>
 #include <QRect>
 #include <QTimer>
@@ -22,15 +24,17 @@
 namespace ddl::test {
 
 // Closes every modal message box as soon as it shows, and keeps it as a record: the box's
-// title as the name, its text as the detail.
+// title as the name, its text as the detail; and its icon.
 class BoxCatcher {
 public:
     BoxCatcher();
     const std::vector<TraceRecord>& boxes() const { return m_boxes; }
+    const std::vector<QMessageBox::Icon>& icons() const { return m_icons; }
 
 private:
     QTimer m_timer;
     std::vector<TraceRecord> m_boxes;
+    std::vector<QMessageBox::Icon> m_icons;
 };
 
 class WindowTest : public ::testing::Test {

@@ -10,10 +10,12 @@
 //     coalesced redraws, boxes, the status line .. FormOperations.cpp
 //   focus and pages .............................. FormFocus.cpp
 //   lists ........................................ FormLists.cpp
-//   editing ...................................... FormEditing.cpp
+//   editing and the clipboard .................... FormEditing.cpp
+//   the pointer and buttons held down ............ FormPointer.cpp
 
 #include "host/form/Event.h"
 #include "host/form/Form.h"
+#include "host/form/FormView.h"
 #include "host/form/Object.h"
 
 #include <cstdint>
@@ -31,7 +33,6 @@
 namespace ddl {
 
 class DataServices;
-class FormView;
 
 class FormCore {
 public:
@@ -110,23 +111,27 @@ public:
     void requestRedraw(const UIObject* changed = nullptr);
     void delayScreenUpdates(Hold hold);
     bool redrawsHeld() const { return m_hold; }
-    void showBox(std::string_view title, std::string_view text);
+    void showBox(std::string_view title, std::string_view text, BoxKind kind);
     void message(std::string_view text);
     const std::string& status() const { return m_status; }
 
     // ---- Focus and pages ---------------------------------------------------------------
 
-    Field* focus() const { return m_focus; }
+    // The focused field or button, or nullptr.
+    UIObject* focus() const { return m_focus; }
+    // The focused object when it is a field.
+    Field* focusedField() const;
     Page* shownPage() const { return m_shown; }
     bool onShownPage(const UIObject& object) const;
-    // Moves focus to `target` (nullptr: no field): canDepart, depart, arrive. False when refused.
-    bool moveFocus(Field* target);
+    // Moves focus to `target`, a field or a button (nullptr: no object): a focused field's
+    // canDepart and depart, then a field's arrive. False when refused.
+    bool moveFocus(UIObject* target);
     // The same, to open the field's list straight after (a click on its arrow).
     bool moveFocusToOpen(Field& target);
     // Page::moveTo: the focused field departs first; a refusal keeps the shown page.
     bool moveToPage(Page& page);
     void showPage(Page& page);
-    // Tab (+1) and Shift+Tab (-1) through the fields of the shown page.
+    // Tab (+1) and Shift+Tab (-1) through the fields and buttons of the shown page.
     void tabStep(int step);
     Field& focusedOrFail(const char* operation) const;
     void requireShown(const UIObject& object, const char* operation) const;
@@ -136,10 +141,17 @@ public:
     // The one list that is dropped down, if any.
     List* openList() const { return m_openList; }
     void openList(List& list);
-    void closeList();
+    // action(EditDropDownList): a list opened for a field other than the focused one takes
+    // focus there first (a refusal keeps focus, and the list opens all the same).
+    void dropDownFor(Field& field);
+    // How a list closes: keeping its current item (an item chosen, focus gone), or putting
+    // back the item that was current when the user first saw it open (Escape).
+    enum class Closing { Keep, Restore };
+    void closeList(Closing closing = Closing::Keep);
+    // The keys of an open list.
+    static bool isListKey(Key key);
     // Items `first` to `last` (from 1) of `list` changed, were added or were dropped.
     void listItemsChanged(List& list, std::int64_t first, std::int64_t last);
-    // Up, Down, Enter and Escape, for the open list.
     void listKey(List& list, Key key);
     // The list's selection goes to the first item that begins with the field's text.
     void followSelection(Field& field);
@@ -149,8 +161,20 @@ public:
 
     // One typed character: keyChar, then the default.
     void typeChar(Field& field, std::string_view character);
-    // AltDown and the editing keys, for the focused field.
+    // AltDown, F4 and the editing keys, for the focused field.
     void fieldKey(Field& field, Key key);
+    // A key down and up, routed to the open list, the focused field or the focused button.
+    void keyDown(Key key);
+    void keyUp(Key key);
+    // A press of `button`: its pushButton method, then the default.
+    void pushButton(Button& button);
+
+    // ---- The pointer and buttons held down ---------------------------------------------
+
+    Button* buttonDown() const { return m_held && m_heldOver ? m_held : nullptr; }
+    void mouseDown(const PointerAt& at, Clicks clicks, Extend extend);
+    void mouseMove(const PointerAt& at);
+    void mouseUp(const PointerAt& at);
 
 private:
     // What a running method changed in the form's structure, so that a failure can undo it.
@@ -168,10 +192,19 @@ private:
 
     void settle();
     void carryOutPosted();
+    // At the end of an operation, unless the user has browsed the open list, the item current
+    // now is the one that Escape puts back.
+    void noteRestorePoint();
     void flushRedraw();
     bool departFocus();
-    // No field has focus any more, and the view is told.
+    // No object has focus any more, and the view is told.
     void dropFocus();
+    // Lets go of a button held down, pressing nothing.
+    void releaseHeld();
+    // What the pointer at `at` acts on: a button, a list's arrow, a field, or nothing (the
+    // bare page, or off the page).
+    UIObject* pointerTarget(const PointerAt& at, const char* operation) const;
+    void pressInField(Field& field, const PointerAt& at, Clicks clicks, Extend extend);
 
     Form& m_form;
     DataServices& m_data;
@@ -208,8 +241,24 @@ private:
     // Focus, pages, lists.
     bool m_arrivingToOpen = false;
     Page* m_shown = nullptr;
-    Field* m_focus = nullptr;
+    UIObject* m_focus = nullptr;
+    // A move of focus is under way: a list opened meanwhile does not move focus again.
+    bool m_movingFocus = false;
     List* m_openList = nullptr;
+    // The item Escape puts back in the open list, and whether the user has browsed it (moved
+    // its current item with the list keys) since it opened, since a method last ran and since
+    // its field's text last changed.
+    std::int64_t m_restoreSelection = 0;
+    bool m_browsed = false;
+
+    // A button held down, by the mouse or by Space, and whether the pointer is over it (the
+    // button is drawn pressed in only then; Space holds it over).
+    enum class HeldBy { Mouse, Space };
+    Button* m_held = nullptr;
+    HeldBy m_heldBy = HeldBy::Mouse;
+    bool m_heldOver = false;
+    // The focused field whose text the mouse is selecting by dragging.
+    Field* m_dragging = nullptr;
 };
 
 template <class E, class M> void FormCore::raise(E& event, const M& method) {

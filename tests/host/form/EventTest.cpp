@@ -16,7 +16,7 @@ TEST(EventRecordTest, TheDefaultRunsOnceAtMost) {
         std::function<void(Event&)> method;
         int runs;
     };
-    const std::array<Row, 5> rows{{
+    const std::array<Row, 6> rows{{
         {"neither: after the method", [](Event&) {}, 1},
         {"doDefault: once, now", [](Event& e) { e.doDefault(); }, 1},
         {"doDefault twice: still once",
@@ -30,6 +30,13 @@ TEST(EventRecordTest, TheDefaultRunsOnceAtMost) {
          [](Event& e) {
              e.doDefault();
              e.disableDefault();
+         },
+         1},
+        {"disableDefault, then doDefault: once, now",
+         [](Event& e) {
+             e.disableDefault();
+             e.doDefault();
+             e.doDefault();
          },
          1},
     }};
@@ -47,18 +54,24 @@ TEST(EventRecordTest, TheDefaultRunsOnceAtMost) {
 }
 
 TEST_F(FormTest, TheMethodSeesTheTypedCharacterOnlyAfterDoDefault) {
+    enum class Call { DoDefault, DisableDefault };
     struct Row {
         const char* name;
-        bool callDoDefault;
-        bool callDisable;
+        std::vector<Call> calls; // in this order
         const char* seenBefore;
         const char* seenAfter;
         const char* valueAfter;
     };
-    const std::array<Row, 3> rows{{
-        {"neither", false, false, "", "", "a"},
-        {"doDefault", true, false, "", "a", "a"},
-        {"disableDefault", false, true, "", "", ""},
+    const std::array<Row, 4> rows{{
+        {"neither", {}, "", "", "a"},
+        {"doDefault", {Call::DoDefault}, "", "a", "a"},
+        {"disableDefault", {Call::DisableDefault}, "", "", ""},
+        // The method asks for the default by name after suppressing it: it runs, once.
+        {"disableDefault, then doDefault twice",
+         {Call::DisableDefault, Call::DoDefault, Call::DoDefault},
+         "",
+         "a",
+         "a"},
     }};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -66,10 +79,12 @@ TEST_F(FormTest, TheMethodSeesTheTypedCharacterOnlyAfterDoDefault) {
         std::string after = "?";
         form.onKeyChar("colourField", [&](Form&, KeyEvent& eventInfo) {
             before = eventInfo.self<Field>().value();
-            if (row.callDoDefault)
-                eventInfo.doDefault();
-            if (row.callDisable)
-                eventInfo.disableDefault();
+            for (const Call call : row.calls) {
+                if (call == Call::DoDefault)
+                    eventInfo.doDefault();
+                else
+                    eventInfo.disableDefault();
+            }
             after = eventInfo.self<Field>().value();
         });
         colour->setValue("");
@@ -243,6 +258,8 @@ TEST_F(FormTest, QueuedInputThatFailsIsShownAsAnError) {
     form.click("pressButton");
     EXPECT_THAT(view.lines(TraceKind::Dialog),
                 ElementsAre("dialog Wait: box", "dialog Error: field: no object is named \"noSuchField\""));
+    EXPECT_THAT(view.boxKinds, ElementsAre(BoxKind::Information, BoxKind::Error))
+        << "an error's box is shown as an error, a method's box as information";
 }
 
 TEST_F(FormTest, OpenRaisesTheFormsOpenAndShowsTheFirstPage) {

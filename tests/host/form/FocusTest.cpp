@@ -14,19 +14,20 @@ void refuseWhileStay(Form&, MoveEvent& eventInfo) {
         eventInfo.setErrorCode(ErrorCode::CanNotDepart);
 }
 
-TEST_F(FormTest, TabVisitsTheFieldsOfTheShownPageInDesignOrder) {
+TEST_F(FormTest, TabVisitsTheFieldsAndButtonsOfTheShownPageInDesignOrder) {
     std::vector<std::string> visited;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 5; ++i) {
         form.tab();
-        visited.push_back(form.focusedField()->name());
+        visited.push_back(form.focusedObject()->name());
     }
-    EXPECT_THAT(visited, ElementsAre("fruitField", "colourField", "labeledValue", "fruitField"));
+    EXPECT_THAT(visited,
+                ElementsAre("fruitField", "colourField", "labeledValue", "pressButton", "fruitField"));
     visited.clear();
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
         form.backTab();
-        visited.push_back(form.focusedField()->name());
+        visited.push_back(form.focusedObject()->name());
     }
-    EXPECT_THAT(visited, ElementsAre("labeledValue", "colourField", "fruitField"));
+    EXPECT_THAT(visited, ElementsAre("pressButton", "labeledValue", "colourField", "fruitField"));
     EXPECT_TRUE(fruit->hasFocus());
     EXPECT_FALSE(colour->hasFocus());
 }

@@ -33,9 +33,12 @@ class RecordingView : public TraceRecorder {
 public:
     // Runs inside the modal box, as a user's input from its event loop would.
     std::function<void()> duringBox;
+    // The kind of every box, in order.
+    std::vector<BoxKind> boxKinds;
 
-    void msgInfo(const std::string& title, const std::string& text) override {
-        TraceRecorder::msgInfo(title, text);
+    void msgInfo(const std::string& title, const std::string& text, BoxKind kind) override {
+        TraceRecorder::msgInfo(title, text, kind);
+        boxKinds.push_back(kind);
         if (duringBox) {
             auto once = std::move(duringBox);
             duringBox = nullptr;

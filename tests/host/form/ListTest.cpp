@@ -117,6 +117,7 @@ TEST_F(FormTest, ErrorsInAMethodAreShownAndTheFormGoesOn) {
     EXPECT_EQ(
         view.lines(TraceKind::Dialog),
         std::vector<std::string>{"dialog Error: list.selection: fruitList has 10 items; 99 is out of range"});
+    EXPECT_EQ(view.boxKinds, std::vector<BoxKind>{BoxKind::Error});
     EXPECT_EQ(form.status(), "");
 
     form.onPushButton("pressButton", [](Form& f, Event&) { f.message("pressed"); });
@@ -154,6 +155,7 @@ TEST_F(FormTest, ChoosingFromTheOpenList) {
     form.key(Key::Escape);
     EXPECT_EQ(form.openList(), nullptr);
     EXPECT_EQ(fruit->value(), "Cookie") << "Escape chooses nothing";
+    EXPECT_EQ(fruitList().selection(), 5) << "and puts back the item current when the list opened";
 
     EXPECT_EQ(errorOf([&] { form.pick(1); }), "pick: no list is open");
     form.dropDown("colourField");
@@ -162,10 +164,30 @@ TEST_F(FormTest, ChoosingFromTheOpenList) {
     EXPECT_EQ(form.openList(), &colour->dropDownList()) << "a bad pick leaves the list open";
 }
 
+// A method that opens another field's list while a move of focus is under way (here, while the
+// focused field refuses to be left) opens it without moving focus again.
+TEST_F(FormTest, AListOpenedDuringAMoveOfFocusLeavesFocusAlone) {
+    form.onCanDepart("fruitField", [](Form& f, MoveEvent& eventInfo) {
+        eventInfo.setErrorCode(ErrorCode::CanNotDepart);
+        f.field("colourField").action(FieldAction::EditDropDownList);
+    });
+    form.clickInto("fruitField");
+    form.onPushButton("pressButton",
+                      [](Form& f, Event&) { f.field("colourField").action(FieldAction::EditDropDownList); });
+    form.click("pressButton");
+    EXPECT_EQ(form.focusedField(), fruit);
+    EXPECT_EQ(form.openList(), &colour->dropDownList())
+        << "a refusal keeps focus, the list opens all the same";
+    EXPECT_EQ(view.count("refused fruitField"), 1);
+    form.key(Key::Down);
+    EXPECT_EQ(colour->dropDownList().selection(), 2) << "keys go to the open list";
+}
+
 TEST_F(FormTest, OneListIsOpenAtATime) {
     fruit->action(FieldAction::EditDropDownList);
-    EXPECT_EQ(form.focusedField(), nullptr) << "opening a list does not move focus";
+    EXPECT_EQ(form.focusedField(), fruit) << "a list opened for another field takes focus there";
     colour->action(FieldAction::EditDropDownList);
+    EXPECT_EQ(form.focusedField(), colour);
     EXPECT_FALSE(fruitList().isOpen());
     EXPECT_TRUE(colour->dropDownList().isOpen());
     EXPECT_THAT(view.lines(TraceKind::Open), ElementsAre("open fruitList", "open colourList"));

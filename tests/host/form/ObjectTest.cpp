@@ -117,9 +117,9 @@ TEST_F(FormTest, CreateMakesAHiddenFieldWithTheNextDefaultName) {
     EXPECT_EQ(form.create(ObjectTool::FieldTool, 0, 0, 10, 10, *page1).name(), "#FIELD11");
 
     // A hidden field takes no part in the tab order and cannot be clicked into.
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 5; ++i)
         form.tab();
-    EXPECT_EQ(form.focusedField(), fruit) << "three fields on the page, the hidden ones skipped";
+    EXPECT_EQ(form.focusedField(), fruit) << "three fields and a button on the page, the hidden ones skipped";
     EXPECT_THAT(errorOf([&] { form.clickInto("#FIELD10"); }), HasSubstr("not on the shown page"));
 }
 

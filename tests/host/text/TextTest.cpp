@@ -110,16 +110,48 @@ TEST(Characters, UpperIsUnicodeAndIsBlankMeansOnlyBlanks) {
     EXPECT_FALSE(isBlank("0"));
 }
 
+// ICU's own upper-casing, for the root locale, as the reference.
+std::string icuUpper(const std::string& text) {
+    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
+    unicode.toUpper(icu::Locale::getRoot());
+    std::string result;
+    unicode.toUTF8String(result);
+    return result;
+}
+
+// Regression: a letter the ASCII shortcut of upper left as it was (z) went unnoticed, as no
+// case held it. Every printable ASCII character, alone, in one text and in a text that is not
+// ASCII only, and characters whose upper case is longer or elsewhere, agree with ICU.
+TEST(Characters, UpperAgreesWithIcuOnEveryAsciiCharacterAndOnSpecialCases) {
+    std::string ascii;
+    for (char c = 0x20; c < 0x7F; ++c) {
+        const std::string one(1, c);
+        EXPECT_EQ(upper(one), icuUpper(one)) << "'" << one << "'";
+        ascii += c;
+    }
+    EXPECT_EQ(upper(ascii), icuUpper(ascii));
+    EXPECT_EQ(upper(ascii + "\xC3\xA9"), icuUpper(ascii + "\xC3\xA9"));
+    const std::array<const char*, 10> others = {
+        "\xC3\xA9",     // é
+        "\xC3\x9F",     // ß, two letters
+        "\xC3\xBF",     // ÿ, whose capital lies outside Latin-1
+        "\xC7\x86",     // dž
+        "\xEF\xAC\x81", // the ligature fi, two letters
+        "\xCF\x82",     // final sigma
+        "\xC4\xB1",     // dotless i
+        "\xC5\x89",     // n preceded by apostrophe
+        "\xD0\xB6",     // Cyrillic zhe
+        "\xD6\x87",     // Armenian ech yiwn
+    };
+    for (const char* text : others)
+        EXPECT_EQ(upper(text), icuUpper(text)) << text;
+    EXPECT_EQ(upper("z\xC3\x9F"), "ZSS");
+}
+
 // Upper-casing looks Latin, Greek, Cyrillic, Armenian, Hebrew and Arabic letters up in a table
 // of its own; what it gives must be ICU's root upper-casing of the whole text, also for
 // letters that become two or three ("ß", "ŉ", "ΐ") and next to text beyond the table.
 TEST(Characters, UpperIsIcuRootUpperCasingForMixedText) {
-    auto icuUpper = [](const std::string& text) {
-        icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
-        unicode.toUpper(icu::Locale::getRoot());
-        std::string result;
-        return unicode.toUTF8String(result);
-    };
     auto utf8 = [](UChar32 c) {
         std::string text;
         return icu::UnicodeString(c).toUTF8String(text);

@@ -1,0 +1,112 @@
+// The program's window: resized, it keeps the page at its design size in the middle, with
+// scroll bars when it is smaller; Ctrl+Plus, Ctrl+Minus and Ctrl+0 zoom the whole form, and
+// the zoom is kept for the next start.
+
+#include "tests/ui/UiTestSupport.h"
+
+#include "host/form/Form.h"
+#include "ui/ListPopup.h"
+#include "ui/MainWindow.h"
+#include "ui/PagePainter.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include <array>
+#include <filesystem>
+
+namespace ddl::test {
+namespace {
+
+using MainWindowTest = WindowTest;
+
+QScrollArea& scrollArea(MainWindow& window) {
+    auto* area = qobject_cast<QScrollArea*>(window.centralWidget());
+    EXPECT_NE(area, nullptr);
+    return *area;
+}
+
+TEST_F(MainWindowTest, ThePageKeepsItsSizeInTheMiddleAndScrollsWhenTheWindowIsSmaller) {
+    MainWindow window(form());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    FormWidget& view = window.formWidget();
+    QScrollArea& area = scrollArea(window);
+    const QSize design = view.sizeHint();
+    EXPECT_EQ(view.size(), design);
+
+    struct Row {
+        const char* why;
+        QSize window;
+        bool scrolls;
+    };
+    const std::array rows{
+        Row{"larger", design + QSize(300, 200), false},
+        Row{"smaller", design - QSize(300, 200), true},
+        Row{"as large", design, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        window.resize(row.window);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view.size(), design) << "the page keeps its design size";
+        EXPECT_EQ(area.horizontalScrollBar()->isVisible(), row.scrolls);
+        EXPECT_EQ(area.verticalScrollBar()->isVisible(), row.scrolls);
+        if (!row.scrolls) {
+            const QRect shown(view.mapTo(area.viewport(), QPoint(0, 0)), view.size());
+            EXPECT_LE(std::abs(shown.center().x() - area.viewport()->rect().center().x()), 1)
+                << "in the middle";
+            EXPECT_LE(std::abs(shown.center().y() - area.viewport()->rect().center().y()), 1);
+        }
+    }
+}
+
+TEST_F(MainWindowTest, CtrlPlusMinusAndZeroZoomTheWholeFormAndTheZoomIsKept) {
+    const QSize design = view::viewSize(form());
+    {
+        MainWindow window(form());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        FormWidget& view = window.formWidget();
+        struct Step {
+            Qt::Key key;
+            qreal zoom;
+        };
+        constexpr std::array steps{Step{Qt::Key_Plus, 1.1},  Step{Qt::Key_Plus, 1.25},
+                                   Step{Qt::Key_Minus, 1.1}, Step{Qt::Key_0, 1.0},
+                                   Step{Qt::Key_Minus, 0.9}, Step{Qt::Key_Equal, 1.0},
+                                   Step{Qt::Key_Equal, 1.1}, Step{Qt::Key_Plus, 1.25}};
+        for (const Step& step : steps) {
+            QTest::keyClick(&view, step.key, Qt::ControlModifier);
+            EXPECT_DOUBLE_EQ(view.zoom(), step.zoom);
+            EXPECT_EQ(view.size(),
+                      QSize(qRound(design.width() * step.zoom), qRound(design.height() * step.zoom)));
+        }
+
+        // Geometry and fonts grow together: the heading's cyan letters stand in its grown
+        // rectangle, and a click where the grown button is presses it.
+        const auto scaled = [](QRect r) {
+            return QRect(QPoint(qRound(r.left() * 1.25), qRound(r.top() * 1.25)),
+                         QPoint(qRound((r.right() + 1) * 1.25) - 1, qRound((r.bottom() + 1) * 1.25) - 1));
+        };
+        QImage image(view.size(), QImage::Format_ARGB32);
+        view.render(&image);
+        const QRect heading = scaled(rectOf("#TEXT8")); // "Example 1"
+        const int inside = countColour(image, heading, 0x00ffff);
+        EXPECT_GT(inside, 60);
+        EXPECT_EQ(countColour(image, heading.adjusted(-4, -4, 4, 4), 0x00ffff), inside) << "none outside it";
+        QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, scaled(rectOf("#BUTTON5")).center());
+        EXPECT_EQ(form().openList(), &form().list("loadDropDownList1"));
+        const QRect field = scaled(rectOf("loadDropDownField1"));
+        EXPECT_EQ(view.listPopup().geometry().top(), field.bottom() + 1)
+            << "the list drops down below the grown field";
+    }
+    // The next start finds the zoom the last one left.
+    MainWindow again(form());
+    EXPECT_DOUBLE_EQ(again.formWidget().zoom(), 1.25);
+    EXPECT_TRUE(std::filesystem::exists(m_dir.path() / "config" / "dropdownlist" / "dropdownlist.conf"));
+}
+
+} // namespace
+} // namespace ddl::test
