@@ -29,7 +29,7 @@ void ListModel::itemsChanged(std::int64_t first, std::int64_t last) {
     }
 }
 
-void ListModel::refresh() {
+bool ListModel::refresh() {
     const std::int64_t first = std::max<std::int64_t>(m_changedFirst, 1);
     const std::int64_t last = std::min<std::int64_t>(m_changedLast, m_rows);
     m_changedFirst = 1;
@@ -39,10 +39,14 @@ void ListModel::refresh() {
         beginResetModel();
         m_rows = rows;
         endResetModel();
-    } else if (first <= last) {
+        return true;
+    }
+    if (first <= last) {
         emit dataChanged(index(static_cast<int>(first - 1)), index(static_cast<int>(last - 1)),
                          {Qt::DisplayRole});
+        return true;
     }
+    return false;
 }
 
 int ListModel::rowCount(const QModelIndex& parent) const {

@@ -24,8 +24,8 @@ public:
     // the next refresh.
     void itemsChanged(std::int64_t first, std::int64_t last);
     // Brings the views up to the list's items: a new count resets the model, rewritten items
-    // mark their rows changed, and nothing else is reported.
-    void refresh();
+    // mark their rows changed, and nothing else is reported. True when something was.
+    bool refresh();
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;

@@ -54,6 +54,10 @@ private:
 
     ListModel* m_model;
     qreal m_zoom = 1.0;
+    // The widest of the items spread over a long list, measured once for the items and the
+    // font (-1: not yet); a key that only moves the current item measures just the rows
+    // around it again.
+    mutable int m_sampledWidth = -1;
 };
 
 } // namespace ddl
