@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <istream>
 #include <optional>
 #include <ostream>
@@ -293,11 +294,15 @@ std::string ScriptDriver::commandList() {
 ScriptDriver::ScriptDriver(Session& session, std::ostream& out, Options options)
     : m_session(session), m_form(session.form()), m_out(out), m_options(std::move(options)) {
     m_form.setView(this);
+    if (m_options.trace == Trace::Operations)
+        m_form.actionLog().setObserver(this);
 }
 
 ScriptDriver::~ScriptDriver() {
     if (m_form.view() == this)
         m_form.setView(nullptr);
+    if (m_form.actionLog().observer() == this)
+        m_form.actionLog().setObserver(nullptr);
 }
 
 void ScriptDriver::print(const std::string& line) {
@@ -531,7 +536,7 @@ void ScriptDriver::screenshot(std::string_view argument) {
 
 void ScriptDriver::recorded(TraceRecord record) {
     const std::string key(traceKindName(record.kind));
-    const bool traced = m_options.trace == Trace::On;
+    const bool traced = m_options.trace != Trace::Off;
     Json json;
     switch (record.kind) {
     case TraceKind::Dialog:
@@ -570,6 +575,63 @@ void ScriptDriver::recorded(TraceRecord record) {
     case TraceKind::Focus:
         return;
     }
+    print(dumpLine(json));
+}
+
+// ---- The account ----------------------------------------------------------------------
+// Boxes, refusals, posted actions and objects created or deleted have their trace lines
+// already; the account adds the actions, the events raised, the operations, the default
+// handling and the totals.
+
+void ScriptDriver::entryRecorded(ActionLog&, const LogEntry& entry) {
+    Json json;
+    switch (entry.kind) {
+    case EntryKind::Action:
+        json["action"] = {{"action", entry.name}, {"object", entry.object}};
+        if (!entry.text.empty())
+            json["action"]["text"] = entry.text;
+        if (entry.number)
+            json["action"]["number"] = *entry.number;
+        break;
+    case EntryKind::Event:
+        json["raised"] = {{"object", entry.object}, {"event", entry.name}, {"method", entry.methodRan}};
+        if (!entry.text.empty())
+            json["raised"]["text"] = entry.text;
+        break;
+    case EntryKind::Operation: {
+        Json op = {{"op", entry.name}, {"object", entry.object}};
+        if (entry.hasText)
+            op["text"] = entry.text;
+        if (!entry.detail.empty())
+            op["detail"] = entry.detail;
+        if (entry.number)
+            op["number"] = *entry.number;
+        op["file"] = entry.source.file ? entry.source.file : "";
+        op["line"] = entry.source.line;
+        json["op"] = std::move(op);
+        break;
+    }
+    case EntryKind::Default:
+        json["default"] = {{"object", entry.object}, {"event", entry.text}, {"when", entry.name}};
+        break;
+    case EntryKind::End: {
+        // Milliseconds to the microsecond: finer than that is noise between runs.
+        const double ms = std::round(static_cast<double>(entry.totals.elapsed.count()) / 1e3) / 1e3;
+        json["totals"] = {{"action", entry.name},
+                          {"object", entry.object},
+                          {"rows", entry.totals.rowsRead},
+                          {"items", entry.totals.itemsWritten},
+                          {"ms", ms}};
+        break;
+    }
+    case EntryKind::Refused:
+    case EntryKind::Box:
+    case EntryKind::Posted:
+    case EntryKind::Created:
+    case EntryKind::Deleted:
+        return;
+    }
+    json.begin().value()["depth"] = entry.depth;
     print(dumpLine(json));
 }
 

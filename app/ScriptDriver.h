@@ -3,8 +3,11 @@
 // The program's headless mode: a script of user actions and queries, one command a line, run
 // against an open form, with one JSON object a line printed for every answer and every thing
 // the form shows (information boxes, refused moves, and with tracing the status line, event
-// methods, posted actions and objects created or deleted).
+// methods, posted actions and objects created or deleted; with the operations traced too, the
+// host's account of each action: the events raised, each operation a method called with its
+// source line, the default handling, and the action's totals).
 
+#include "host/form/ActionLog.h"
 #include "host/form/TraceRecorder.h"
 
 #include <functional>
@@ -18,12 +21,13 @@ namespace ddl {
 class Form;
 class Session;
 
-class ScriptDriver : public TraceRecorder {
+class ScriptDriver : public TraceRecorder, private ActionLog::Observer {
 public:
     // Renders the shown page to a PNG file; a HostError when it cannot.
     using Screenshot = std::function<void(Form& form, const std::string& file)>;
 
-    enum class Trace { Off, On };
+    // On: --trace; Operations: --trace=ops, the same and the account's lines.
+    enum class Trace { Off, On, Operations };
 
     struct Options {
         Trace trace = Trace::Off;
@@ -52,6 +56,9 @@ private:
     // One command of the script language: its name, its argument, what runs it, its help line.
     struct Command;
     static std::span<const Command> commands();
+
+    // Prints the account's entries that the trace's own lines do not already show.
+    void entryRecorded(ActionLog& log, const LogEntry& entry) override;
 
     // Runs one line, numbered from 1 for its error line.
     void runLine(std::string_view line, int lineNumber);

@@ -3,6 +3,7 @@
 
 #include "app/ScriptDriver.h"
 #include "app/Session.h"
+#include "host/text/Text.h"
 
 #if defined(DDL_WITH_UI) && __has_include("ui/Window.h")
 #include "ui/Window.h"
@@ -33,7 +34,7 @@ constexpr int exitCannotStart = 1;
 constexpr int exitUsage = 2;
 
 constexpr std::string_view usageText =
-    "Usage: dropdownlist [--data-dir DIR] [--script FILE [--trace]]\n"
+    "Usage: dropdownlist [--data-dir DIR] [--script FILE [--trace[=ops]]]\n"
     "\n"
     "Opens the form DropDownList in a window, or with --script runs a script against it\n"
     "without one and prints one JSON object a line.\n"
@@ -44,12 +45,15 @@ constexpr std::string_view usageText =
     "                  the status is 2 when a line could not be run, else 0\n"
     "  --trace         with --script, also print status-line changes, event methods run,\n"
     "                  posted actions, and objects created or deleted\n"
+    "  --trace=ops     the same, and for every action the events raised, each operation\n"
+    "                  a method called with its source line, the default handling, and\n"
+    "                  the records read, items written and time taken\n"
     "  --help          show this text and the script commands, and exit\n";
 
 struct Arguments {
     std::optional<std::string> dataDirectory;
     std::optional<std::string> script;
-    bool trace = false;
+    ddl::ScriptDriver::Trace trace = ddl::ScriptDriver::Trace::Off;
     bool help = false;
 };
 
@@ -90,14 +94,18 @@ Arguments parseArguments(int argc, char** argv) {
         } else if (option == "--script") {
             once(arguments.script);
         } else if (option == "--trace" && !inlineValue) {
-            arguments.trace = true;
+            arguments.trace = ddl::ScriptDriver::Trace::On;
+        } else if (option == "--trace") {
+            if (*inlineValue != "ops")
+                throw UsageError("--trace takes no value but ops, not " + ddl::inQuotes(*inlineValue));
+            arguments.trace = ddl::ScriptDriver::Trace::Operations;
         } else if ((option == "--help" || option == "-h") && !inlineValue) {
             arguments.help = true;
         } else {
             throw UsageError("unknown option " + std::string(argv[i]));
         }
     }
-    if (arguments.trace && !arguments.script)
+    if (arguments.trace != ddl::ScriptDriver::Trace::Off && !arguments.script)
         throw UsageError("--trace goes with --script");
     return arguments;
 }
@@ -121,9 +129,9 @@ std::unique_ptr<std::istream> openScript(const std::string& file) {
     return script;
 }
 
-int runScript(ddl::Session& session, std::istream& script, bool trace) {
+int runScript(ddl::Session& session, std::istream& script, ddl::ScriptDriver::Trace trace) {
     ddl::ScriptDriver::Options options;
-    options.trace = trace ? ddl::ScriptDriver::Trace::On : ddl::ScriptDriver::Trace::Off;
+    options.trace = trace;
 #ifdef DDL_HAS_SCREENSHOT
     options.screenshot = ddl::renderScreenshot;
 #endif

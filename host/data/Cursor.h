@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/data/Value.h"
+#include "host/text/CallSite.h"
 
 #include <cstdint>
 #include <functional>
@@ -16,6 +17,9 @@ struct CursorState;
 
 // A cursor on a table: key order on open, another order after switchIndex, a range after
 // setFilter. Reading is by field name on the current record.
+//
+// Each operation takes, last, the place in the caller's source that called it; the default is
+// the caller's own line, which the data services hand to their observer (DataActivity.h).
 class TCursor {
 public:
     explicit TCursor(DataServices& data);
@@ -23,18 +27,18 @@ public:
     TCursor(TCursor&&) noexcept;
     TCursor& operator=(TCursor&&) noexcept;
 
-    void open(std::string_view tableRef);
+    void open(std::string_view tableRef, CallSite where = CallSite::current());
     // Works on the records behind a bound form field, through the form's data model.
-    void attach(const DataBound& field);
+    void attach(const DataBound& field, CallSite where = CallSite::current());
 
-    void switchIndex(std::string_view indexName);
+    void switchIndex(std::string_view indexName, CallSite where = CallSite::current());
     // Keeps only records whose value in the current index's field lies in [low, high], both
     // ends included. Without a secondary index the key field is meant.
-    void setFilter(const Value& low, const Value& high);
+    void setFilter(const Value& low, const Value& high, CallSite where = CallSite::current());
 
     // Runs `body` once per record, first to last in the cursor's order. Inside, RecNo and
     // field reads refer to the record being visited.
-    void scan(const std::function<void()>& body);
+    void scan(const std::function<void()>& body, CallSite where = CallSite::current());
 
     std::int64_t RecNo() const;
     Value field(std::string_view name) const;
@@ -42,31 +46,47 @@ public:
     // Editing: edit, then insertRecord and field assignments, then endEdit stores the records.
     // A value too long for its field, a repeated key or an unknown field is a HostError and
     // the stored records stay as they were.
-    void edit();
-    void insertRecord();
-    void setField(std::string_view name, const Value& value);
-    void endEdit();
+    void edit(CallSite where = CallSite::current());
+    void insertRecord(CallSite where = CallSite::current());
+    void setField(std::string_view name, const Value& value, CallSite where = CallSite::current());
+    void endEdit(CallSite where = CallSite::current());
+
+    // A field name with the place that named it: `TC["Key"]` takes the line it stands on, since
+    // an operator[] has no room for a second parameter.
+    struct FieldName {
+        // One constructor per kind of text, each converting on its own: a conversion through
+        // std::string_view first would be two steps, which C++ does not take unasked.
+        FieldName(const char* name, CallSite place = CallSite::current()) : text(name), where(place) {}
+        FieldName(const std::string& name, CallSite place = CallSite::current()) : text(name), where(place) {}
+        FieldName(std::string_view name, CallSite place = CallSite::current()) : text(name), where(place) {}
+        std::string_view text;
+        CallSite where;
+    };
 
     // `TC["Key"] = "00001";` and `String(TC["Field 2"])` read like the form's field access.
     class FieldRef {
     public:
         FieldRef& operator=(const Value& value) {
-            m_cursor.setField(m_name, value);
+            m_cursor.setField(m_name, value, m_where);
             return *this;
         }
         operator Value() const { return m_cursor.field(m_name); }
 
     private:
         friend class TCursor;
-        FieldRef(TCursor& cursor, std::string_view name) : m_cursor(cursor), m_name(name) {}
+        FieldRef(TCursor& cursor, FieldName name)
+            : m_cursor(cursor), m_name(name.text), m_where(name.where) {}
         TCursor& m_cursor;
         std::string m_name;
+        CallSite m_where;
     };
-    FieldRef operator[](std::string_view name) { return FieldRef(*this, name); }
+    FieldRef operator[](FieldName name) { return FieldRef(*this, name); }
 
 private:
     // The data model follows a cursor's table, order and filter (reSync) and reads through one.
     friend class DataModel;
+    // open without telling the observer: attach opens the table as part of its own work.
+    void openTable(std::string_view tableRef);
     std::unique_ptr<CursorState> m_state;
 };
 

@@ -98,19 +98,39 @@ void DataModel::reSync(const DataBound& field, const TCursor& cursor) {
 std::vector<std::string> DataModel::presentedValues(std::string_view tableRef, std::string_view field) const {
     OperationScope scope("dataSource");
     const Impl::Entry& entry = m_impl->require(tableRef);
-    TCursor cursor(m_impl->data);
+    // The cursor below is the data model's own, not the caller's: its steps are not told.
+    DataServices& data = m_impl->data;
+    struct Quiet {
+        DataServices& data;
+        DataObserver* observer = data.m_observer;
+        ~Quiet() { data.m_observer = observer; }
+    } quiet{data};
+    data.m_observer = nullptr;
+    TCursor cursor(data);
     cursor.open(tableRef);
     if (!entry.index.empty())
         cursor.switchIndex(entry.index);
     if (entry.filter)
         cursor.setFilter(entry.filter->first, entry.filter->second);
-    // Only the one field is read, so that an index on it (with the key) covers the scan.
+    // Only the one field (and the key, which names a record whose value is damaged) is read,
+    // so that an index on the field covers the scan.
     const CursorState& state = *cursor.m_state;
-    const FieldInfo& info = state.store->fields()[state.store->field(field)];
-    sql::Statement rows = state.select({}, sql::quote(info.name));
+    const TableStore& store = *state.store;
+    const std::size_t column = store.field(field);
+    std::string columns = sql::quote(store.fields()[column].name);
+    int keyColumn = -1;
+    if (const auto key = store.keyField()) {
+        keyColumn = 0;
+        if (*key != column) {
+            columns += ", " + sql::quote(store.fields()[*key].name);
+            keyColumn = 1;
+        }
+    }
+    sql::Statement rows = state.select({}, columns);
     std::vector<std::string> values;
     while (rows.step())
-        values.push_back(String(readColumn(rows, 0, info)));
+        values.push_back(String(store.read(rows, 0, column, keyColumn)));
+    data.m_rowsRead += static_cast<std::int64_t>(values.size());
     return values;
 }
 

@@ -21,6 +21,9 @@ DataServices::DataServices(std::filesystem::path workingDirectory, std::filesyst
     if (error)
         throw HostError("data directory",
                         "cannot make " + inQuotes(workingDirectory.string()) + ": " + error.message());
+    // A build killed during the table's creation leaves its staging file; whoever opens the
+    // directory next clears those that are stale and that no live builder holds.
+    StagingFile::removeAbandoned(workingDirectory);
     m_storage = std::make_unique<Storage>(std::move(workingDirectory), std::move(privateDirectory));
     m_model = std::make_unique<DataModel>(*this);
 }
@@ -36,8 +39,15 @@ bool DataServices::IsTable(std::string_view tableRef) {
     return m_storage->existingFile(parseTableName(tableRef)).has_value();
 }
 
+void DataServices::notify(DataOperation operation, std::string_view table, std::string_view detail,
+                          std::int64_t number, const CallSite& where) const {
+    if (m_observer)
+        m_observer->dataOperation(operation, table, detail, number, where);
+}
+
 Table DataServices::createTable(std::string_view tableRef, std::vector<FieldSpec> fields,
-                                std::string_view keyField) {
+                                std::string_view keyField, CallSite where) {
+    notify(DataOperation::CreateTable, tableRef, {}, 0, where);
     OperationScope scope("CREATE");
     const TableName name = parseTableName(tableRef);
     const std::string display = name.display();
@@ -75,8 +85,11 @@ Table DataServices::createTable(std::string_view tableRef, std::vector<FieldSpec
     return table;
 }
 
-void DataServices::createIndex(std::string_view tableRef, std::string_view field,
-                               std::string_view indexName) {
+void DataServices::createIndex(std::string_view tableRef, std::string_view field, std::string_view indexName,
+                               CallSite where) {
+    if (m_observer)
+        notify(DataOperation::CreateIndex, tableRef, std::string(indexName) + " on " + std::string(field), 0,
+               where);
     OperationScope scope("INDEX");
     const auto store = m_storage->store(tableRef);
     store->requireWritable();
@@ -92,13 +105,26 @@ std::vector<std::string> DataServices::fieldValues(std::string_view tableRef, st
     OperationScope scope("dataSource");
     const auto store = m_storage->store(tableRef);
     const std::size_t column = store->field(field);
-    const FieldInfo& info = store->fields()[column];
-    sql::Statement select(store->db(),
-                          "SELECT " + sql::quote(info.name) + " FROM records" + store->orderBy(nullptr),
+    if (const std::vector<std::string>* presented = store->presentedValues(column)) {
+        // The answer's records, as its query handed them over: read, as far as the account goes.
+        m_rowsRead += static_cast<std::int64_t>(presented->size());
+        return *presented;
+    }
+    std::string columns = sql::quote(store->fields()[column].name);
+    int keyColumn = -1;
+    if (const auto key = store->keyField()) {
+        keyColumn = 0;
+        if (*key != column) {
+            columns += ", " + sql::quote(store->fields()[*key].name);
+            keyColumn = 1;
+        }
+    }
+    sql::Statement select(store->db(), "SELECT " + columns + " FROM record_data" + store->orderBy(nullptr),
                           store->display());
     std::vector<std::string> values;
     while (select.step())
-        values.push_back(String(readColumn(select, 0, info)));
+        values.push_back(String(store->read(select, 0, column, keyColumn)));
+    m_rowsRead += static_cast<std::int64_t>(values.size());
     return values;
 }
 
@@ -109,12 +135,13 @@ DataServices::Dump DataServices::dump(std::string_view tableRef) {
     for (const FieldInfo& field : store->fields())
         dump.fields.push_back(field.name);
     sql::Statement select(store->db(),
-                          "SELECT " + store->columns() + " FROM records" + store->orderBy(nullptr),
+                          "SELECT " + store->columns() + " FROM record_data" + store->orderBy(nullptr),
                           store->display());
+    const int keyColumn = store->keyField() ? static_cast<int>(*store->keyField()) : -1;
     while (select.step()) {
         std::vector<std::string> record;
         for (std::size_t i = 0; i < store->fields().size(); ++i)
-            record.push_back(String(readColumn(select, static_cast<int>(i), store->fields()[i])));
+            record.push_back(String(store->read(select, static_cast<int>(i), i, keyColumn)));
         dump.records.push_back(std::move(record));
     }
     return dump;
@@ -123,11 +150,13 @@ DataServices::Dump DataServices::dump(std::string_view tableRef) {
 // ---- Building a table aside --------------------------------------------------------------
 
 struct TableBuild::State {
+    DataServices& data;
     Storage& storage;
     Storage::Build build;
 };
 
-TableBuild::TableBuild(DataServices& data, std::string_view tableRef) {
+TableBuild::TableBuild(DataServices& data, std::string_view tableRef, CallSite where) {
+    data.notify(DataOperation::BuildTable, tableRef, {}, 0, where);
     OperationScope scope("TableBuild");
     TableName name = parseTableName(tableRef);
     Storage& storage = *data.m_storage;
@@ -136,7 +165,7 @@ TableBuild::TableBuild(DataServices& data, std::string_view tableRef) {
     const std::filesystem::path& directory = storage.directoryOf(name);
     StagingFile::removeAbandoned(directory);
     // Made in place: the staging file it will hold never moves.
-    m_state.reset(new State{storage, {std::move(name), std::nullopt, nullptr}});
+    m_state.reset(new State{data, storage, {std::move(name), std::nullopt, nullptr}});
     Storage::Build& build = m_state->build;
     build.staging.emplace(directory, build.name.base, build.name.display());
     storage.beginBuild(build);
@@ -151,10 +180,11 @@ TableBuild::~TableBuild() {
         build.store->close();
 }
 
-void TableBuild::publish() {
-    OperationScope scope("TableBuild.publish");
+void TableBuild::publish(CallSite where) {
     Storage& storage = m_state->storage;
     Storage::Build& build = m_state->build;
+    m_state->data.notify(DataOperation::PublishTable, build.name.display(), {}, 0, where);
+    OperationScope scope("TableBuild.publish");
     const std::string display = build.name.display();
     if (!build.staging)
         fail(display + " has been published already");

@@ -7,9 +7,12 @@
 // in the private directory (":PRIV:Answer"). Every name is validated before any file is
 // touched; a bad name is a HostError naming it.
 
+#include "host/data/DataActivity.h"
 #include "host/data/Table.h"
 #include "host/data/Value.h"
+#include "host/text/CallSite.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -44,10 +47,12 @@ public:
 
     // CREATE … WITH … KEY … ENDCREATE: a new, empty table. An existing table of that name is
     // a HostError and is left as it was.
-    Table createTable(std::string_view tableRef, std::vector<FieldSpec> fields, std::string_view keyField);
+    Table createTable(std::string_view tableRef, std::vector<FieldSpec> fields, std::string_view keyField,
+                      CallSite where = CallSite::current());
 
     // INDEX … MAINTAINED CASEINSENSITIVE ON field TO indexName ENDINDEX.
-    void createIndex(std::string_view tableRef, std::string_view field, std::string_view indexName);
+    void createIndex(std::string_view tableRef, std::string_view field, std::string_view indexName,
+                     CallSite where = CallSite::current());
 
     // Runs a query-by-example text; the answer replaces the table Answer of the private
     // directory. A malformed text is a HostError naming the line, and the previous answer
@@ -68,13 +73,28 @@ public:
 
     DataModel& dataModel();
 
+    // Who is told of each cursor and table-building operation (nullptr: nobody). The form sets
+    // itself for the length of a user action.
+    void setObserver(DataObserver* observer) { m_observer = observer; }
+    DataObserver* observer() const { return m_observer; }
+
+    // Records read out of tables since the services opened: each record a scan visits, a record
+    // read at a cursor's position, each value a data source takes. A query's own reading, inside
+    // the storage engine, is not counted; its answer is, when a data source reads it.
+    std::int64_t rowsRead() const { return m_rowsRead; }
+
 private:
     // Cursors, the data model and table builds work on the storage engine itself.
     friend class TCursor;
     friend class DataModel;
     friend class TableBuild;
+    void notify(DataOperation operation, std::string_view table, std::string_view detail, std::int64_t number,
+                const CallSite& where) const;
+
     std::unique_ptr<Storage> m_storage;
     std::unique_ptr<DataModel> m_model;
+    DataObserver* m_observer = nullptr;
+    std::int64_t m_rowsRead = 0;
 };
 
 // Builds a new table aside and publishes it whole: until `publish`, the table is invisible to
@@ -83,12 +103,12 @@ private:
 // keeps theirs and drops this one.
 class TableBuild {
 public:
-    TableBuild(DataServices& data, std::string_view tableRef);
+    TableBuild(DataServices& data, std::string_view tableRef, CallSite where = CallSite::current());
     ~TableBuild();
     TableBuild(const TableBuild&) = delete;
     TableBuild& operator=(const TableBuild&) = delete;
 
-    void publish();
+    void publish(CallSite where = CallSite::current());
 
 private:
     struct State;

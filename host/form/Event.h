@@ -5,6 +5,8 @@
 // A method may run the default handling now (doDefault), suppress it (disableDefault), or do
 // neither, and then the host runs it after the method.
 
+#include "host/text/CallSite.h"
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -12,6 +14,7 @@
 namespace ddl {
 
 class Form;
+class FormCore;
 class UIObject;
 
 enum class EventKind { Open, PushButton, KeyChar, Arrive, Depart, CanDepart };
@@ -32,10 +35,11 @@ public:
     UIObject& self() const { return m_self; }
     template <class T> T& self() const { return static_cast<T&>(m_self); }
 
-    // Runs the default handling now, once.
-    void doDefault();
+    // Runs the default handling now, once. Like every operation a method calls, it takes the
+    // caller's line last, for the host's account of what the method did.
+    void doDefault(CallSite where = CallSite::current());
     // No default handling for this event.
-    void disableDefault();
+    void disableDefault(CallSite where = CallSite::current());
     // Called by the host after the method: runs the default unless it ran or was disabled.
     void finish();
 
@@ -43,13 +47,22 @@ public:
     bool isPreFilter() const { return m_preFilter; }
     void setPreFilter(bool preFilter) { m_preFilter = preFilter; }
 
+protected:
+    // The form that raised the event, for the account; nullptr for an event raised by hand.
+    FormCore* core() const { return m_core; }
+
 private:
+    friend class FormCore;
+    enum class DefaultTime { AtDoDefault, AfterMethod };
+    void runDefault(DefaultTime when);
+
     EventKind m_kind;
     UIObject& m_self;
     std::function<void()> m_default;
     bool m_ran = false;
     bool m_disabled = false;
     bool m_preFilter = false;
+    FormCore* m_core = nullptr;
 };
 
 // keyChar: one typed character.
@@ -68,7 +81,7 @@ private:
 class MoveEvent : public Event {
 public:
     using Event::Event;
-    void setErrorCode(ErrorCode code) { m_error = code; }
+    void setErrorCode(ErrorCode code, CallSite where = CallSite::current());
     ErrorCode errorCode() const { return m_error; }
 
 private:

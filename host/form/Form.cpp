@@ -72,42 +72,64 @@ std::vector<Page*> Form::pages() const {
 DataServices& Form::data() const {
     return core().data();
 }
-bool Form::IsTable(std::string_view tableRef) const {
+namespace {
+
+// The account's entry for a form service that a method called; none for the host's own calls.
+ActionRecorder::Scope recorded(const Form& form, std::string_view operation, std::string_view text,
+                               const CallSite& where, std::string_view detail = {}) {
+    FormCore* core = FormCore::coreOf(form);
+    if (!core || !core->recorder().takesOperation())
+        return {};
+    return core->recorder().operation(operation, form.name(), text, std::nullopt, where, detail);
+}
+
+} // namespace
+
+bool Form::IsTable(std::string_view tableRef, CallSite where) const {
+    const ActionRecorder::Scope operation = recorded(*this, "IsTable", tableRef, where);
     return data().IsTable(tableRef);
 }
-void Form::executeQBEString(std::string_view queryText) const {
+void Form::executeQBEString(std::string_view queryText, CallSite where) const {
+    const ActionRecorder::Scope operation = recorded(*this, "executeQBEString", queryText, where);
     data().executeQBEString(queryText);
 }
-void Form::dmAddTable(std::string_view tableRef) const {
+void Form::dmAddTable(std::string_view tableRef, CallSite where) const {
+    const ActionRecorder::Scope operation = recorded(*this, "dmAddTable", tableRef, where);
     data().dataModel().dmAddTable(tableRef);
 }
-void Form::dmRemoveTable(std::string_view tableRef) const {
+void Form::dmRemoveTable(std::string_view tableRef, CallSite where) const {
+    const ActionRecorder::Scope operation = recorded(*this, "dmRemoveTable", tableRef, where);
     data().dataModel().dmRemoveTable(tableRef);
 }
 
-void Form::message(std::string_view text) {
+void Form::message(std::string_view text, CallSite where) {
+    const ActionRecorder::Scope operation = recorded(*this, "message", text, where);
     core().message(text);
 }
 const std::string& Form::status() const {
     return core().status();
 }
 
-void Form::msgInfo(std::string_view title, std::string_view text) {
+void Form::msgInfo(std::string_view title, std::string_view text, CallSite where) {
+    const ActionRecorder::Scope operation = recorded(*this, "msgInfo", title, where, text);
     core().showBox(title, text, BoxKind::Information);
 }
 void Form::showError(std::string_view text) {
     core().showBox("Error", text, BoxKind::Error);
 }
 
-void Form::delayScreenUpdates(Hold hold) {
+void Form::delayScreenUpdates(Hold hold, CallSite where) {
+    const ActionRecorder::Scope operation =
+        recorded(*this, "delayScreenUpdates", hold == Hold::Yes ? "Yes" : "No", where);
     core().delayScreenUpdates(hold);
 }
 bool Form::redrawsHeld() const {
     return core().redrawsHeld();
 }
 
-Field& Form::create(ObjectTool tool, int x, int y, int width, int height, Page& container) {
+Field& Form::create(ObjectTool tool, int x, int y, int width, int height, Page& container, CallSite where) {
     (void)tool; // FieldTool is the only tool
+    const ActionRecorder::Scope operation = recorded(*this, "create", container.name(), where);
     return core().create(x, y, width, height, container);
 }
 
@@ -135,6 +157,9 @@ void Form::setView(FormView* view) {
 }
 FormView* Form::view() const {
     return core().view();
+}
+ActionLog& Form::actionLog() const {
+    return core().log();
 }
 
 void reportHostErrors(Form& form, const std::function<void()>& body) {

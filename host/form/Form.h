@@ -9,6 +9,7 @@
 #include "host/form/Event.h"
 #include "host/form/Key.h"
 #include "host/form/Object.h"
+#include "host/text/CallSite.h"
 
 #include <functional>
 #include <memory>
@@ -17,6 +18,7 @@
 
 namespace ddl {
 
+class ActionLog;
 class DataServices;
 class FormCore;
 class FormView;
@@ -69,26 +71,28 @@ public:
     void open();
 
     // ---- Services for methods ----------------------------------------------------------
+    // Each takes, last, the place in the caller's source that called it, for the account.
 
     DataServices& data() const;
     // Shorthands for the data services that methods call by these names.
-    bool IsTable(std::string_view tableRef) const;
-    void executeQBEString(std::string_view queryText) const;
-    void dmAddTable(std::string_view tableRef) const;
-    void dmRemoveTable(std::string_view tableRef) const;
+    bool IsTable(std::string_view tableRef, CallSite where = CallSite::current()) const;
+    void executeQBEString(std::string_view queryText, CallSite where = CallSite::current()) const;
+    void dmAddTable(std::string_view tableRef, CallSite where = CallSite::current()) const;
+    void dmRemoveTable(std::string_view tableRef, CallSite where = CallSite::current()) const;
 
     // message: the status line; "" clears it.
-    void message(std::string_view text);
+    void message(std::string_view text, CallSite where = CallSite::current());
     const std::string& status() const;
     // msgInfo: a modal information box.
-    void msgInfo(std::string_view title, std::string_view text);
+    void msgInfo(std::string_view title, std::string_view text, CallSite where = CallSite::current());
     // A host error's box: titled "Error", shown as an error rather than as information.
     void showError(std::string_view text);
     // delayScreenUpdates: Yes holds redraws, No releases them.
-    void delayScreenUpdates(Hold hold);
+    void delayScreenUpdates(Hold hold, CallSite where = CallSite::current());
     bool redrawsHeld() const;
     // create(FieldTool, x, y, w, h, page): a new hidden field with a default name.
-    Field& create(ObjectTool tool, int x, int y, int width, int height, Page& container);
+    Field& create(ObjectTool tool, int x, int y, int width, int height, Page& container,
+                  CallSite where = CallSite::current());
 
     // ---- User input --------------------------------------------------------------------
     // Like a user, these reach only objects of the shown page; a name that is not there is a
@@ -154,6 +158,8 @@ public:
     List* openList() const;
     void setView(FormView* view);
     FormView* view() const;
+    // The host's account of every user action (ActionLog.h).
+    ActionLog& actionLog() const;
 
 private:
     // The form owns its side; every object on it, the form included, reaches it as core().

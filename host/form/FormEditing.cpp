@@ -36,22 +36,28 @@ bool isLineBreak(std::string_view character) {
 void FormCore::typeChar(Field& field, std::string_view character) {
     if (!isOneTypedCharacter(character))
         throw HostError("type", inQuotes(character) + " is not one character that can be typed");
+    const ActionRecorder::Scope action = m_recorder.action("type", field.name(), character);
     // The text changes, and the list's selection follows it: that is the item Escape keeps.
     m_browsed = false;
     KeyEvent event(field, std::string(character),
                    [this, &field, character] { defaultKeyChar(field, character); });
     const Methods* own = methodsOf(field);
-    if (own && own->keyChar) {
-        KeyMethod call = own->keyChar; // a copy: the method may replace what it was attached to
-        FieldEditor& editor = field.m_editor;
-        editor.clearCompletion();
-        runMethod(field, EventKind::KeyChar, [&] { call(m_form, event); });
-        // Inline completion: a value the method set that begins with the field's text keeps
-        // the typed part and selects the rest, before a default that runs after the method.
-        if (editor.completeInline())
-            requestRedraw(&field);
+    const bool hasMethod = own && own->keyChar;
+    {
+        const ActionRecorder::Scope recorded = recordEvent(event, hasMethod, character);
+        if (hasMethod) {
+            KeyMethod call = own->keyChar; // a copy: the method may replace what it was attached to
+            FieldEditor& editor = field.m_editor;
+            editor.clearCompletion();
+            runMethod(field, EventKind::KeyChar, [&] { call(m_form, event); });
+            // Inline completion: a value the method set that begins with the field's text keeps
+            // the typed part and selects the rest, before a default that runs after the method.
+            if (editor.completeInline())
+                requestRedraw(&field);
+        }
+        event.finish();
     }
-    finishEvent(event);
+    afterEvent();
 }
 
 void FormCore::fieldKey(Field& field, Key key) {
@@ -77,6 +83,10 @@ void FormCore::fieldKey(Field& field, Key key) {
 }
 
 void FormCore::keyDown(Key key) {
+    // The key goes to the open list when it takes it, else to what has focus. Space typed into
+    // a field, and Enter on a button, are a typed character and a press within the key.
+    const UIObject* to = m_openList && isListKey(key) ? static_cast<const UIObject*>(m_openList) : m_focus;
+    const ActionRecorder::Scope action = m_recorder.action("key", nameOf(to), keyName(key));
     if (key == Key::Tab || key == Key::BackTab) {
         tabStep(key == Key::Tab ? +1 : -1);
         return;
@@ -172,8 +182,10 @@ std::string Form::cut() {
     core().input([this, field] {
         // Delete removes the selection, and the list's selection follows what is left. The
         // field may have gone while the cut waited for a method to end.
-        if (!core().isDeleted(field) && core().focusedField() == field)
+        if (!core().isDeleted(field) && core().focusedField() == field) {
+            const ActionRecorder::Scope action = core().recorder().action("cut", field->name());
             core().fieldKey(*field, Key::Delete);
+        }
     });
     return taken;
 }

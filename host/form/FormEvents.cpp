@@ -59,6 +59,11 @@ private:
     FormCore& m_core;
 };
 
+ActionRecorder::Scope FormCore::recordEvent(Event& event, bool methodRuns, std::string_view text) {
+    event.m_core = this;
+    return m_recorder.event(eventName(event.kind()), event.self().name(), text, methodRuns);
+}
+
 void FormCore::runMethod(UIObject& object, EventKind kind, const std::function<void()>& call) {
     if (m_view)
         m_view->eventRun(object, eventName(kind));
@@ -69,6 +74,7 @@ void FormCore::runMethod(UIObject& object, EventKind kind, const std::function<v
     run.heldBefore = m_hold;
     try {
         RunScope scope(*this, run);
+        const ActionRecorder::Scope running = m_recorder.method();
         call();
     } catch (const HostError& error) {
         // The error ends the method, not the form: the form's structure goes back to how the
@@ -106,8 +112,7 @@ void FormCore::undo(const MethodRun& run) {
         delayScreenUpdates(Hold::No);
 }
 
-void FormCore::finishEvent(Event& event) {
-    event.finish();
+void FormCore::afterEvent() {
     if (m_methodDepth == 0)
         carryOutPosted();
 }
@@ -160,6 +165,7 @@ void FormCore::defaultCanDepart(Field& field) {
 
 void Form::open() {
     core().operation([&] {
+        const ActionRecorder::Scope action = core().recorder().action("open", name());
         Event event(EventKind::Open, *this, [this] { core().defaultOpen(); });
         event.setPreFilter(false);
         reportHostErrors(*this, [&] {
@@ -172,6 +178,8 @@ void Form::open() {
 }
 
 void FormCore::pushButton(Button& pressed) {
+    // Every way of pressing a button (a click, Enter, Space let go) is a press in the account.
+    const ActionRecorder::Scope action = m_recorder.action("press", pressed.name());
     const Methods* own = methodsOf(pressed);
     Event event(EventKind::PushButton, pressed, [this, &pressed] { defaultPushButton(pressed); });
     raise(event, own ? own->pushButton : Method{});

@@ -64,6 +64,7 @@ bool FormCore::departFocus() {
     MoveEvent canDepart(EventKind::CanDepart, *from, [this, from] { defaultCanDepart(*from); });
     raise(canDepart, own ? own->canDepart : MoveMethod{});
     if (canDepart.errorCode() == ErrorCode::CanNotDepart) {
+        m_recorder.note(EntryKind::Refused, from->name());
         if (m_view)
             m_view->refused(*from);
         return false;
@@ -178,16 +179,25 @@ void Form::clickInto(std::string_view name) {
     core().input([this, name = std::string(name)] {
         Field& target = field(name);
         core().requireShown(target, "clickInto");
+        const ActionRecorder::Scope action = core().recorder().action("focus", target.name());
         core().moveFocus(&target);
     });
 }
 
 void Form::tab() {
-    core().input([this] { core().tabStep(+1); });
+    core().input([this] {
+        const ActionRecorder::Scope action =
+            core().recorder().action("tab", FormCore::nameOf(core().focus()));
+        core().tabStep(+1);
+    });
 }
 
 void Form::backTab() {
-    core().input([this] { core().tabStep(-1); });
+    core().input([this] {
+        const ActionRecorder::Scope action =
+            core().recorder().action("backtab", FormCore::nameOf(core().focus()));
+        core().tabStep(-1);
+    });
 }
 
 bool Form::moveFocus(Field* target) {
@@ -195,12 +205,18 @@ bool Form::moveFocus(Field* target) {
         // Like any input during an operation, the move waits for its end; the field may be
         // gone by then.
         core().input([this, target] {
-            if (!core().isDeleted(target))
+            if (!core().isDeleted(target)) {
+                const ActionRecorder::Scope action =
+                    core().recorder().action("focus", FormCore::nameOf(target));
                 core().moveFocus(target);
+            }
         });
         return false;
     }
-    return core().operation([&] { return core().moveFocus(target); });
+    return core().operation([&] {
+        const ActionRecorder::Scope action = core().recorder().action("focus", FormCore::nameOf(target));
+        return core().moveFocus(target);
+    });
 }
 
 // ---- Pages -----------------------------------------------------------------------------

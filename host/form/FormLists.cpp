@@ -143,6 +143,7 @@ void FormCore::pick(std::int64_t item) {
     if (item < 1 || item > open->count())
         throw HostError("pick", open->name() + " has " + std::to_string(open->count()) + " items; " +
                                     std::to_string(item) + " is out of range");
+    const ActionRecorder::Scope action = m_recorder.action("pick", open->name(), {}, item);
     open->setSelection(item);
     open->field().setValue(open->value());
     closeList();
@@ -153,6 +154,7 @@ void Form::dropDown(std::string_view name) {
         Field& target = field(name);
         core().requireShown(target, "dropDown");
         List& own = target.dropDownList();
+        const ActionRecorder::Scope action = core().recorder().action("dropdown", target.name());
         if (core().focus() != &target && !core().moveFocusToOpen(target))
             return; // refused: focus and the list stay as they were
         if (!core().isDeleted(&target))

@@ -67,15 +67,16 @@ void FormCore::carryOutPosted() {
 }
 
 void FormCore::carryOut(Field& field, FieldAction action) {
+    m_recorder.note(EntryKind::Posted, field.name(), fieldActionName(action));
     switch (action) {
     case FieldAction::EditDropDownList:
         dropDownFor(field);
         if (m_view)
-            m_view->actionCarriedOut(field, "EditDropDownList");
+            m_view->actionCarriedOut(field, fieldActionName(action));
         break;
     case FieldAction::DataRefresh:
         if (m_view)
-            m_view->actionCarriedOut(field, "DataRefresh");
+            m_view->actionCarriedOut(field, fieldActionName(action));
         requestRedraw(&field);
         break;
     }
@@ -123,10 +124,14 @@ void FormCore::delayScreenUpdates(Hold hold) {
 
 void FormCore::showBox(std::string_view title, std::string_view text, BoxKind kind) {
     operation([&] {
+        m_recorder.note(EntryKind::Box, {}, title, text);
         // The window behind the box shows the state so far, unless redraws are held.
         flushRedraw();
-        if (m_view)
+        if (m_view) {
+            // The user's time in the box is not the host's.
+            const ActionLog::ClockPause pause(m_log);
             m_view->msgInfo(std::string(title), std::string(text), kind);
+        }
     });
 }
 

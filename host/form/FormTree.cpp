@@ -142,6 +142,7 @@ Field& FormCore::create(int x, int y, int width, int height, Page& container) {
     Field& field = static_cast<Field&>(add(container, std::move(made)));
     if (!m_runs.empty())
         m_runs.back()->created.emplace_back(&field, field.name());
+    m_recorder.note(EntryKind::Created, field.name());
     if (m_view)
         m_view->objectCreated(field);
     return field;
@@ -173,6 +174,7 @@ void FormCore::deleteField(Field& field) {
     } else {
         removed.reset();
     }
+    m_recorder.note(EntryKind::Deleted, name);
     if (m_view)
         m_view->objectDeleted(name);
     requestRedraw();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 namespace ddl {
 
 // The keys a user presses that are not typed characters. Tab and BackTab move focus. An open
@@ -36,5 +38,8 @@ enum class Key {
     CtrlEnd,
     Space,
 };
+
+// The key's name as the account and the script driver write it: "Backspace", "AltDown", "Tab".
+std::string_view keyName(Key key);
 
 } // namespace ddl

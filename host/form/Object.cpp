@@ -62,6 +62,16 @@ std::string_view styleRoleName(StyleRole role) {
     return "";
 }
 
+std::string_view fieldActionName(FieldAction action) {
+    switch (action) {
+    case FieldAction::EditDropDownList:
+        return "EditDropDownList";
+    case FieldAction::DataRefresh:
+        return "DataRefresh";
+    }
+    return "";
+}
+
 namespace {
 
 constexpr Color black{0, 0, 0};
@@ -94,6 +104,28 @@ const TextStyle& fieldValueStyle() {
     static const TextStyle value = style("Arial", 12, false, false, black);
     return value;
 }
+
+// ---- The account -----------------------------------------------------------------------
+
+namespace {
+
+// The account's entry for an operation on `object` that a method called; an empty scope for
+// the host's own calls, and for an object on no form.
+ActionRecorder::Scope recorded(const UIObject& object, std::string_view operation,
+                               std::optional<std::string_view> text, std::optional<std::int64_t> number,
+                               const CallSite& where) {
+    FormCore* core = FormCore::coreOf(object);
+    if (!core || !core->recorder().takesOperation())
+        return {};
+    return core->recorder().operation(operation, object.name(), text, number, where);
+}
+
+void countItemsWritten(const UIObject& list, std::int64_t count) {
+    if (FormCore* core = FormCore::coreOf(list))
+        core->recorder().itemsWritten(count);
+}
+
+} // namespace
 
 // ---- UIObject --------------------------------------------------------------------------
 
@@ -167,7 +199,8 @@ std::string Page::title() const {
     return "";
 }
 
-bool Page::moveTo() {
+bool Page::moveTo(CallSite where) {
+    const ActionRecorder::Scope operation = recorded(*this, "moveTo", {}, std::nullopt, where);
     return core().moveToPage(*this);
 }
 
@@ -184,7 +217,8 @@ void List::itemsChanged(std::int64_t first, std::int64_t last) {
     changed();
 }
 
-void List::setCount(std::int64_t count) {
+void List::setCount(std::int64_t count, CallSite where) {
+    const ActionRecorder::Scope operation = recorded(*this, "count", {}, count, where);
     if (count < 0)
         throw HostError("list.count", name() + ": a count of " + std::to_string(count) + " is below 0");
     const std::int64_t before = this->count();
@@ -207,7 +241,8 @@ void List::setCount(std::int64_t count) {
     itemsChanged(std::min(before, count) + 1, std::max(before, count));
 }
 
-void List::setSelection(std::int64_t selection) {
+void List::setSelection(std::int64_t selection, CallSite where) {
+    const ActionRecorder::Scope operation = recorded(*this, "selection", {}, selection, where);
     const std::int64_t last = count();
     // 0 stands for "no item" on an empty list; writing back what was read must work.
     const bool noItem = selection == 0 && last == 0;
@@ -224,7 +259,9 @@ ItemText List::value() const {
     return {};
 }
 
-void List::setValue(std::string_view text) {
+void List::setValue(std::string_view text, CallSite where) {
+    const ActionRecorder::Scope operation = recorded(*this, "value", text, std::nullopt, where);
+    countItemsWritten(*this, 1);
     if (m_selection >= 1 && m_selection <= count()) {
         const auto index = static_cast<std::size_t>(m_selection - 1);
         if (m_items[index] == text) {
@@ -241,6 +278,7 @@ void List::setValue(std::string_view text) {
 }
 
 void List::setItems(const std::vector<std::string>& items) {
+    countItemsWritten(*this, static_cast<std::int64_t>(items.size()));
     const std::int64_t before = count();
     m_items.assign(items);
     m_selection = m_items.empty() ? 0 : 1;
@@ -274,7 +312,8 @@ void List::prepareSearch() const {
         m_search = std::make_unique<ItemSearch>(m_items);
 }
 
-void List::setDataSource(std::string source) {
+void List::setDataSource(std::string source, CallSite where) {
+    const ActionRecorder::Scope operation = recorded(*this, "dataSource", source, std::nullopt, where);
     DataServices& data = form().data();
     std::vector<std::string> items;
     if (!source.empty() && source.front() == '[') {
@@ -303,7 +342,8 @@ Field& List::field() const {
 
 // ---- Field -----------------------------------------------------------------------------
 
-void Field::setValue(std::string value) {
+void Field::setValue(std::string value, CallSite where) {
+    const ActionRecorder::Scope operation = recorded(*this, "value", value, std::nullopt, where);
     m_editor.setText(std::move(value));
     changed();
 }
@@ -344,7 +384,9 @@ bool Field::hasFocus() const {
     return onForm() && core().focus() == this;
 }
 
-void Field::action(FieldAction action) {
+void Field::action(FieldAction action, CallSite where) {
+    const ActionRecorder::Scope operation =
+        recorded(*this, "action", fieldActionName(action), std::nullopt, where);
     switch (action) {
     case FieldAction::EditDropDownList:
         core().dropDownFor(*this);
@@ -355,23 +397,28 @@ void Field::action(FieldAction action) {
     }
 }
 
-void Field::postAction(FieldAction action) {
+void Field::postAction(FieldAction action, CallSite where) {
+    const ActionRecorder::Scope operation =
+        recorded(*this, "postAction", fieldActionName(action), std::nullopt, where);
     core().post(*this, action);
 }
 
-void Field::setFieldName(std::string binding) {
+void Field::setFieldName(std::string binding, CallSite where) {
+    const ActionRecorder::Scope operation = recorded(*this, "fieldName", binding, std::nullopt, where);
     if (!binding.empty())
         form().data().dataModel().checkBinding(binding);
     m_fieldName = std::move(binding);
 }
 
-void Field::reSync(const TCursor& cursor) {
+void Field::reSync(const TCursor& cursor, CallSite where) {
+    const ActionRecorder::Scope operation = recorded(*this, "reSync", {}, std::nullopt, where);
     if (m_fieldName.empty())
         throw HostError("reSync", name() + " is not bound to a table field");
     form().data().dataModel().reSync(*this, cursor);
 }
 
-void Field::deleteObject() {
+void Field::deleteObject(CallSite where) {
+    const ActionRecorder::Scope operation = recorded(*this, "delete", {}, std::nullopt, where);
     core().deleteField(*this);
 }
 

@@ -4,10 +4,15 @@
 //
 // Sections: geometry and style values; UIObject (the common base); the kinds Text, Box,
 // Button, EditRegion, Page; the drop-down List; the Field.
+//
+// The operations that the form's methods call take, last, the place in the caller's source that
+// called them. The default is the caller's own line: the host's account of an action (ActionLog.h)
+// names it beside each operation.
 
 #include "host/data/DataModel.h"
 #include "host/form/FieldEditor.h"
 #include "host/form/ItemStore.h"
+#include "host/text/CallSite.h"
 
 #include <cstdint>
 #include <memory>
@@ -158,7 +163,7 @@ public:
     std::string title() const;
     // Shows this page. The focused field is departed first (canDepart, then depart); a
     // refusal keeps the page that is shown and returns false. No field has focus afterwards.
-    bool moveTo();
+    bool moveTo(CallSite where = CallSite::current());
 };
 
 // ---- List ------------------------------------------------------------------------------
@@ -175,17 +180,17 @@ public:
     // last item, a larger number adds empty items, a smaller one drops the tail. A negative
     // count is a HostError.
     std::int64_t count() const { return static_cast<std::int64_t>(m_items.size()); }
-    void setCount(std::int64_t count);
+    void setCount(std::int64_t count, CallSite where = CallSite::current());
 
     // list.selection: 1-based; 0 only when the list is empty. It may be set to 1..count, or to
     // count + 1, after which setting `value` appends an item; any other number is a HostError.
     // A list that gains its first item has selection 1.
     std::int64_t selection() const { return m_selection; }
-    void setSelection(std::int64_t selection);
+    void setSelection(std::int64_t selection, CallSite where = CallSite::current());
 
     // list.value: the current item's text ("" when empty or one past the last).
     ItemText value() const;
-    void setValue(std::string_view text);
+    void setValue(std::string_view text, CallSite where = CallSite::current());
 
     ListItems items() const { return ListItems(m_items); }
     // Replaces every item (the design's stored items, a data source).
@@ -203,7 +208,7 @@ public:
     // private answer in its order; "Table.Field" the field's table as the form's data model now
     // presents it. The items become the values, one per record, duplicates kept, and stay.
     const std::string& dataSource() const { return m_dataSource; }
-    void setDataSource(std::string source);
+    void setDataSource(std::string source, CallSite where = CallSite::current());
 
     // Whether the list is dropped down (the form knows which one is).
     bool isOpen() const;
@@ -223,6 +228,8 @@ private:
 // ---- Field -----------------------------------------------------------------------------
 
 enum class FieldAction { EditDropDownList, DataRefresh };
+// "EditDropDownList", "DataRefresh".
+std::string_view fieldActionName(FieldAction action);
 
 // A field: a drop-down field (it holds a List) or a labeled field (it holds a label Text and
 // an EditRegion, and no List). Every field starts blank.
@@ -234,7 +241,7 @@ public:
     // Sets the value; the caret goes to the end. When the field's own keyChar method sets a
     // value that begins with the text the field held, the key handling then keeps the caret
     // after that text and selects the added rest (FieldEditor::completeInline).
-    void setValue(std::string value);
+    void setValue(std::string value, CallSite where = CallSite::current());
 
     // The drop-down list, or nullptr for a labeled field.
     List* list() const;
@@ -252,17 +259,17 @@ public:
 
     // action(EditDropDownList) opens the list (it stays open until an item is chosen, Escape,
     // or focus leaves the field; focus does not move). action(DataRefresh) redraws the value.
-    void action(FieldAction action);
+    void action(FieldAction action, CallSite where = CallSite::current());
     // Queued and carried out after the running method.
-    void postAction(FieldAction action);
+    void postAction(FieldAction action, CallSite where = CallSite::current());
 
     // fieldName: binds the field to a data-model table field ("Load1.DB.Field 2").
     const std::string& fieldName() const override { return m_fieldName; }
-    void setFieldName(std::string binding);
+    void setFieldName(std::string binding, CallSite where = CallSite::current());
     // The field's records follow the cursor's order and filter.
-    void reSync(const TCursor& cursor);
+    void reSync(const TCursor& cursor, CallSite where = CallSite::current());
     // Removes the field (and everything in it) from its container. The object is destroyed.
-    void deleteObject();
+    void deleteObject(CallSite where = CallSite::current());
 
 private:
     // The form's key handling edits the text through the editor and asks for the redraw.

@@ -407,6 +407,9 @@ const std::uint8_t* asciiWeights() {
 } // namespace collation
 
 int compareText(std::string_view a, std::string_view b) {
+    // The same bytes are the same text: asked once a record by loops that drop repeats.
+    if (a == b)
+        return 0;
     const Collator& collator = hostCollator();
     if (collator.asciiShortcut && allPrintableAscii(a) && allPrintableAscii(b)) {
         const std::size_t common = std::min(a.size(), b.size());
@@ -446,6 +449,24 @@ bool textStartsWith(std::string_view text, std::string_view prefix) {
     // key typed into a list, so it copies nothing. The collator reads ill-formed bytes as U+FFFD,
     // as substr would give them.
     return collator.compare(text.substr(0, byteOffset(text, size(prefix))), prefix) == 0;
+}
+
+std::string collationKey(std::string_view text) {
+    const UCollator* collator = hostCollator().collator;
+    const icu::UnicodeString unicode =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    std::string key(64, '\0');
+    for (;;) {
+        const int32_t needed =
+            ucol_getSortKey(collator, unicode.getBuffer(), unicode.length(),
+                            reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
+        if (needed <= static_cast<int32_t>(key.size())) {
+            // Without the terminating zero byte, which orders nothing.
+            key.resize(needed > 0 ? static_cast<std::size_t>(needed - 1) : 0);
+            return key;
+        }
+        key.resize(static_cast<std::size_t>(needed));
+    }
 }
 
 std::string collatorVersion() {

@@ -73,7 +73,7 @@ protected:
 TEST_F(ProgramTest, HelpPrintsTheUsageAndEveryScriptCommand) {
     const Outcome outcome = launch({"--help"});
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_NE(outcome.out.find("Usage: dropdownlist [--data-dir DIR] [--script FILE [--trace]]"),
+    EXPECT_NE(outcome.out.find("Usage: dropdownlist [--data-dir DIR] [--script FILE [--trace[=ops]]]"),
               std::string::npos);
     // Each command with its argument at the start of a line, and the key names.
     for (const char* command :
@@ -96,6 +96,8 @@ TEST_F(ProgramTest, BadOptionsPrintTheUsageAndExitWithTwo) {
         Row{{"--script"}, "--script needs a value"},
         Row{{"--data-dir", "a", "--data-dir", "b", "--script", "-"}, "--data-dir is given twice"},
         Row{{"--trace"}, "--trace goes with --script"},
+        Row{{"--trace=ops"}, "--trace goes with --script"},
+        Row{{"--script", "-", "--trace=all"}, "--trace takes no value but ops, not \"all\""},
         Row{{"--script", "-", "extra"}, "unknown option extra"},
     };
     for (const Row& row : rows) {

@@ -39,6 +39,14 @@ void Storage::endBuild(const Build& build) {
         m_builds.erase(entry);
 }
 
+std::shared_ptr<TableStore> Storage::opened(const TableName& name) const {
+    const auto cached = m_stores.find(name.key());
+    if (cached == m_stores.end())
+        return nullptr;
+    const auto file = existingFile(name);
+    return file && cached->second->isFile(*file) ? cached->second : nullptr;
+}
+
 std::shared_ptr<TableStore> Storage::store(const TableName& name) {
     if (const Build* underWay = build(name); underWay && underWay->store)
         return underWay->store;

@@ -30,6 +30,9 @@ public:
     // Fails naming the table when it does not exist.
     std::shared_ptr<TableStore> store(const TableName& name);
     std::shared_ptr<TableStore> store(std::string_view reference) { return store(parseTableName(reference)); }
+    // The table's store if this process has it open and it is still the table's file; nothing
+    // is opened.
+    std::shared_ptr<TableStore> opened(const TableName& name) const;
     void adopt(const TableName& name, std::shared_ptr<TableStore> store) {
         m_stores[name.key()] = std::move(store);
     }

@@ -12,11 +12,14 @@
 //   lists ........................................ FormLists.cpp
 //   editing and the clipboard .................... FormEditing.cpp
 //   the pointer and buttons held down ............ FormPointer.cpp
+//   the account of each action ................... ActionRecorder.cpp (internal/ActionRecorder.h)
 
+#include "host/form/ActionLog.h"
 #include "host/form/Event.h"
 #include "host/form/Form.h"
 #include "host/form/FormView.h"
 #include "host/form/Object.h"
+#include "host/form/internal/ActionRecorder.h"
 
 #include <cstdint>
 #include <deque>
@@ -45,6 +48,16 @@ public:
     DataServices& data() const { return m_data; }
     FormView* view() const { return m_view; }
     void setView(FormView* view) { m_view = view; }
+    // The form an object stands on, or nullptr: for the objects' own operations, which record
+    // themselves when a method calls them.
+    static FormCore* coreOf(const UIObject& object) { return object.m_core; }
+
+    ActionLog& log() { return m_log; }
+    ActionRecorder& recorder() { return m_recorder; }
+    // An object's name for the account, "" for none.
+    static std::string_view nameOf(const UIObject* object) {
+        return object ? std::string_view(object->name()) : std::string_view();
+    }
 
     // ---- Tree and names ----------------------------------------------------------------
 
@@ -77,12 +90,15 @@ public:
     // Runs `method` (which may be empty) for `event`, then the default unless the method ran
     // it or disabled it; at the outermost method, the actions that methods posted.
     template <class E, class M> void raise(E& event, const M& method);
+    // The event's entry in the account, which stands over what its method and its default
+    // handling do until the scope ends; the event reports doDefault and disableDefault to it.
+    ActionRecorder::Scope recordEvent(Event& event, bool methodRuns, std::string_view text = {});
     // Reports the method to the view and runs it. A HostError ends it: the host takes down
     // what it built (fields it created, tables it added to the data model, a redraw hold it
     // set), then shows the error, and the form goes on.
     void runMethod(UIObject& object, EventKind kind, const std::function<void()>& call);
-    // The end of an event after its method: the default, then what was posted.
-    void finishEvent(Event& event);
+    // After an event and its default: at the outermost method, what methods posted.
+    void afterEvent();
 
     // One default handling per event kind: what the host does when no method takes its place.
     void defaultOpen();
@@ -209,6 +225,8 @@ private:
     Form& m_form;
     DataServices& m_data;
     FormView* m_view = nullptr;
+    ActionLog m_log;
+    ActionRecorder m_recorder{m_log, m_data};
 
     // Tree and names. Keyed by the upper-case name, so that lookups ignore case.
     std::unordered_map<std::string, UIObject*> m_names;
@@ -262,11 +280,15 @@ private:
 };
 
 template <class E, class M> void FormCore::raise(E& event, const M& method) {
-    if (method) {
-        M call = method; // a copy: the method may replace or delete what it was attached to
-        runMethod(event.self(), event.kind(), [&] { call(m_form, event); });
+    {
+        const ActionRecorder::Scope recorded = recordEvent(event, static_cast<bool>(method));
+        if (method) {
+            M call = method; // a copy: the method may replace or delete what it was attached to
+            runMethod(event.self(), event.kind(), [&] { call(m_form, event); });
+        }
+        event.finish();
     }
-    finishEvent(event);
+    afterEvent();
 }
 
 template <class Body> auto FormCore::operation(Body&& body) -> decltype(body()) {

@@ -1,5 +1,10 @@
 #include "tests/host/data/DataFixture.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <array>
 #include <chrono>
 
 namespace ddl::test {
@@ -86,6 +91,49 @@ TEST_F(TableBuildTest, StagingFilesOfDeadBuildersAreIgnoredAndLaterRemoved) {
                                      std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
     { TableBuild build(data(), "Other"); }
     EXPECT_FALSE(std::filesystem::exists(leftover));
+}
+
+// A kill during the table's creation left its staging file, and once the table existed no build
+// ran again to remove it: it stayed for good. Now every opening of the data directory clears
+// those that are stale and unlocked, and leaves a live builder's alone.
+TEST_F(TableBuildTest, StaleStagingFileBesideAnExistingTableIsRemovedWhenTheDirectoryOpens) {
+    createLoad1(data());
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5);
+    struct Row {
+        const char* name;
+        bool stale;
+        bool locked;
+        bool stays;
+    };
+    const std::array<Row, 3> rows = {{
+        {".ddl-build-Load1-killed", true, false, false},
+        {".ddl-build-Load1-recent", false, false, true},
+        {".ddl-build-Load1-livebuilder", true, true, true},
+    }};
+    std::vector<int> locks;
+    for (const Row& row : rows) {
+        const auto file = m_working.path() / row.name;
+        { std::ofstream(file) << "half a table"; }
+        { std::ofstream(file.string() + "-journal") << "its journal"; }
+        if (row.stale) {
+            std::filesystem::last_write_time(file, old);
+            std::filesystem::last_write_time(file.string() + "-journal", old);
+        }
+        if (row.locked) {
+            locks.push_back(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+            ASSERT_EQ(::flock(locks.back(), LOCK_EX), 0);
+        }
+    }
+    restart();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(std::filesystem::exists(m_working.path() / row.name), row.stays);
+        EXPECT_EQ(std::filesystem::exists(m_working.path() / (std::string(row.name) + "-journal")),
+                  row.stays);
+    }
+    EXPECT_EQ(data().fieldValues("Load1", "Key").size(), 10u) << "the table itself is untouched";
+    for (const int lock : locks)
+        ::close(lock);
 }
 
 } // namespace
