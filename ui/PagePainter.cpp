@@ -177,14 +177,23 @@ void buttonFace(QPainter& p, const QRect& r, Face face = Face::Raised) {
 void focusFrame(QPainter& p, const QRect& r) {
     if (r.width() <= 2 || r.height() <= 2)
         return;
+    // Every other pixel of the four edges, handed to the painter at once: it is drawn again
+    // with the focused field at every key.
+    QVector<QRect> dots;
+    dots.reserve(r.width() + r.height() + 4);
     for (int x = r.left(); x <= r.right(); x += 2) {
-        p.fillRect(QRect(x, r.top(), 1, 1), focusColor);
-        p.fillRect(QRect(x, r.bottom(), 1, 1), focusColor);
+        dots.append(QRect(x, r.top(), 1, 1));
+        dots.append(QRect(x, r.bottom(), 1, 1));
     }
     for (int y = r.top(); y <= r.bottom(); y += 2) {
-        p.fillRect(QRect(r.left(), y, 1, 1), focusColor);
-        p.fillRect(QRect(r.right(), y, 1, 1), focusColor);
+        dots.append(QRect(r.left(), y, 1, 1));
+        dots.append(QRect(r.right(), y, 1, 1));
     }
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(focusColor);
+    p.drawRects(dots);
+    p.restore();
 }
 
 // ---- One painter per kind --------------------------------------------------------------
