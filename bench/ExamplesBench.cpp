@@ -347,7 +347,7 @@ void pressExample(benchmark::State& state, const Example& example) {
     }
     for (auto _ : state) {
         form.session.form().click(example.button);
-        benchmark::DoNotOptimize(form.session.form().list(example.list).items().data());
+        benchmark::DoNotOptimize(form.session.form().list(example.list).items().size());
     }
     state.counters["items"] = static_cast<double>(form.session.form().list(example.list).items().size());
 }
