@@ -65,7 +65,7 @@ Json describe(UIObject& object) {
     }
     case ObjectKind::List: {
         auto& list = static_cast<List&>(object);
-        json["items"] = list.items();
+        json["items"] = list.items().toVector();
         json["count"] = list.count();
         json["selection"] = list.selection();
         json["open"] = list.isOpen();

@@ -3,6 +3,7 @@
 
 #include "app/ScriptDriver.h"
 #include "app/Session.h"
+#include "data/SampleTables.h"
 #include "host/text/Text.h"
 
 #if defined(DDL_WITH_UI) && __has_include("ui/Window.h")
@@ -15,6 +16,8 @@
 #endif
 
 #include <cerrno>
+#include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -34,13 +37,16 @@ constexpr int exitCannotStart = 1;
 constexpr int exitUsage = 2;
 
 constexpr std::string_view usageText =
-    "Usage: dropdownlist [--data-dir DIR] [--script FILE [--trace[=ops]]]\n"
+    "Usage: dropdownlist [--data-dir DIR] [--sample N] [--script FILE [--trace[=ops]]]\n"
     "\n"
     "Opens the form DropDownList in a window, or with --script runs a script against it\n"
     "without one and prints one JSON object a line.\n"
     "\n"
     "  --data-dir DIR  where the table Load1 lives (default: $XDG_DATA_HOME/dropdownlist,\n"
     "                  or ~/.local/share/dropdownlist)\n"
+    "  --sample N      work on the sample table Load1 of N records: 10 (the data\n"
+    "                  directory's own), 1000, 100000 or 1000000 (in DIR/samples/N,\n"
+    "                  generated there first when missing)\n"
     "  --script FILE   run the commands of FILE (\"-\": standard input) and exit;\n"
     "                  the status is 2 when a line could not be run, else 0\n"
     "  --trace         with --script, also print status-line changes, event methods run,\n"
@@ -53,6 +59,7 @@ constexpr std::string_view usageText =
 struct Arguments {
     std::optional<std::string> dataDirectory;
     std::optional<std::string> script;
+    std::optional<std::int64_t> sample;
     ddl::ScriptDriver::Trace trace = ddl::ScriptDriver::Trace::Off;
     bool help = false;
 };
@@ -65,6 +72,17 @@ public:
 private:
     std::string m_message;
 };
+
+// The N of --sample: one of the sample sizes, written in plain digits.
+std::int64_t sampleSize(const std::string& text) {
+    std::int64_t records = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), records);
+    if (error != std::errc() || end != text.data() + text.size() || text.front() == '-' ||
+        !ddl::isSampleSize(records))
+        throw UsageError("--sample " + ddl::inQuotes(text) +
+                         " is not a sample size; choose 10, 1000, 100000 or 1000000");
+    return records;
+}
 
 Arguments parseArguments(int argc, char** argv) {
     Arguments arguments;
@@ -93,6 +111,12 @@ Arguments parseArguments(int argc, char** argv) {
             once(arguments.dataDirectory);
         } else if (option == "--script") {
             once(arguments.script);
+        } else if (option == "--sample") {
+            std::optional<std::string> text;
+            if (arguments.sample)
+                throw UsageError("--sample is given twice");
+            once(text);
+            arguments.sample = sampleSize(*text);
         } else if (option == "--trace" && !inlineValue) {
             arguments.trace = ddl::ScriptDriver::Trace::On;
         } else if (option == "--trace") {
@@ -193,9 +217,14 @@ int main(int argc, char** argv) {
     }
 
     try {
-        const std::filesystem::path dataDirectory = arguments.dataDirectory
-                                                        ? std::filesystem::path(*arguments.dataDirectory)
-                                                        : ddl::Session::defaultDataDirectory();
+        std::filesystem::path dataDirectory = arguments.dataDirectory
+                                                  ? std::filesystem::path(*arguments.dataDirectory)
+                                                  : ddl::Session::defaultDataDirectory();
+        if (arguments.sample) {
+            // Built before the form opens, so that its open method finds the table there.
+            ddl::ensureSampleTable(dataDirectory, *arguments.sample);
+            dataDirectory = ddl::sampleDirectory(dataDirectory, *arguments.sample);
+        }
         ddl::Session session(dataDirectory);
         if (script)
             return runScript(session, *script, arguments.trace);

@@ -96,18 +96,12 @@ Tables& tables() {
     return instance;
 }
 
-int compareHost(void*, int lengthA, const void* a, int lengthB, const void* b) {
-    return compareText(std::string_view(static_cast<const char*>(a), static_cast<std::size_t>(lengthA)),
-                       std::string_view(static_cast<const char*>(b), static_cast<std::size_t>(lengthB)));
-}
-
-// The baseline's own connection, with the host's comparison as the collation the file's text
-// columns and indexes are declared with.
+// The baseline's own connection, as any SQLite program opens the file: the host's order is
+// in it, each text's collation key beside the text.
 struct Bare {
     sqlite3* db = nullptr;
     explicit Bare(const std::filesystem::path& file) {
         sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_create_collation_v2(db, "HOST", SQLITE_UTF8, nullptr, compareHost, nullptr);
     }
     ~Bare() { sqlite3_close(db); }
 
@@ -155,7 +149,7 @@ void BM_KeyScan_Bare(benchmark::State& state) {
     Bare bare(tables().file(state.range(0)));
     for (auto _ : state) {
         std::size_t characters = 0;
-        bare.run("SELECT \"Key\", \"Field 1\", \"Field 2\" FROM records ORDER BY \"Key\"",
+        bare.run("SELECT \"Key\", \"Field 1\", \"Field 2\" FROM record_data ORDER BY \"Key|key\"",
                  [&](sqlite3_stmt* row) { characters += text(row, 1).size() + money(row, 2).size(); });
         benchmark::DoNotOptimize(characters);
     }
@@ -180,8 +174,9 @@ void BM_IndexScan_Bare(benchmark::State& state) {
     Bare bare(tables().file(state.range(0)));
     for (auto _ : state) {
         std::size_t characters = 0;
-        bare.run("SELECT \"Key\", \"Field 1\", \"Field 2\" FROM records ORDER BY \"Field 1\", \"Key\"",
-                 [&](sqlite3_stmt* row) { characters += text(row, 1).size() + money(row, 2).size(); });
+        bare.run(
+            "SELECT \"Key\", \"Field 1\", \"Field 2\" FROM record_data ORDER BY \"Field 1|key\", \"Key|key\"",
+            [&](sqlite3_stmt* row) { characters += text(row, 1).size() + money(row, 2).size(); });
         benchmark::DoNotOptimize(characters);
     }
 }
@@ -205,7 +200,7 @@ void BM_CheckQuery_Bare(benchmark::State& state) {
     Bare bare(tables().file(state.range(0)));
     for (auto _ : state) {
         std::vector<std::string> values;
-        bare.run("SELECT DISTINCT \"Field 1\" FROM records ORDER BY \"Field 1\"",
+        bare.run("SELECT min(\"Field 1\") FROM record_data GROUP BY \"Field 1|key\" ORDER BY \"Field 1|key\"",
                  [&](sqlite3_stmt* row) { values.push_back(text(row, 0)); });
         benchmark::DoNotOptimize(values);
     }
@@ -224,10 +219,17 @@ BENCHMARK(BM_FilteredQuery_Host)->Apply(sizes);
 
 void BM_FilteredQuery_Bare(benchmark::State& state) {
     Bare bare(tables().file(state.range(0)));
+    // The criterion as the file orders it: the collation key of "East", as a blob literal.
+    std::string sql = "SELECT DISTINCT \"Field 2\" FROM record_data WHERE \"Field 1|key\" = x'";
+    for (const unsigned char byte : collationKey("East")) {
+        static const char digits[] = "0123456789ABCDEF";
+        sql += digits[byte >> 4];
+        sql += digits[byte & 15];
+    }
+    sql += "' ORDER BY \"Field 2\"";
     for (auto _ : state) {
         std::vector<std::string> values;
-        bare.run("SELECT DISTINCT \"Field 2\" FROM records WHERE \"Field 1\" = 'East' ORDER BY \"Field 2\"",
-                 [&](sqlite3_stmt* row) { values.push_back(money(row, 0)); });
+        bare.run(sql.c_str(), [&](sqlite3_stmt* row) { values.push_back(money(row, 0)); });
         benchmark::DoNotOptimize(values);
     }
 }
@@ -260,8 +262,8 @@ void BM_FilteredCursor_Bare(benchmark::State& state) {
     Bare bare(tables().file(state.range(0)));
     for (auto _ : state) {
         std::vector<std::string> values;
-        bare.run("SELECT \"Key\", \"Field 2\" FROM records WHERE \"Field 2\" BETWEEN 500 AND 15000 "
-                 "ORDER BY \"Field 2\", \"Key\"",
+        bare.run("SELECT \"Key\", \"Field 2\" FROM record_data WHERE \"Field 2\" BETWEEN 500 AND 15000 "
+                 "ORDER BY \"Field 2\", \"Key|key\"",
                  [&](sqlite3_stmt* row) { values.push_back(money(row, 1)); });
         benchmark::DoNotOptimize(values);
     }
@@ -349,7 +351,7 @@ void BM_FirstRead_Bare(benchmark::State& state) {
     std::size_t characters = 0;
     for (auto _ : state) {
         Bare bare(file);
-        bare.run("SELECT \"Field 1\" FROM records ORDER BY \"Key\" LIMIT 1",
+        bare.run("SELECT \"Field 1\" FROM record_data ORDER BY \"Key|key\" LIMIT 1",
                  [&](sqlite3_stmt* row) { characters += text(row, 0).size(); });
     }
     benchmark::DoNotOptimize(characters);

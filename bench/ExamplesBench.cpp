@@ -108,19 +108,14 @@ FormUnderTest& formUnderTest(std::int64_t recordCount) {
 
 // ---- The bare connection ---------------------------------------------------------------
 
-// A read-only sqlite3 connection on the host's Load1.DB. The file's text columns and indexes
-// are declared COLLATE HOST, so the host's comparison is registered under that name.
+// A read-only sqlite3 connection on the host's Load1.DB, as any SQLite program opens it. The
+// host's order is in the file: each text's collation key beside it ("Field 1|key"), which the
+// key and the indexes order by, byte by byte.
 class BareTable {
 public:
     explicit BareTable(const std::filesystem::path& file) {
         if (sqlite3_open_v2(file.c_str(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
             throw std::runtime_error(m_db ? sqlite3_errmsg(m_db) : "sqlite3_open_v2 failed");
-        sqlite3_create_collation(m_db, "HOST", SQLITE_UTF8, nullptr,
-                                 [](void*, int aSize, const void* a, int bSize, const void* b) {
-                                     return ddl::compareText(
-                                         std::string_view(static_cast<const char*>(a), aSize),
-                                         std::string_view(static_cast<const char*>(b), bSize));
-                                 });
     }
     ~BareTable() { sqlite3_close(m_db); }
     BareTable(const BareTable&) = delete;
@@ -201,8 +196,8 @@ std::string moneyText(std::int64_t hundredths) {
 
 // Example 1: one item per record in key order. A WITHOUT ROWID table is stored in key order,
 // so this reads the table itself, unsorted:
-//   SCAN records
-constexpr std::string_view scanSql = R"(SELECT "Field 1", "Field 2" FROM records ORDER BY "Key")";
+//   SCAN record_data
+constexpr std::string_view scanSql = R"(SELECT "Field 1", "Field 2" FROM record_data ORDER BY "Key|key")";
 
 Items baselineScan(BareTable& table) {
     BareTable::Statement select(table.db(), scanSql);
@@ -223,10 +218,11 @@ Items baselineScan(BareTable& table) {
 // Example 2: one item per run of equal "Field 1" values in Field_1_Index order. The index holds
 // ("Field 1", "Key"), every column the query needs, so SQLite reads the index alone and never
 // the table:
-//   SCAN records USING COVERING INDEX index field_1_index
+//   SCAN record_data USING COVERING INDEX index field_1_index
 // Runs are told apart as the example does, with the host's comparison against the last value
 // written; equal bytes are equal without asking it.
-constexpr std::string_view uniqueScanSql = R"(SELECT "Field 1" FROM records ORDER BY "Field 1", "Key")";
+constexpr std::string_view uniqueScanSql =
+    R"(SELECT "Field 1" FROM record_data ORDER BY "Field 1|key", "Key|key")";
 
 Items baselineUniqueScan(BareTable& table) {
     BareTable::Statement select(table.db(), uniqueScanSql);
@@ -247,8 +243,8 @@ Items baselineUniqueScan(BareTable& table) {
 }
 
 // Example 3: every record's "Field 1" in key order, from the table itself:
-//   SCAN records
-constexpr std::string_view field1Sql = R"(SELECT "Field 1" FROM records ORDER BY "Key")";
+//   SCAN record_data
+constexpr std::string_view field1Sql = R"(SELECT "Field 1" FROM record_data ORDER BY "Key|key")";
 
 Items baselineField1(BareTable& table) {
     BareTable::Statement select(table.db(), field1Sql);
@@ -261,8 +257,9 @@ Items baselineField1(BareTable& table) {
 // Example 4: each distinct "Field 1" once, ascending by the host's comparison. SQLite walks the
 // covering index and drops the repeats itself, which is faster than handing every row to a loop
 // that drops them:
-//   SCAN records USING COVERING INDEX index field_1_index
-constexpr std::string_view distinctField1Sql = R"(SELECT DISTINCT "Field 1" FROM records ORDER BY "Field 1")";
+//   SCAN record_data USING COVERING INDEX index field_1_index
+constexpr std::string_view distinctField1Sql =
+    R"(SELECT min("Field 1") FROM record_data GROUP BY "Field 1|key" ORDER BY "Field 1|key")";
 
 Items baselineCheckQuery(BareTable& table) {
     BareTable::Statement select(table.db(), distinctField1Sql);
@@ -273,16 +270,20 @@ Items baselineCheckQuery(BareTable& table) {
 }
 
 // Example 5: the distinct "Field 2" amounts of the records whose "Field 1" is "East", in
-// amount order. No index holds both fields. One pass over the table (the unary plus keeps
-// SQLite from searching Field_1_Index and fetching each record by its key; the comparison is
-// still the column's) and a sort of the amounts in memory beat both plans SQLite has for
+// amount order. No index holds both fields. One pass over the table comparing the stored
+// collation keys with the criterion's (the unary plus keeps SQLite from searching
+// Field_1_Index and fetching each record by its key) and a sort of the amounts in memory beat
+// both plans SQLite has for
 // SELECT DISTINCT … ORDER BY (the index search with a temporary b-tree, or Field_2_Index with a
 // lookup per record):
-//   SCAN records
-constexpr std::string_view filteredQuerySql = R"(SELECT "Field 2" FROM records WHERE +"Field 1" = 'East')";
+//   SCAN record_data
+constexpr std::string_view filteredQuerySql =
+    R"(SELECT "Field 2" FROM record_data WHERE +"Field 1|key" = ?1)";
 
 Items baselineFilteredQuery(BareTable& table) {
     BareTable::Statement select(table.db(), filteredQuerySql);
+    static const std::string east = ddl::collationKey("East");
+    sqlite3_bind_blob(select.get(), 1, east.data(), static_cast<int>(east.size()), SQLITE_STATIC);
     std::vector<std::int64_t> amounts;
     while (select.step())
         amounts.push_back(select.integer(0));
@@ -297,9 +298,9 @@ Items baselineFilteredQuery(BareTable& table) {
 
 // Example 6: the "Field 2" amounts from 5.00 to 150.00, ends included, in Field_2_Index order:
 // a range of the index, which holds ("Field 2", "Key"), read alone:
-//   SEARCH records USING COVERING INDEX index field_2_index ("Field 2">? AND "Field 2"<?)
+//   SEARCH record_data USING COVERING INDEX index field_2_index ("Field 2">? AND "Field 2"<?)
 constexpr std::string_view filteredCursorSql =
-    R"(SELECT "Field 2" FROM records WHERE "Field 2" BETWEEN 500 AND 15000 ORDER BY "Field 2", "Key")";
+    R"(SELECT "Field 2" FROM record_data WHERE "Field 2" BETWEEN 500 AND 15000 ORDER BY "Field 2", "Key|key")";
 
 Items baselineFilteredCursor(BareTable& table) {
     BareTable::Statement select(table.db(), filteredCursorSql);
@@ -321,15 +322,15 @@ struct Example {
 };
 
 const std::array<Example, 6> examples{{
-    {"#BUTTON5", "loadDropDownList1", baselineScan, scanSql, "SCAN records\n"},
+    {"#BUTTON5", "loadDropDownList1", baselineScan, scanSql, "SCAN record_data\n"},
     {"#BUTTON14", "loadDropDownList2", baselineUniqueScan, uniqueScanSql,
-     "SCAN records USING COVERING INDEX index field_1_index\n"},
-    {"#BUTTON20", "loadDropDownList3", baselineField1, field1Sql, "SCAN records\n"},
+     "SCAN record_data USING COVERING INDEX index field_1_index\n"},
+    {"#BUTTON20", "loadDropDownList3", baselineField1, field1Sql, "SCAN record_data\n"},
     {"#BUTTON25", "loadDropDownList4", baselineCheckQuery, distinctField1Sql,
-     "SCAN records USING COVERING INDEX index field_1_index\n"},
-    {"#BUTTON31", "loadDropDownList5", baselineFilteredQuery, filteredQuerySql, "SCAN records\n"},
+     "SCAN record_data USING COVERING INDEX index field_1_index\n"},
+    {"#BUTTON31", "loadDropDownList5", baselineFilteredQuery, filteredQuerySql, "SCAN record_data\n"},
     {"LoadDropDownFromDataModel", "loadDropDownList6", baselineFilteredCursor, filteredCursorSql,
-     "SEARCH records USING COVERING INDEX index field_2_index (Field 2>? AND Field 2<?)\n"},
+     "SEARCH record_data USING COVERING INDEX index field_2_index (Field 2>? AND Field 2<?)\n"},
 }};
 
 void pressExample(benchmark::State& state, const Example& example) {
@@ -346,7 +347,7 @@ void pressExample(benchmark::State& state, const Example& example) {
     }
     for (auto _ : state) {
         form.session.form().click(example.button);
-        benchmark::DoNotOptimize(form.session.form().list(example.list).items().data());
+        benchmark::DoNotOptimize(form.session.form().list(example.list).items().size());
     }
     state.counters["items"] = static_cast<double>(form.session.form().list(example.list).items().size());
 }

@@ -63,6 +63,7 @@ void FormWidget::setZoom(qreal zoom) {
         return;
     m_zoom = zoom;
     setFixedSize(sizeHint());
+    markDirty(QRect());
     syncNow();
     emit zoomChanged(m_zoom);
 }
@@ -119,12 +120,34 @@ void FormWidget::syncNow() {
         m_popup->hide();
         m_popup->present(nullptr, size(), m_zoom);
     }
+    const bool statusChanged = m_shownStatus != m_form.status();
     m_shownStatus = m_form.status();
     // The page is drawn here, between host operations, and never in the middle of one: a
-    // paint that comes while a method runs (the status line's) shows the last frame.
-    renderFrame(devicePixelRatioF());
-    update();
+    // paint that comes while a method runs (the status line's) shows the last frame. Only
+    // what the host said changed is drawn again.
+    if (m_frameDirty) {
+        const QRect part = m_dirtyRect;
+        renderFrame(devicePixelRatioF());
+        update(part.isNull() || m_wholeRendered ? rect() : zoomed(part));
+    }
+    if (statusChanged)
+        update(statusLineArea());
     accessibility::announceChanges(*this);
+}
+
+QRect FormWidget::zoomed(const QRect& page) const {
+    return QRect(QPoint(qFloor(page.left() * m_zoom), qFloor(page.top() * m_zoom)),
+                 QPoint(qCeil((page.right() + 1) * m_zoom), qCeil((page.bottom() + 1) * m_zoom)));
+}
+
+void FormWidget::markDirty(const QRect& rect) {
+    if (m_frameDirty && m_dirtyRect.isNull())
+        return; // all of it already
+    if (rect.isNull())
+        m_dirtyRect = QRect();
+    else
+        m_dirtyRect = m_frameDirty ? m_dirtyRect.united(rect) : rect;
+    m_frameDirty = true;
 }
 
 // Changes come in bursts while a method runs (one per item written, say); one sync after
@@ -163,6 +186,29 @@ void FormWidget::redraw() {
     requestSync();
 }
 
+namespace {
+
+// Where `object` is drawn on the page, with what it holds, and its field for a list (whose
+// arrow stands in the field); a pixel more on each side for frames and smoothed edges.
+QRect drawnRect(const UIObject& object) {
+    QRect rect = view::pixelRect(object.pageRect());
+    for (const auto& child : object.children())
+        rect = rect.united(drawnRect(*child));
+    if (object.kind() == ObjectKind::List && object.parent())
+        rect = rect.united(view::pixelRect(object.parent()->pageRect()));
+    return rect.adjusted(-2, -2, 2, 2);
+}
+
+} // namespace
+
+void FormWidget::objectChanged(const UIObject* object) {
+    // Pages and the form stand for everything on them.
+    if (!object || object->kind() == ObjectKind::Page || object->kind() == ObjectKind::Form)
+        markDirty(QRect());
+    else
+        markDirty(drawnRect(*object));
+}
+
 void FormWidget::statusChanged(const std::string& text) {
     accessibility::announceStatus(*this);
     // Shown at once, also in the middle of a method, so that its stages can be seen; the rest
@@ -175,6 +221,7 @@ void FormWidget::statusChanged(const std::string& text) {
 }
 
 void FormWidget::pageShown(Page&) {
+    markDirty(QRect());
     requestSync();
 }
 void FormWidget::listOpened(List&) {
@@ -183,10 +230,17 @@ void FormWidget::listOpened(List&) {
 void FormWidget::listClosed(List&) {
     requestSync();
 }
+void FormWidget::listItemsChanged(const List& list, std::int64_t first, std::int64_t last) {
+    // Only the shown list's rows are on the screen; another list is read afresh when it opens.
+    if (m_popup->list() == &list)
+        m_popup->itemsChanged(first, last);
+}
 void FormWidget::focusChanged(UIObject*) {
+    markDirty(QRect());
     requestSync();
 }
 void FormWidget::objectCreated(UIObject&) {
+    markDirty(QRect());
     requestSync();
 }
 
@@ -196,6 +250,7 @@ void FormWidget::objectDeleted(const std::string&) {
         m_popup->hide();
         m_popup->present(nullptr, size(), m_zoom);
     }
+    markDirty(QRect());
     requestSync();
 }
 
@@ -208,34 +263,47 @@ std::int64_t FormWidget::listPageRows(const List& list) const {
 // ---- Drawing ---------------------------------------------------------------------------
 
 QRect FormWidget::statusLineArea() const {
-    const QRect design = view::statusLineRect(m_form);
-    return QRect(QPoint(qFloor(design.left() * m_zoom), qFloor(design.top() * m_zoom)),
-                 QPoint(qCeil((design.right() + 1) * m_zoom), qCeil((design.bottom() + 1) * m_zoom)));
+    return zoomed(view::statusLineRect(m_form));
 }
 
 void FormWidget::renderFrame(qreal ratio) {
     const QSize size = sizeHint();
-    QImage frame(size * ratio, QImage::Format_ARGB32_Premultiplied);
-    frame.setDevicePixelRatio(ratio);
-    frame.fill(Qt::white);
-    QPainter painter(&frame);
+    m_wholeRendered = m_dirtyRect.isNull() || m_frame.isNull() || m_frame.devicePixelRatio() != ratio ||
+                      m_frame.size() != size * ratio;
+    if (m_wholeRendered) {
+        QImage frame(size * ratio, QImage::Format_ARGB32_Premultiplied);
+        frame.setDevicePixelRatio(ratio);
+        m_frame = std::move(frame);
+    }
+    QPainter painter(&m_frame);
     painter.scale(m_zoom, m_zoom);
+    if (!m_wholeRendered)
+        painter.setClipRect(m_dirtyRect);
+    painter.fillRect(m_wholeRendered ? QRectF(QPointF(0, 0), QSizeF(size) / m_zoom) : QRectF(m_dirtyRect),
+                     Qt::white);
     view::paintPage(painter, m_form);
     painter.end();
-    m_frame = std::move(frame);
+    m_frameDirty = false;
+    m_dirtyRect = QRect();
     ++m_pageRenders;
 }
 
-void FormWidget::paintEvent(QPaintEvent*) {
+void FormWidget::paintEvent(QPaintEvent* event) {
     // A move to a screen of another pixel ratio draws the page again, as it was last synced.
     const qreal ratio = devicePixelRatioF();
-    if (m_frame.isNull() || m_frame.devicePixelRatio() != ratio)
+    if (m_frame.isNull() || m_frame.devicePixelRatio() != ratio) {
+        m_dirtyRect = QRect();
         renderFrame(ratio);
+    }
+    // Only the part the window asks for is copied; the rest of the screen still shows it.
+    const QRect asked = event->rect();
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::white);
-    painter.drawImage(QPoint(0, 0), m_frame);
-    painter.scale(m_zoom, m_zoom);
-    view::paintStatusLine(painter, m_form, m_shownStatus);
+    painter.fillRect(asked, Qt::white);
+    painter.drawImage(asked, m_frame, QRectF(QPointF(asked.topLeft()) * ratio, QSizeF(asked.size()) * ratio));
+    if (asked.intersects(statusLineArea())) {
+        painter.scale(m_zoom, m_zoom);
+        view::paintStatusLine(painter, m_form, m_shownStatus);
+    }
     ++m_framesDrawn;
 }
 

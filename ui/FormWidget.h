@@ -53,10 +53,12 @@ public:
     // ---- FormView --------------------------------------------------------------------
     void msgInfo(const std::string& title, const std::string& text, BoxKind kind) override;
     void redraw() override;
+    void objectChanged(const UIObject* object) override;
     void statusChanged(const std::string& text) override;
     void pageShown(Page& page) override;
     void listOpened(List& list) override;
     void listClosed(List& list) override;
+    void listItemsChanged(const List& list, std::int64_t first, std::int64_t last) override;
     void focusChanged(UIObject* object) override;
     void objectCreated(UIObject& object) override;
     void objectDeleted(const std::string& name) override;
@@ -90,7 +92,13 @@ private:
     // Ctrl+Plus, Ctrl+Minus, Ctrl+0; Ctrl+C, Ctrl+X, Ctrl+V. True when the key was one.
     bool zoomKey(const QKeyEvent& event);
     bool clipboardKey(const QKeyEvent& event);
+    // Draws the page into the frame: all of it when anything may have changed, else only the
+    // rectangle of what changed.
     void renderFrame(qreal ratio);
+    // The next frame must draw `rect` (page pixels) anew; a null rect means all of it.
+    void markDirty(const QRect& rect);
+    // A rectangle of the page in the widget, at its zoom.
+    QRect zoomed(const QRect& page) const;
     // The status line's rectangle in the widget.
     QRect statusLineArea() const;
 
@@ -100,6 +108,11 @@ private:
     qreal m_zoom = 1.0;
     // The page as last drawn; the status line is drawn on its own, from m_shownStatus.
     QImage m_frame;
+    // What the next render draws again: nothing unless m_frameDirty; all of it while
+    // m_dirtyRect is null; and whether the last render drew all of it.
+    bool m_frameDirty = true;
+    QRect m_dirtyRect;
+    bool m_wholeRendered = true;
     bool m_syncPending = false;
     std::string m_shownStatus;
     // Whether the last press of the mouse came to the page rather than to the open list or a

@@ -49,17 +49,24 @@ const List* ListPopup::list() const {
     return m_model->list();
 }
 
+void ListPopup::itemsChanged(std::int64_t first, std::int64_t last) {
+    m_model->itemsChanged(first, last);
+}
+
 void ListPopup::present(const List* list, QSize viewSize, qreal zoom) {
     if (zoom != m_zoom) {
         m_zoom = zoom;
         QFont zoomed = view::fontFor(fieldValueStyle(), this);
         zoomed.setPointSizeF(zoomed.pointSizeF() * zoom);
         setFont(zoomed);
+        m_sampledWidth = -1;
     }
-    if (list != m_model->list())
+    if (list != m_model->list()) {
         m_model->setList(list);
-    else
-        m_model->refresh();
+        m_sampledWidth = -1;
+    } else if (m_model->refresh()) {
+        m_sampledWidth = -1;
+    }
     if (!list)
         return;
     setGeometry(placeFor(*list, viewSize));
@@ -100,10 +107,15 @@ int ListPopup::widthNeeded(const List& list) const {
         for (std::size_t item = 0; item < items.size(); ++item)
             measure(item);
     } else {
-        const std::size_t stride = items.size() / sampleSize;
-        for (std::size_t item = 0; item < items.size(); item += stride)
-            measure(item);
-        measure(items.size() - 1);
+        // The spread-out part stays the same while the items do.
+        if (m_sampledWidth < 0) {
+            const std::size_t stride = items.size() / sampleSize;
+            for (std::size_t item = 0; item < items.size(); item += stride)
+                measure(item);
+            measure(items.size() - 1);
+            m_sampledWidth = widest;
+        }
+        widest = m_sampledWidth;
         const auto current = static_cast<std::size_t>(
             std::clamp<std::int64_t>(list.selection() - 1, 0, static_cast<std::int64_t>(items.size()) - 1));
         const std::size_t from = current > std::size_t(maxRows) ? current - maxRows : 0;

@@ -26,6 +26,9 @@ public:
     // stay inside it. nullptr empties the popup.
     void present(const List* list, QSize viewSize, qreal zoom = 1.0);
     const List* list() const;
+    // The host changed items `first` to `last` (from 1) of the shown list; the next present()
+    // shows them.
+    void itemsChanged(std::int64_t first, std::int64_t last);
     static constexpr int maxRows = 8;
     // The rows shown at once: Page Up and Page Down move by that many.
     int visibleRows() const;
@@ -51,6 +54,10 @@ private:
 
     ListModel* m_model;
     qreal m_zoom = 1.0;
+    // The widest of the items spread over a long list, measured once for the items and the
+    // font (-1: not yet); a key that only moves the current item measures just the rows
+    // around it again.
+    mutable int m_sampledWidth = -1;
 };
 
 } // namespace ddl

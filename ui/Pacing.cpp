@@ -120,7 +120,10 @@ void Pacing::entryRecorded(ActionLog& log, const LogEntry& entry) {
                  entry.source.file ? QString::fromUtf8(entry.source.file) : QString(),
                  static_cast<int>(entry.source.line)};
     // The window shows what the operations so far did (the host itself draws only when the
-    // action ends); while the method holds redraws, the last frame stays.
+    // action ends); while the method holds redraws, the last frame stays. The host reports an
+    // object changed once for all its changes until the action ends, so the whole page is drawn
+    // again: a field changed twice shows its second value too.
+    m_view.objectChanged(nullptr);
     m_view.syncNow();
     emit operationReached(m_current);
     wait(log, m_speed == Speed::Step);

@@ -13,9 +13,11 @@
 #include <QTextOption>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string_view>
+#include <unordered_map>
 
 // Sections: units; fonts; outlines and fills; one painter per kind; the view; hit testing.
 
@@ -76,7 +78,7 @@ QColor toQColor(const Color& color) {
     return QColor(color.red, color.green, color.blue);
 }
 
-QString toQString(const std::string& text) {
+QString toQString(std::string_view text) {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
@@ -175,14 +177,23 @@ void buttonFace(QPainter& p, const QRect& r, Face face = Face::Raised) {
 void focusFrame(QPainter& p, const QRect& r) {
     if (r.width() <= 2 || r.height() <= 2)
         return;
+    // Every other pixel of the four edges, handed to the painter at once: it is drawn again
+    // with the focused field at every key.
+    QVector<QRect> dots;
+    dots.reserve(r.width() + r.height() + 4);
     for (int x = r.left(); x <= r.right(); x += 2) {
-        p.fillRect(QRect(x, r.top(), 1, 1), focusColor);
-        p.fillRect(QRect(x, r.bottom(), 1, 1), focusColor);
+        dots.append(QRect(x, r.top(), 1, 1));
+        dots.append(QRect(x, r.bottom(), 1, 1));
     }
     for (int y = r.top(); y <= r.bottom(); y += 2) {
-        p.fillRect(QRect(r.left(), y, 1, 1), focusColor);
-        p.fillRect(QRect(r.right(), y, 1, 1), focusColor);
+        dots.append(QRect(r.left(), y, 1, 1));
+        dots.append(QRect(r.right(), y, 1, 1));
     }
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(focusColor);
+    p.drawRects(dots);
+    p.restore();
 }
 
 // ---- One painter per kind --------------------------------------------------------------
@@ -226,6 +237,9 @@ void paintFieldText(QPainter& p, const UIObject& shower, const Field& field) {
     const QRect area = textArea(shower, field);
     if (area.width() <= 0 || area.height() <= 0)
         return;
+    // The text is cut at its area; outside the part drawn again there is nothing to lay out.
+    if (p.hasClipping() && !p.clipBoundingRect().intersects(area))
+        return;
     const TextStyle& style = valueStyle(field);
     p.setFont(fontFor(style, p.device()));
     const QFontMetricsF metrics(p.font(), p.device());
@@ -240,7 +254,7 @@ void paintFieldText(QPainter& p, const UIObject& shower, const Field& field) {
     const qreal baseline = area.top() + (area.height() - metrics.height()) / 2.0 + metrics.ascent();
 
     p.save();
-    p.setClipRect(area);
+    p.setClipRect(area, Qt::IntersectClip); // within what the caller draws again
     const qsizetype from = std::min(caret, anchor);
     const qsizetype to = std::max(caret, anchor);
     const QColor ink = toQColor(style.color);
@@ -267,6 +281,30 @@ void paintFieldText(QPainter& p, const UIObject& shower, const Field& field) {
     p.restore();
 }
 
+// Where a text drawn into `bounds` with `flags` in the style `role` reaches, which may be past
+// `bounds` (texts are drawn whole). Remembered for the texts drawn, as the page shows the same
+// ones again and again; the key holds all that the extent depends on.
+QRect textExtent(QPainter& p, StyleRole role, const QRect& bounds, int flags, const std::string& text,
+                 const QString& shown) {
+    static std::unordered_map<std::string, QRect> extents;
+    const std::array<int, 7> numbers{bounds.x(),
+                                     bounds.y(),
+                                     bounds.width(),
+                                     bounds.height(),
+                                     static_cast<int>(role),
+                                     flags,
+                                     p.device()->logicalDpiY()};
+    std::string key(reinterpret_cast<const char*>(numbers.data()), sizeof numbers);
+    key += text;
+    if (const auto known = extents.find(key); known != extents.end())
+        return known->second;
+    if (extents.size() >= 4096)
+        extents.clear(); // a design has far fewer texts; methods that rewrite texts start afresh
+    const QRect extent = p.boundingRect(bounds, flags, shown).adjusted(-2, -2, 2, 2);
+    extents.emplace(std::move(key), extent);
+    return extent;
+}
+
 void paintText(QPainter& p, const Text& text) {
     const QRect r = pixelRect(text.pageRect());
     const TextStyle& style = textStyle(text.style());
@@ -290,7 +328,13 @@ void paintText(QPainter& p, const Text& text) {
     // A button held down shows its label moved with its face.
     if (buttonLabel && text.parent() == text.form().buttonDown())
         bounds.translate(1, 1);
-    p.drawText(bounds, flags, toQString(text.text()));
+    const QString shown = toQString(text.text());
+    // Laying a text out is most of the cost of drawing the page, so when only a part of the
+    // page is drawn again, a text that reaches nowhere into it is not drawn at all.
+    if (p.hasClipping() &&
+        !p.clipBoundingRect().intersects(textExtent(p, text.style(), bounds, flags, text.text(), shown) | r))
+        return;
+    p.drawText(bounds, flags, shown);
 }
 
 void paintBox(QPainter& p, const UIObject& box) {
@@ -340,7 +384,12 @@ void paintArrow(QPainter& p, const List& list) {
 void paintObject(QPainter& p, const UIObject& object) {
     if (!object.visible())
         return;
-    switch (object.kind()) {
+    // When only a part of the page is drawn again, what lies wholly outside it is not drawn
+    // (what it holds still may be). Everything but a text keeps within its rectangle.
+    const bool outside =
+        object.kind() != ObjectKind::Text && p.hasClipping() &&
+        !p.clipBoundingRect().intersects(pixelRect(object.pageRect()).adjusted(-2, -2, 2, 2));
+    switch (outside ? ObjectKind::Page : object.kind()) {
     case ObjectKind::Text:
         paintText(p, static_cast<const Text&>(object));
         break;
@@ -400,6 +449,7 @@ void paintPage(QPainter& p, const Form& form) {
     p.save();
     p.setRenderHint(QPainter::TextAntialiasing, true);
     p.fillRect(page, pageBackground);
+    // Within the part the caller draws again, if it set one.
     p.setClipRect(page, Qt::IntersectClip);
     if (!form.pages().empty())
         paintObject(p, form.shownPage());

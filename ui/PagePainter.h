@@ -44,7 +44,7 @@ inline const QColor highlightTextColor{255, 255, 255};
 inline const QColor listBaseColor{255, 255, 255};
 
 QColor toQColor(const Color& color);
-QString toQString(const std::string& text);
+QString toQString(std::string_view text);
 
 // ---- Fonts -----------------------------------------------------------------------------
 

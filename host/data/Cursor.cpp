@@ -51,19 +51,51 @@ std::size_t CursorState::fieldIndex(std::string_view name) const {
 sql::Statement CursorState::select(std::string_view suffix, std::string_view columns) const {
     const IndexInfo* order = currentIndex();
     std::string text =
-        "SELECT " + (columns.empty() ? store->columns() : std::string(columns)) + " FROM records";
+        "SELECT " + (columns.empty() ? store->columns() : std::string(columns)) + " FROM record_data";
     if (filter) {
         const std::size_t field = order ? order->field : *store->keyField();
-        text += " WHERE " + sql::quote(store->fields()[field].name) + " BETWEEN ?1 AND ?2";
+        text += " WHERE " + orderColumn(store->fields()[field]) + " BETWEEN ?1 AND ?2";
     }
     text += store->orderBy(order);
     text += suffix;
     sql::Statement statement(store->db(), text, store->display());
     if (filter) {
-        bind(statement, 1, filter->lowStored);
-        bind(statement, 2, filter->highStored);
+        bindOrder(statement, 1, filter->lowStored);
+        bindOrder(statement, 2, filter->highStored);
     }
     return statement;
+}
+
+const std::vector<Value>& CursorState::fetchRecord() {
+    if (fetched)
+        return *fetched;
+    const IndexInfo* order = currentIndex();
+    if (!fetch.get())
+        fetch =
+            sql::Statement(store->db(),
+                           "SELECT " + store->columns() + ", " + orderColumn(store->fields()[order->field]) +
+                               " FROM record_data WHERE " + store->recordColumn() + " = ?1",
+                           store->display());
+    fetch.reset();
+    sqlite3_value* record = sqlite3_column_value(scanRow->get(), scanRecordColumn);
+    sqlite3_bind_value(fetch.get(), 1, record);
+    std::vector<Value> values;
+    if (!fetch.step())
+        store->damaged("a record of the index " + inQuotes(index) + " is missing from the table");
+    const std::size_t fieldCount = store->fields().size();
+    const int key = store->keyField() ? static_cast<int>(*store->keyField()) : -1;
+    for (std::size_t i = 0; i < fieldCount; ++i)
+        values.push_back(store->read(fetch, static_cast<int>(i), i, key));
+    fetched = std::move(values);
+    // Records with no value in the field come first, and a row value with a NULL in it
+    // compares as nothing, so the scan goes on from the first record with one.
+    sqlite3_value* orderValue = sqlite3_column_value(fetch.get(), static_cast<int>(fieldCount));
+    if (sqlite3_value_type(orderValue) != SQLITE_NULL) {
+        resumeOrder.reset(sqlite3_value_dup(orderValue));
+        resumeRecord.reset(sqlite3_value_dup(record));
+        widen = resumeOrder && resumeRecord;
+    }
+    return *fetched;
 }
 
 TCursor::TCursor(DataServices& data) : m_state(std::make_unique<CursorState>(data)) {}
@@ -155,23 +187,71 @@ void TCursor::scan(const std::function<void()>& body, CallSite where) {
     OperationScope scope("TCursor.scan");
     CursorState& state = opened(m_state);
     requireIdle(state);
-    sql::Statement rows = state.select();
+    // In an index's order the scan reads the field from the index, and the record column that
+    // finds the rest of the record when the body reads another field.
+    const TableStore& store = *state.store;
+    const std::size_t fieldCount = store.fields().size();
+    const IndexInfo* order = state.currentIndex();
+    const auto key = store.keyField();
+    state.scanColumns.assign(fieldCount, -1);
+    state.scanKeyColumn = -1;
+    state.scanRecordColumn = -1;
+    std::string columns;
+    if (order && !(key && order->field == *key)) {
+        columns = sql::quote(store.fields()[order->field].name) + ", " + store.recordColumn();
+        state.scanColumns[order->field] = 0;
+        state.scanRecordColumn = 1;
+    } else {
+        for (std::size_t i = 0; i < fieldCount; ++i)
+            state.scanColumns[i] = static_cast<int>(i);
+        if (key)
+            state.scanKeyColumn = static_cast<int>(*key);
+    }
+    sql::Statement rows = state.select({}, columns);
+    sql::Statement wide;
     struct Guard {
         CursorState& state;
         ~Guard() {
             state.mode = CursorState::Mode::Resting;
             state.scanRow = nullptr;
+            state.fetch = sql::Statement();
+            state.fetched.reset();
+            state.widen = false;
+            state.resumeOrder.reset();
+            state.resumeRecord.reset();
             state.current.reset(); // read again, by position, after the scan
         }
     } guard{state};
     state.mode = CursorState::Mode::Scanning;
     state.scanRow = &rows;
     std::int64_t number = 0;
-    while (rows.step()) {
+    while (state.scanRow->step()) {
         state.recNo = ++number;
+        state.fetched.reset();
         ++data.m_rowsRead;
         data.notify(DataOperation::ScanStep, table, {}, number, where);
         body();
+        if (state.widen && !wide.get()) {
+            const std::string orderColumns =
+                orderColumn(store.fields()[order->field]) + ", " + store.recordColumn();
+            std::string text =
+                "SELECT " + store.columns() + ", " + store.recordColumn() + " FROM record_data WHERE ";
+            if (state.filter)
+                text += orderColumn(store.fields()[order->field]) + " BETWEEN ?1 AND ?2 AND ";
+            text += "(" + orderColumns + ") > (?3, ?4)" + store.orderBy(order);
+            wide = sql::Statement(store.db(), text, store.display());
+            if (state.filter) {
+                bindOrder(wide, 1, state.filter->lowStored);
+                bindOrder(wide, 2, state.filter->highStored);
+            }
+            sqlite3_bind_value(wide.get(), 3, state.resumeOrder.get());
+            sqlite3_bind_value(wide.get(), 4, state.resumeRecord.get());
+            for (std::size_t i = 0; i < fieldCount; ++i)
+                state.scanColumns[i] = static_cast<int>(i);
+            state.scanKeyColumn = key ? static_cast<int>(*key) : -1;
+            state.scanRecordColumn = static_cast<int>(fieldCount);
+            state.scanRow = &wide;
+        }
     }
 }
 
@@ -186,16 +266,23 @@ Value TCursor::field(std::string_view name) const {
     OperationScope scope("field read");
     CursorState& state = opened(m_state);
     const std::size_t index = state.fieldIndex(name);
-    if (state.mode == CursorState::Mode::Scanning)
-        return readColumn(*state.scanRow, static_cast<int>(index), state.store->fields()[index]);
+    if (state.mode == CursorState::Mode::Scanning) {
+        const int column = state.scanColumns[index];
+        if (column >= 0)
+            return state.store->read(*state.scanRow, column, index, state.scanKeyColumn,
+                                     state.scanRecordColumn);
+        return state.fetchRecord()[index];
+    }
     if (!state.current) {
         std::vector<Value> record;
         sql::Statement row =
             state.select(" LIMIT 1 OFFSET " + std::to_string(std::max<std::int64_t>(state.recNo - 1, 0)));
+        const auto key = state.store->keyField();
         if (row.step()) {
             ++state.data.m_rowsRead;
             for (std::size_t i = 0; i < state.store->fields().size(); ++i)
-                record.push_back(readColumn(row, static_cast<int>(i), state.store->fields()[i]));
+                record.push_back(
+                    state.store->read(row, static_cast<int>(i), i, key ? static_cast<int>(*key) : -1));
         }
         state.current = std::move(record);
     }
@@ -216,6 +303,7 @@ struct EditFailure {
     ~EditFailure() {
         if (armed) {
             state.insert = sql::Statement();
+            state.counter.reset();
             state.transaction.reset(); // rolls back
             state.mode = CursorState::Mode::Resting;
         }
@@ -235,11 +323,13 @@ void storePending(CursorState& state) {
              ": the record could not be stored (injected failure); none of this edit's "
              "records were stored");
     state.insert.reset();
-    for (std::size_t i = 0; i < state.pending.size(); ++i)
-        bind(state.insert, static_cast<int>(i + 1), state.pending[i]);
+    state.store->bindRecord(state.insert, state.pending);
     const int code = state.insert.stepCode();
-    if (code == SQLITE_DONE)
+    if (code == SQLITE_DONE) {
+        if (state.counter)
+            state.counter->stored();
         return;
+    }
     if ((code & 0xFF) == SQLITE_CONSTRAINT && key)
         fail(state.table.display() + ": a record with the key " +
              inQuotes(state.pending[*key].text.empty() ? std::to_string(state.pending[*key].integer)
@@ -260,11 +350,18 @@ void TCursor::edit(CallSite where) {
     if (state.mode == CursorState::Mode::Scanning)
         fail("the cursor on " + state.table.display() + " is scanning");
     state.store->requireWritable();
-    state.transaction = std::make_unique<sql::Transaction>(state.store->db(), state.table.display());
-    state.insert = sql::Statement(state.store->db(),
-                                  "INSERT INTO records (" + state.store->columns() + ") VALUES (" +
-                                      sql::parameters(state.store->fields().size()) + ")",
-                                  state.table.display());
+    auto transaction = std::make_unique<WriteTransaction>(*state.store);
+    // Under the write lock: a table rebuilt by another process since this cursor opened it
+    // lives in a new file, and a write to the old one would be lost.
+    if (state.store->replaced())
+        fail(state.table.display() + ": the table file was replaced since the cursor was opened (another "
+                                     "program rebuilt it); open the cursor again; nothing was changed");
+    state.transaction = std::move(transaction);
+    state.insert = sql::Statement(state.store->db(), state.store->insertStatement(), state.table.display());
+    // Records that go into a table being built are counted for its builder.
+    if (const Storage::Build* build = state.data.m_storage->build(state.table);
+        build && build->store == state.store)
+        state.counter = build->counter;
     state.mode = CursorState::Mode::Editing;
 }
 
@@ -306,7 +403,10 @@ void TCursor::endEdit(CallSite where) {
         return;
     EditFailure guard{state};
     storePending(state);
+    if (state.counter)
+        state.counter->editEnds();
     state.insert = sql::Statement();
+    state.counter.reset();
     state.transaction->commit();
     // Committed: the guard's clean-up only ends the edit now.
     state.transaction.reset();

@@ -112,13 +112,24 @@ std::vector<std::string> DataModel::presentedValues(std::string_view tableRef, s
         cursor.switchIndex(entry.index);
     if (entry.filter)
         cursor.setFilter(entry.filter->first, entry.filter->second);
-    // Only the one field is read, so that an index on it (with the key) covers the scan.
+    // Only the one field (and the key, which names a record whose value is damaged) is read,
+    // so that an index on the field covers the scan.
     const CursorState& state = *cursor.m_state;
-    const FieldInfo& info = state.store->fields()[state.store->field(field)];
-    sql::Statement rows = state.select({}, sql::quote(info.name));
+    const TableStore& store = *state.store;
+    const std::size_t column = store.field(field);
+    std::string columns = sql::quote(store.fields()[column].name);
+    int keyColumn = -1;
+    if (const auto key = store.keyField()) {
+        keyColumn = 0;
+        if (*key != column) {
+            columns += ", " + sql::quote(store.fields()[*key].name);
+            keyColumn = 1;
+        }
+    }
+    sql::Statement rows = state.select({}, columns);
     std::vector<std::string> values;
     while (rows.step())
-        values.push_back(String(readColumn(rows, 0, info)));
+        values.push_back(String(store.read(rows, 0, column, keyColumn)));
     data.m_rowsRead += static_cast<std::int64_t>(values.size());
     return values;
 }

@@ -9,6 +9,7 @@
 #include "host/data/internal/Storage.h"
 #include "host/text/Text.h"
 
+#include <exception>
 #include <system_error>
 
 namespace ddl {
@@ -21,6 +22,9 @@ DataServices::DataServices(std::filesystem::path workingDirectory, std::filesyst
     if (error)
         throw HostError("data directory",
                         "cannot make " + inQuotes(workingDirectory.string()) + ": " + error.message());
+    // A build killed during the table's creation leaves its staging file; whoever opens the
+    // directory next clears those that are stale and that no live builder holds.
+    StagingFile::removeAbandoned(workingDirectory);
     m_storage = std::make_unique<Storage>(std::move(workingDirectory), std::move(privateDirectory));
     m_model = std::make_unique<DataModel>(*this);
 }
@@ -82,15 +86,76 @@ Table DataServices::createTable(std::string_view tableRef, std::vector<FieldSpec
     return table;
 }
 
+namespace {
+
+// While one statement of a table being built runs (an index of a million records takes most of
+// a second), sqlite calls back about every 1,000 of its instructions, a few milliseconds apart;
+// the builder hears its count again, and its Stop interrupts the statement. What the callback
+// throws cannot pass through sqlite, so it is kept and thrown after.
+class BuildHeardDuring {
+public:
+    BuildHeardDuring(sqlite3* db, BuildCounter* counter) : m_db(db), m_counter(counter) {
+        if (m_counter)
+            sqlite3_progress_handler(m_db, 1000, &BuildHeardDuring::call, this);
+    }
+    ~BuildHeardDuring() {
+        if (m_counter)
+            sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+    }
+    BuildHeardDuring(const BuildHeardDuring&) = delete;
+    BuildHeardDuring& operator=(const BuildHeardDuring&) = delete;
+
+    // After a failure of the statement: the callback's own exception, or the stop's error.
+    void rethrow() const {
+        if (m_thrown)
+            std::rethrow_exception(m_thrown);
+        if (m_counter && m_counter->stopped())
+            m_counter->failStopped();
+    }
+
+private:
+    static int call(void* self) {
+        auto& heard = *static_cast<BuildHeardDuring*>(self);
+        try {
+            return heard.m_counter->goOn() ? 0 : 1;
+        } catch (...) {
+            heard.m_thrown = std::current_exception();
+            return 1;
+        }
+    }
+
+    sqlite3* m_db;
+    BuildCounter* m_counter;
+    std::exception_ptr m_thrown;
+};
+
+} // namespace
+
 void DataServices::createIndex(std::string_view tableRef, std::string_view field, std::string_view indexName,
                                CallSite where) {
     if (m_observer)
         notify(DataOperation::CreateIndex, tableRef, std::string(indexName) + " on " + std::string(field), 0,
                where);
     OperationScope scope("INDEX");
-    const auto store = m_storage->store(tableRef);
+    const TableName name = parseTableName(tableRef);
+    const auto store = m_storage->store(name);
     store->requireWritable();
-    store->createIndex(store->field(field), std::string(indexName));
+    const Storage::Build* build = m_storage->build(name);
+    const bool building = build && build->store == store;
+    BuildCounter* counter = building ? build->counter.get() : nullptr;
+    if (counter && counter->stopped())
+        counter->failStopped();
+    // A table being built has no reader yet: the index's sort may take helper threads, which
+    // sqlite sorts a million entries with in two thirds of the time.
+    if (building)
+        sqlite3_exec(store->db(), "PRAGMA threads = 4", nullptr, nullptr, nullptr);
+    BuildHeardDuring heard(store->db(), counter);
+    try {
+        store->createIndex(store->field(field), std::string(indexName));
+    } catch (const HostError&) {
+        heard.rethrow();
+        throw;
+    }
 }
 
 void DataServices::executeQBEString(std::string_view queryText) {
@@ -102,13 +167,25 @@ std::vector<std::string> DataServices::fieldValues(std::string_view tableRef, st
     OperationScope scope("dataSource");
     const auto store = m_storage->store(tableRef);
     const std::size_t column = store->field(field);
-    const FieldInfo& info = store->fields()[column];
-    sql::Statement select(store->db(),
-                          "SELECT " + sql::quote(info.name) + " FROM records" + store->orderBy(nullptr),
+    if (const std::vector<std::string>* presented = store->presentedValues(column)) {
+        // The answer's records, as its query handed them over: read, as far as the account goes.
+        m_rowsRead += static_cast<std::int64_t>(presented->size());
+        return *presented;
+    }
+    std::string columns = sql::quote(store->fields()[column].name);
+    int keyColumn = -1;
+    if (const auto key = store->keyField()) {
+        keyColumn = 0;
+        if (*key != column) {
+            columns += ", " + sql::quote(store->fields()[*key].name);
+            keyColumn = 1;
+        }
+    }
+    sql::Statement select(store->db(), "SELECT " + columns + " FROM record_data" + store->orderBy(nullptr),
                           store->display());
     std::vector<std::string> values;
     while (select.step())
-        values.push_back(String(readColumn(select, 0, info)));
+        values.push_back(String(store->read(select, 0, column, keyColumn)));
     m_rowsRead += static_cast<std::int64_t>(values.size());
     return values;
 }
@@ -120,12 +197,13 @@ DataServices::Dump DataServices::dump(std::string_view tableRef) {
     for (const FieldInfo& field : store->fields())
         dump.fields.push_back(field.name);
     sql::Statement select(store->db(),
-                          "SELECT " + store->columns() + " FROM records" + store->orderBy(nullptr),
+                          "SELECT " + store->columns() + " FROM record_data" + store->orderBy(nullptr),
                           store->display());
+    const int keyColumn = store->keyField() ? static_cast<int>(*store->keyField()) : -1;
     while (select.step()) {
         std::vector<std::string> record;
         for (std::size_t i = 0; i < store->fields().size(); ++i)
-            record.push_back(String(readColumn(select, static_cast<int>(i), store->fields()[i])));
+            record.push_back(String(store->read(select, static_cast<int>(i), i, keyColumn)));
         dump.records.push_back(std::move(record));
     }
     return dump;
@@ -139,7 +217,11 @@ struct TableBuild::State {
     Storage::Build build;
 };
 
-TableBuild::TableBuild(DataServices& data, std::string_view tableRef, CallSite where) {
+TableBuild::TableBuild(DataServices& data, std::string_view tableRef, CallSite where)
+    : TableBuild(data, tableRef, {}, 0, where) {}
+
+TableBuild::TableBuild(DataServices& data, std::string_view tableRef, BuildProgress progress,
+                       std::int64_t expectedRecords, CallSite where) {
     data.notify(DataOperation::BuildTable, tableRef, {}, 0, where);
     OperationScope scope("TableBuild");
     TableName name = parseTableName(tableRef);
@@ -149,14 +231,19 @@ TableBuild::TableBuild(DataServices& data, std::string_view tableRef, CallSite w
     const std::filesystem::path& directory = storage.directoryOf(name);
     StagingFile::removeAbandoned(directory);
     // Made in place: the staging file it will hold never moves.
-    m_state.reset(new State{data, storage, {std::move(name), std::nullopt, nullptr}});
+    m_state.reset(new State{data, storage, {std::move(name), std::nullopt, nullptr, nullptr}});
     Storage::Build& build = m_state->build;
     build.staging.emplace(directory, build.name.base, build.name.display());
+    if (progress)
+        build.counter =
+            std::make_shared<BuildCounter>(std::move(progress), expectedRecords, build.name.display());
     storage.beginBuild(build);
 }
 
 TableBuild::~TableBuild() {
     Storage::Build& build = m_state->build;
+    if (build.counter)
+        build.counter->buildOver();
     m_state->storage.endBuild(build);
     // Unpublished, the staging file goes; sqlite's connection to it closes first, before the
     // staging file lets go of its lock.
@@ -174,6 +261,8 @@ void TableBuild::publish(CallSite where) {
         fail(display + " has been published already");
     if (!build.store)
         fail("nothing was built for " + display);
+    if (build.counter && build.counter->stopped())
+        fail("the build of " + display + " was stopped by the user; it is not published");
     if (!build.store->idle())
         fail(display + ": records are still being edited; endEdit comes before publishing");
     build.store->close();

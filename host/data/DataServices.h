@@ -7,6 +7,7 @@
 // in the private directory (":PRIV:Answer"). Every name is validated before any file is
 // touched; a bad name is a HostError naming it.
 
+#include "host/data/BuildProgress.h"
 #include "host/data/DataActivity.h"
 #include "host/data/Table.h"
 #include "host/data/Value.h"
@@ -101,9 +102,14 @@ private:
 // IsTable and to every other process, and when the build is dropped unpublished (an error, a
 // kill) nothing of it remains. When another process published the same table first, `publish`
 // keeps theirs and drops this one.
+//
+// `progress`, when given, hears how many records are stored in the new table so far, out of
+// `expectedRecords`, and may stop the build (see BuildProgress.h).
 class TableBuild {
 public:
     TableBuild(DataServices& data, std::string_view tableRef, CallSite where = CallSite::current());
+    TableBuild(DataServices& data, std::string_view tableRef, BuildProgress progress,
+               std::int64_t expectedRecords, CallSite where = CallSite::current());
     ~TableBuild();
     TableBuild(const TableBuild&) = delete;
     TableBuild& operator=(const TableBuild&) = delete;

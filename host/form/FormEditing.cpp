@@ -53,7 +53,7 @@ void FormCore::typeChar(Field& field, std::string_view character) {
             // Inline completion: a value the method set that begins with the field's text keeps
             // the typed part and selects the rest, before a default that runs after the method.
             if (editor.completeInline())
-                requestRedraw();
+                requestRedraw(&field);
         }
         event.finish();
     }
@@ -72,11 +72,11 @@ void FormCore::fieldKey(Field& field, Key key) {
     case FieldEditor::Change::Moved:
         // Moving the caret or extending a selection changes no text, so the list's selection
         // stays where it is.
-        requestRedraw();
+        requestRedraw(&field);
         return;
     case FieldEditor::Change::Edited:
         m_browsed = false;
-        requestRedraw();
+        requestRedraw(&field);
         followSelection(field);
         return;
     }

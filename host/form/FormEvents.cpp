@@ -132,16 +132,20 @@ void FormCore::defaultPushButton(Button& button) {
 // selection follows the whole text.
 void FormCore::defaultKeyChar(Field& field, std::string_view character) {
     field.m_editor.insert(character);
-    requestRedraw();
+    requestRedraw(&field);
     followSelection(field);
 }
 
-// Focus comes to the field, with the caret after its text.
+// Focus comes to the field, with the caret after its text. The list's search is made now, so
+// that the user's first key does not wait for it; but a user who asked to see the list (a
+// click on its arrow) sees it at once, and the search is made at the first key.
 void FormCore::defaultArrive(Field& field) {
     m_focus = &field;
     const std::size_t end = field.m_editor.text().size();
     field.m_editor.select(end, end);
-    requestRedraw();
+    if (const List* own = field.list(); own && !m_arrivingToOpen)
+        own->prepareSearch();
+    requestRedraw(&field);
 }
 
 // The field lets focus go and its open list closes.

@@ -8,6 +8,7 @@
 #include "host/text/HostError.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace ddl {
 
@@ -143,6 +144,18 @@ void reachable(const FormCore& core, const UIObject& object, std::vector<UIObjec
 }
 
 } // namespace
+
+bool FormCore::moveFocusToOpen(Field& target) {
+    const bool before = std::exchange(m_arrivingToOpen, true);
+    try {
+        const bool moved = moveFocus(&target);
+        m_arrivingToOpen = before;
+        return moved;
+    } catch (...) {
+        m_arrivingToOpen = before;
+        throw;
+    }
+}
 
 void FormCore::tabStep(int step) {
     std::vector<UIObject*> order;

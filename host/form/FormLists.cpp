@@ -23,7 +23,12 @@ void FormCore::openList(List& list) {
     m_browsed = false;
     if (m_view)
         m_view->listOpened(list);
-    requestRedraw();
+    requestRedraw(&list);
+}
+
+void FormCore::listItemsChanged(List& list, std::int64_t first, std::int64_t last) {
+    if (m_view)
+        m_view->listItemsChanged(list, first, last);
 }
 
 void FormCore::dropDownFor(Field& field) {
@@ -32,7 +37,7 @@ void FormCore::dropDownFor(Field& field) {
     // way a click would take it, unless a move of focus is under way already (an arrival that
     // opens its own list, say).
     if (m_focus != &field && !m_movingFocus && onShownPage(field))
-        moveFocus(&field);
+        moveFocusToOpen(field);
     if (!isDeleted(&field))
         openList(list);
 }
@@ -49,7 +54,7 @@ void FormCore::closeList(Closing closing) {
         open->setSelection(m_restoreSelection);
     if (m_view)
         m_view->listClosed(*open);
-    requestRedraw();
+    requestRedraw(open);
 }
 
 void FormCore::noteRestorePoint() {
@@ -126,15 +131,9 @@ void FormCore::followSelection(Field& field) {
     List* list = field.list();
     if (!list || field.value().empty())
         return;
-    const auto& items = list->items();
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (textStartsWith(items[i], field.value())) {
-            const auto number = static_cast<std::int64_t>(i + 1);
-            if (list->selection() != number)
-                list->setSelection(number);
-            return;
-        }
-    }
+    const std::int64_t number = list->firstBeginningWith(field.value());
+    if (number > 0 && list->selection() != number)
+        list->setSelection(number);
 }
 
 void FormCore::pick(std::int64_t item) {
@@ -156,7 +155,7 @@ void Form::dropDown(std::string_view name) {
         core().requireShown(target, "dropDown");
         List& own = target.dropDownList();
         const ActionRecorder::Scope action = core().recorder().action("dropdown", target.name());
-        if (core().focus() != &target && !core().moveFocus(&target))
+        if (core().focus() != &target && !core().moveFocusToOpen(target))
             return; // refused: focus and the list stay as they were
         if (!core().isDeleted(&target))
             core().openList(own);

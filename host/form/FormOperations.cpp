@@ -77,15 +77,20 @@ void FormCore::carryOut(Field& field, FieldAction action) {
     case FieldAction::DataRefresh:
         if (m_view)
             m_view->actionCarriedOut(field, fieldActionName(action));
-        requestRedraw();
+        requestRedraw(&field);
         break;
     }
 }
 
 // ---- Redraws ---------------------------------------------------------------------------
 
-void FormCore::requestRedraw() {
+void FormCore::requestRedraw(const UIObject* changed) {
     m_dirty = true;
+    if (m_view && !m_reportedAll && (changed == nullptr || changed != m_lastReported)) {
+        m_view->objectChanged(changed);
+        m_lastReported = changed;
+        m_reportedAll = changed == nullptr;
+    }
     if (m_busy == 0)
         flushRedraw();
 }
@@ -94,6 +99,8 @@ void FormCore::flushRedraw() {
     if (!m_dirty || m_hold)
         return;
     m_dirty = false;
+    m_lastReported = nullptr;
+    m_reportedAll = false;
     if (m_view)
         m_view->redraw();
 }

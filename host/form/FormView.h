@@ -29,12 +29,23 @@ public:
     // Something drawn changed. Not called while delayScreenUpdates holds redraws; releasing the
     // hold calls it once.
     virtual void redraw() {}
+    // What the next redraw() must show anew: `object` (its text, value, selection or look),
+    // or anything at all for nullptr (objects moved, added or taken away, another page). Called
+    // as the changes happen, also while redraws are held, so that a view can draw again only
+    // what changed.
+    virtual void objectChanged(const UIObject* object) { (void)object; }
     // The status line changed. Told as it happens, also in the middle of a method, so that a
     // view can show a method's progress at once (unless redraws are held).
     virtual void statusChanged(const std::string& text) { (void)text; }
     virtual void pageShown(Page& page) { (void)page; }
     virtual void listOpened(List& list) { (void)list; }
     virtual void listClosed(List& list) { (void)list; }
+    // Items `first` to `last` (from 1) of `list` changed, were added or were dropped (the list
+    // then holds more or fewer items than before). Called for every change, also while
+    // redraws are held, so that a view can show only what changed; redraw() still follows.
+    virtual void listItemsChanged(const List& list, std::int64_t first, std::int64_t last) {
+        (void)list, (void)first, (void)last;
+    }
     // Focus moved to a field or a button of the shown page, or to no object (nullptr).
     virtual void focusChanged(UIObject* object) { (void)object; }
 

@@ -7,12 +7,14 @@
 #include "host/data/DataServices.h"
 #include "host/form/Form.h"
 #include "host/form/internal/FormCore.h"
+#include "host/form/internal/ItemSearch.h"
 #include "host/text/HostError.h"
 #include "host/text/Text.h"
 #include "host/text/TextPositions.h"
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 namespace ddl {
 
@@ -133,7 +135,9 @@ UIObject::~UIObject() = default;
 
 void UIObject::setRect(const Rect& rect) {
     m_rect = rect;
-    changed();
+    // Where the object stood must be drawn again as well as where it stands now.
+    if (m_core)
+        m_core->requestRedraw();
 }
 
 Rect UIObject::pageRect() const {
@@ -163,7 +167,7 @@ FormCore& UIObject::core() const {
 
 void UIObject::changed() const {
     if (m_core)
-        m_core->requestRedraw();
+        m_core->requestRedraw(this);
 }
 
 Page* UIObject::page() const {
@@ -202,24 +206,39 @@ bool Page::moveTo(CallSite where) {
 
 // ---- List ------------------------------------------------------------------------------
 
+List::List(std::string name) : UIObject(ObjectKind::List, std::move(name)) {}
+
+List::~List() = default;
+
+void List::itemsChanged(std::int64_t first, std::int64_t last) {
+    m_search.reset(); // it answers for items that are gone; its memory goes back now
+    if (onForm())
+        core().listItemsChanged(*this, first, last);
+    changed();
+}
+
 void List::setCount(std::int64_t count, CallSite where) {
     const ActionRecorder::Scope operation = recorded(*this, "count", {}, count, where);
     if (count < 0)
         throw HostError("list.count", name() + ": a count of " + std::to_string(count) + " is below 0");
+    const std::int64_t before = this->count();
+    if (count == before) {
+        changed();
+        return;
+    }
     if (count == 0) {
-        std::vector<std::string>().swap(m_items); // an emptied list gives its memory back
+        m_items.clear(); // an emptied list gives its memory back
         m_selection = 0;
     } else {
         // A list that gains its first item selects it; a dropped tail that took the current
         // item leaves the last one current.
-        const std::int64_t before = this->count();
         m_items.resize(static_cast<std::size_t>(count));
         if (before == 0 || m_selection == 0)
             m_selection = 1;
         else if (count < before)
             m_selection = std::min(m_selection, count);
     }
-    changed();
+    itemsChanged(std::min(before, count) + 1, std::max(before, count));
 }
 
 void List::setSelection(std::int64_t selection, CallSite where) {
@@ -234,30 +253,63 @@ void List::setSelection(std::int64_t selection, CallSite where) {
     changed();
 }
 
-std::string List::value() const {
+ItemText List::value() const {
     if (m_selection >= 1 && m_selection <= count())
         return m_items[static_cast<std::size_t>(m_selection - 1)];
-    return "";
+    return {};
 }
 
-void List::setValue(std::string text, CallSite where) {
+void List::setValue(std::string_view text, CallSite where) {
     const ActionRecorder::Scope operation = recorded(*this, "value", text, std::nullopt, where);
     countItemsWritten(*this, 1);
     if (m_selection >= 1 && m_selection <= count()) {
-        m_items[static_cast<std::size_t>(m_selection - 1)] = std::move(text);
+        const auto index = static_cast<std::size_t>(m_selection - 1);
+        if (m_items[index] == text) {
+            changed();
+            return;
+        }
+        m_items.set(index, text);
     } else {
         // One past the last (or no item on an empty list): the value becomes a new last item.
-        m_items.push_back(std::move(text));
+        m_items.append(text);
         m_selection = count();
     }
-    changed();
+    itemsChanged(m_selection, m_selection);
 }
 
-void List::setItems(std::vector<std::string> items) {
+void List::setItems(const std::vector<std::string>& items) {
     countItemsWritten(*this, static_cast<std::int64_t>(items.size()));
-    m_items = std::move(items);
+    const std::int64_t before = count();
+    m_items.assign(items);
     m_selection = m_items.empty() ? 0 : 1;
-    changed();
+    itemsChanged(1, std::max(before, count()));
+}
+
+namespace {
+
+// Short lists are read from the top; positions in the search are 32 bits.
+bool searchable(const ItemStore& items) {
+    return items.size() >= ItemSearch::worthBuilding &&
+           items.size() < std::numeric_limits<std::uint32_t>::max();
+}
+
+} // namespace
+
+std::int64_t List::firstBeginningWith(std::string_view text) const {
+    if (searchable(m_items)) {
+        prepareSearch();
+        const auto found = m_search->firstBeginningWith(m_items, text);
+        return found ? static_cast<std::int64_t>(*found) + 1 : 0;
+    }
+    for (std::size_t i = 0; i < m_items.size(); ++i)
+        if (textStartsWith(m_items[i], text))
+            return static_cast<std::int64_t>(i) + 1;
+    return 0;
+}
+
+void List::prepareSearch() const {
+    if (searchable(m_items) && !m_search)
+        m_search = std::make_unique<ItemSearch>(m_items);
 }
 
 void List::setDataSource(std::string source, CallSite where) {
@@ -340,7 +392,7 @@ void Field::action(FieldAction action, CallSite where) {
         core().dropDownFor(*this);
         break;
     case FieldAction::DataRefresh:
-        core().requestRedraw();
+        core().requestRedraw(this);
         break;
     }
 }

@@ -11,6 +11,7 @@
 
 #include "host/data/DataModel.h"
 #include "host/form/FieldEditor.h"
+#include "host/form/ItemStore.h"
 #include "host/text/CallSite.h"
 
 #include <cstdint>
@@ -27,6 +28,7 @@ class FormCore;
 class Page;
 class List;
 class Field;
+class ItemSearch;
 class TCursor;
 
 // ---- Geometry and style ----------------------------------------------------------------
@@ -167,9 +169,12 @@ public:
 // ---- List ------------------------------------------------------------------------------
 
 // The drop-down list of a field. Items are numbered from 1; `selection` is the current item.
+// The items' text is held packed (ItemStore), and read in place: list.value() and items() hand
+// out views that stay valid until the list next changes.
 class List : public UIObject {
 public:
-    explicit List(std::string name) : UIObject(ObjectKind::List, std::move(name)) {}
+    explicit List(std::string name);
+    ~List() override;
 
     // list.count: the number of items. Setting 0 empties the list, count + 1 adds an empty
     // last item, a larger number adds empty items, a smaller one drops the tail. A negative
@@ -184,12 +189,20 @@ public:
     void setSelection(std::int64_t selection, CallSite where = CallSite::current());
 
     // list.value: the current item's text ("" when empty or one past the last).
-    std::string value() const;
-    void setValue(std::string text, CallSite where = CallSite::current());
+    ItemText value() const;
+    void setValue(std::string_view text, CallSite where = CallSite::current());
 
-    const std::vector<std::string>& items() const { return m_items; }
+    ListItems items() const { return ListItems(m_items); }
     // Replaces every item (the design's stored items, a data source).
-    void setItems(std::vector<std::string> items);
+    void setItems(const std::vector<std::string>& items);
+
+    // The number (from 1) of the first item that begins with `text` under the host's
+    // comparison, as reading the items from the first on would find it; 0 when none does.
+    // Long lists answer from a search structure made once after the items change.
+    std::int64_t firstBeginningWith(std::string_view text) const;
+    // Makes that structure now if the items changed since it was made, so that the first key
+    // typed into the list does not wait for it.
+    void prepareSearch() const;
 
     // dataSource: "[Table.Field]" the table's field in key order; "[:PRIV:Answer.Field]" the
     // private answer in its order; "Table.Field" the field's table as the form's data model now
@@ -202,9 +215,14 @@ public:
     Field& field() const; // the field that holds the list
 
 private:
-    std::vector<std::string> m_items;
+    // Items `first` to `last` (from 1) changed, were added or were dropped.
+    void itemsChanged(std::int64_t first, std::int64_t last);
+
+    ItemStore m_items;
     std::int64_t m_selection = 0;
     std::string m_dataSource;
+    // Made over the items as they stand, dropped when they change.
+    mutable std::unique_ptr<ItemSearch> m_search;
 };
 
 // ---- Field -----------------------------------------------------------------------------

@@ -117,6 +117,72 @@ std::string substr(std::string_view text, std::int64_t start, std::int64_t lengt
     return result;
 }
 
+namespace {
+
+// The root locale's upper case of each character below U+0800 (Latin, Greek, Cyrillic,
+// Armenian, Hebrew, Arabic), made once with ICU. The root locale maps every character on its
+// own, whatever stands around it, so a text of these characters is upper-cased by looking each
+// one up; "ß" becomes "SS" here as it does in ICU.
+class SmallUpper {
+public:
+    SmallUpper() {
+        for (UChar32 c = 0x80; c < 0x800; ++c) {
+            icu::UnicodeString one(c);
+            one.toUpper(icu::Locale::getRoot());
+            std::string mapped;
+            one.toUTF8String(mapped);
+            Entry& entry = m_entries[static_cast<std::size_t>(c - 0x80)];
+            if (mapped.size() > entry.bytes.size()) {
+                m_complete = false;
+                continue;
+            }
+            std::copy(mapped.begin(), mapped.end(), entry.bytes.begin());
+            entry.length = static_cast<std::uint8_t>(mapped.size());
+        }
+    }
+
+    // False when the text holds a character beyond U+07FF or an ill-formed byte; `result`
+    // is then incomplete.
+    bool upper(std::string_view text, std::string& result) const {
+        if (!m_complete)
+            return false;
+        result.reserve(text.size() + 4);
+        const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+        for (std::size_t i = 0; i < text.size();) {
+            const uint8_t lead = bytes[i];
+            if (lead < 0x80) {
+                result.push_back(lead >= 'a' && lead <= 'z' ? static_cast<char>(lead - 'a' + 'A')
+                                                            : static_cast<char>(lead));
+                ++i;
+                continue;
+            }
+            // Two bytes, 110xxxxx 10xxxxxx, and not an overlong form of an ASCII character.
+            if (lead < 0xC2 || lead > 0xDF || i + 1 >= text.size() || (bytes[i + 1] & 0xC0) != 0x80)
+                return false;
+            const UChar32 c = ((lead & 0x1F) << 6) | (bytes[i + 1] & 0x3F);
+            const Entry& entry = m_entries[static_cast<std::size_t>(c - 0x80)];
+            result.append(entry.bytes.data(), entry.length);
+            i += 2;
+        }
+        return true;
+    }
+
+private:
+    struct Entry {
+        std::array<char, 8> bytes{};
+        std::uint8_t length = 0;
+    };
+    std::array<Entry, 0x800 - 0x80> m_entries{};
+    bool m_complete = true;
+};
+
+const SmallUpper& smallUpper() {
+    static const SmallUpper table;
+    return table;
+}
+
+} // namespace
+
 std::string upper(std::string_view text) {
     if (allPrintableAscii(text)) {
         std::string result(text);
@@ -124,6 +190,11 @@ std::string upper(std::string_view text) {
             if (c >= 'a' && c <= 'z')
                 c = static_cast<char>(c - 'a' + 'A');
         return result;
+    }
+    {
+        std::string result;
+        if (smallUpper().upper(text, result))
+            return result;
     }
     icu::UnicodeString unicode =
         icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
@@ -325,9 +396,20 @@ std::string locale() {
     return hostCollator().locale;
 }
 
+const UCollator* collator() {
+    return hostCollator().collator;
+}
+
+const std::uint8_t* asciiWeights() {
+    return hostCollator().weight.data();
+}
+
 } // namespace collation
 
 int compareText(std::string_view a, std::string_view b) {
+    // The same bytes are the same text: asked once a record by loops that drop repeats.
+    if (a == b)
+        return 0;
     const Collator& collator = hostCollator();
     if (collator.asciiShortcut && allPrintableAscii(a) && allPrintableAscii(b)) {
         const std::size_t common = std::min(a.size(), b.size());
@@ -339,6 +421,9 @@ int compareText(std::string_view a, std::string_view b) {
         }
         return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
     }
+    // The same bytes are the same text; the collator need not look.
+    if (a == b)
+        return 0;
     return collator.compare(a, b);
 }
 
@@ -358,10 +443,30 @@ bool textStartsWith(std::string_view text, std::string_view prefix) {
             return true;
         }
     }
+    if (text.starts_with(prefix) && isValidText(prefix))
+        return true;
     // The text's first size(prefix) characters, read in place: this runs once per item for every
     // key typed into a list, so it copies nothing. The collator reads ill-formed bytes as U+FFFD,
     // as substr would give them.
     return collator.compare(text.substr(0, byteOffset(text, size(prefix))), prefix) == 0;
+}
+
+std::string collationKey(std::string_view text) {
+    const UCollator* collator = hostCollator().collator;
+    const icu::UnicodeString unicode =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    std::string key(64, '\0');
+    for (;;) {
+        const int32_t needed =
+            ucol_getSortKey(collator, unicode.getBuffer(), unicode.length(),
+                            reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
+        if (needed <= static_cast<int32_t>(key.size())) {
+            // Without the terminating zero byte, which orders nothing.
+            key.resize(needed > 0 ? static_cast<std::size_t>(needed - 1) : 0);
+            return key;
+        }
+        key.resize(static_cast<std::size_t>(needed));
+    }
 }
 
 std::string collatorVersion() {

@@ -62,8 +62,12 @@ inline bool textEqual(std::string_view a, std::string_view b) {
 }
 // True when `text` begins with `prefix` under the host's comparison.
 bool textStartsWith(std::string_view text, std::string_view prefix);
-// Version of the collator behind compareText, stored with every index so that an ICU upgrade
-// triggers a reindex.
+// The text's collation key under the host's comparison: bytes whose plain byte order (memcmp,
+// then length) is compareText's order, equal exactly when the texts compare equal. Table files
+// store these beside their texts, so that any SQLite reader orders them as the host does.
+std::string collationKey(std::string_view text);
+// Version of the collator behind compareText, stored with every table so that an ICU upgrade
+// or another locale rebuilds the stored collation keys.
 std::string collatorVersion();
 
 // The host's `String` built-in.

@@ -198,12 +198,6 @@ protected:
     ScopedVariable m_tmpdir{"TMPDIR", m_tmp.string()};
 };
 
-// A kill that comes after the table was published but before its staging file was unlinked
-// leaves both names; the opening that follows finds the table and does not build, and only a
-// build removes stale staging files. Until openings remove them too, the loop below accepts
-// exactly that leftover (see DISABLED_AStaleStagingFileIsRemovedOnceTheTableExists).
-constexpr bool kStagingFileOutlivesAPublishedTable = true;
-
 // 200 SIGKILLs at random moments of the table's creation. Afterwards the table is absent or
 // whole, the next run works, and once the killed build's file is stale nothing stray remains:
 // no staging file, no journal, no private directory.
@@ -229,7 +223,7 @@ TEST_F(KilledCreationTest, TwoHundredKillsLeaveNoBrokenTableAndNothingStray) {
 
     std::mt19937 random(20261222);
     std::uniform_real_distribution<double> share(0.0, 1.0);
-    int absent = 0, whole = 0, strayTolerated = 0;
+    int absent = 0, whole = 0;
     for (int round = 0; round < 200; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         freshDataDirectory();
@@ -270,29 +264,21 @@ TEST_F(KilledCreationTest, TwoHundredKillsLeaveNoBrokenTableAndNothingStray) {
         EXPECT_EQ(next.status, 0);
         EXPECT_EQ(next.lines, std::vector<json>{seededTable()});
 
-        std::vector<std::string> left = namesIn(m_data);
-        if (kStagingFileOutlivesAPublishedTable && published && left.size() == 2 &&
-            left[0].starts_with(stagingPrefix) && !left[0].ends_with("-journal")) {
-            ++strayTolerated;
-            left.erase(left.begin());
-        }
-        EXPECT_EQ(left, std::vector<std::string>{"Load1.DB"});
+        EXPECT_EQ(namesIn(m_data), std::vector<std::string>{"Load1.DB"});
         EXPECT_EQ(namesIn(m_tmp), std::vector<std::string>{}) << "a private directory was left";
         if (HasFailure())
             break;
     }
-    std::cout << "kills before the table was published: " << absent << ", after: " << whole
-              << "; staging files that outlived the published table: " << strayTolerated << "\n";
+    std::cout << "kills before the table was published: " << absent << ", after: " << whole << "\n";
     // Both sides of the publication were reached, or the loop tested less than it claims.
     EXPECT_GT(absent, 0);
     EXPECT_GT(whole, 0);
 }
 
 // The state a kill leaves between the table's publication and the removal of its staging file:
-// both names for one file, and no process holding its lock. Once that file is stale, an
-// opening of the data directory should remove it though the table exists; today only a build
-// does. Enable this test, and turn off kStagingFileOutlivesAPublishedTable, once it does.
-TEST_F(KilledCreationTest, DISABLED_AStaleStagingFileIsRemovedOnceTheTableExists) {
+// both names for one file, and no process holding its lock. Once that file is stale, the next
+// opening of the data directory removes it though the table exists (once only a build did).
+TEST_F(KilledCreationTest, AStaleStagingFileIsRemovedOnceTheTableExists) {
     freshDataDirectory();
     ASSERT_EQ(runScript(m_data, "").status, 0);
     const fs::path staging = m_data / ".ddl-build-Load1-Ab12Cd";
@@ -549,7 +535,6 @@ TEST_F(HostileFilesTest, WhereNothingCanBeWrittenTheTableIsReadOrNothingIsMade) 
              ::chmod(table.c_str(), 0444);
          },
          Seen::TableRead, ""},
-        // Named by its directory only; see DISABLED_ATableThatCannotBeMadeInAReadOnlyDirectoryIsNamed.
         {"read-only data directory, no table yet", [&] { ::chmod(m_data.c_str(), 0555); },
          Seen::CannotMakeTable, m_data.string(), User::Ordinary},
         {"full disk, no table yet", [] {}, Seen::CannotMakeTable, "Load1", User::Me, Disk::SmallAndFull},
@@ -609,10 +594,9 @@ TEST_F(HostileFilesTest, WhereNothingCanBeWrittenTheTableIsReadOrNothingIsMade) 
     }
 }
 
-// The error of a table that cannot be made in a read-only data directory names the directory
-// ("TableBuild: cannot make a file in …") but not the table the user's form was making. Enable
-// this once the staging file's error names its table.
-TEST_F(HostileFilesTest, DISABLED_ATableThatCannotBeMadeInAReadOnlyDirectoryIsNamed) {
+// Regression: the error of a table that cannot be made in a read-only data directory named the
+// directory ("TableBuild: cannot make a file in …") but not the table the form was making.
+TEST_F(HostileFilesTest, ATableThatCannotBeMadeInAReadOnlyDirectoryIsNamed) {
     ::chmod(m_data.c_str(), 0555);
     const auto outcome = run("", User::Ordinary, Disk::Plain, m_tmp);
     ::chmod(m_data.c_str(), 0755);

@@ -73,8 +73,9 @@ protected:
 TEST_F(ProgramTest, HelpPrintsTheUsageAndEveryScriptCommand) {
     const Outcome outcome = launch({"--help"});
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_NE(outcome.out.find("Usage: dropdownlist [--data-dir DIR] [--script FILE [--trace[=ops]]]"),
-              std::string::npos);
+    EXPECT_NE(
+        outcome.out.find("Usage: dropdownlist [--data-dir DIR] [--sample N] [--script FILE [--trace[=ops]]]"),
+        std::string::npos);
     // Each command with its argument at the start of a line, and the key names.
     for (const char* command :
          {"press NAME", "focus NAME", "tab ", "backtab ", "type TEXT", "key KEY", "dropdown NAME", "pick N",
@@ -99,6 +100,14 @@ TEST_F(ProgramTest, BadOptionsPrintTheUsageAndExitWithTwo) {
         Row{{"--trace=ops"}, "--trace goes with --script"},
         Row{{"--script", "-", "--trace=all"}, "--trace takes no value but ops, not \"all\""},
         Row{{"--script", "-", "extra"}, "unknown option extra"},
+        Row{{"--sample", "5", "--script", "-"}, "--sample \"5\" is not a sample size"},
+        Row{{"--sample", "1e3", "--script", "-"}, "--sample \"1e3\" is not a sample size"},
+        Row{{"--sample", "-1000", "--script", "-"}, "--sample \"-1000\" is not a sample size"},
+        Row{{"--sample", "1000 ", "--script", "-"}, "--sample \"1000 \" is not a sample size"},
+        Row{{"--sample=lots", "--script", "-"}, "--sample \"lots\" is not a sample size"},
+        Row{{"--sample=", "--script", "-"}, "--sample needs a non-empty value"},
+        Row{{"--script", "-", "--sample"}, "--sample needs a value"},
+        Row{{"--sample", "1000", "--sample", "10", "--script", "-"}, "--sample is given twice"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.mentions));
@@ -146,6 +155,52 @@ TEST_F(ProgramTest, TheDataDirectoryKeepsTheTableForTheNextRun) {
     ASSERT_EQ(second.status, 0) << second.err;
     EXPECT_EQ(second.out.find("Creating source table"), std::string::npos);
     EXPECT_NE(second.out.find(R"({"status":""})"), std::string::npos);
+}
+
+// The 1,000-record table is made once, beside the data directory's own Load1, and the presses
+// read it; standard output holds the script's answers only.
+TEST_F(ProgramTest, SampleRunsOnTheGeneratedTableBuiltOnce) {
+    const std::string script = "press #BUTTON14\nshow loadDropDownList2\npress LoadDropDownFromDataModel\n"
+                               "show loadDropDownList6\npress #BUTTON31\nshow loadDropDownList5\n";
+    const std::filesystem::path table = std::filesystem::path(data()) / "samples" / "1000" / "Load1.DB";
+    std::optional<std::filesystem::file_time_type> built;
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        const Outcome outcome = launch({"--data-dir", data(), "--sample", "1000", "--script", "-"}, script);
+        EXPECT_EQ(outcome.status, 0) << outcome.out;
+        EXPECT_EQ(outcome.err, "");
+        const std::vector<nlohmann::json> lines = parseLines(outcome.out);
+        ASSERT_EQ(lines.size(), 3u) << outcome.out;
+        EXPECT_EQ(lines[0]["items"], nlohmann::json::parse(R"(["1: East", "2: Mid", "3: West"])"))
+            << "Example 2: one item a region, whatever its case";
+        EXPECT_EQ(lines[1]["count"], 155) << "Example 6: the amounts from 5 to 150";
+        EXPECT_EQ(lines[1]["items"][0], "5.63");
+        EXPECT_EQ(lines[2]["count"], 288) << "Example 5: the amounts of East, in any case";
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(data()) / "Load1.DB"));
+        ASSERT_TRUE(std::filesystem::exists(table));
+        if (!built)
+            built = std::filesystem::last_write_time(table);
+        else
+            EXPECT_EQ(std::filesystem::last_write_time(table), *built) << "the table was built again";
+    }
+}
+
+TEST_F(ProgramTest, SampleTenIsTheDataDirectorysOwnTable) {
+    const Outcome outcome =
+        launch({"--data-dir", data(), "--sample", "10", "--script", "-", "--trace"}, "status\n");
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find("Creating source table"), std::string::npos) << "the form's open made it";
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(data()) / "Load1.DB"));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(data()) / "samples"));
+}
+
+TEST_F(ProgramTest, ASampleDirectoryThatCannotBeMadeStopsTheStart) {
+    std::filesystem::create_directories(data());
+    std::ofstream(std::filesystem::path(data()) / "samples") << "not a directory";
+    const Outcome outcome = launch({"--data-dir", data(), "--sample", "100000", "--script", "-"}, "status\n");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_NE(outcome.err.find("samples"), std::string::npos) << outcome.err;
 }
 
 TEST_F(ProgramTest, ADataDirectoryThatCannotBeUsedStopsTheStart) {

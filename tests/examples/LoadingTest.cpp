@@ -157,7 +157,7 @@ Items press(Form& form, const char* button, const char* listName) {
     List& list = form.list(listName);
     EXPECT_TRUE(list.isOpen()) << listName << " closed after " << button;
     EXPECT_EQ(form.openList(), &list) << listName << " not the open list after " << button;
-    return list.items();
+    return list.items().toVector();
 }
 
 class LoadingTest : public testing::Test {

@@ -353,7 +353,7 @@ TEST_P(OrderedInsertion, EachPressPutsTheAddValueAtItsPlaceInAscendingOrder) {
         user.view.clear();
         user.form().click("#BUTTON62");
         EXPECT_EQ(list.count(), countBefore + 1);
-        EXPECT_TRUE(ascending(list.items()));
+        EXPECT_TRUE(ascending(list.items().toVector()));
         // The list drops down; on a later press it is open already.
         if (press == 1) {
             EXPECT_EQ(user.view.count("open checkDropDownList14"), 1);
@@ -376,7 +376,7 @@ TEST(OrderedInsertionSmallIntPointer, AListLongerThanASmallIntReachesIsLeftAsItW
     PageUser user(ShownPage::ValChecks);
     List& list = user.list("checkDropDownList14");
     list.setItems(numberedItems(40000));
-    const std::vector<std::string> before = list.items();
+    const std::vector<std::string> before = list.items().toVector();
     user.typeInto("checkAddValue14", "Item 20000a");
     user.view.clear();
 
@@ -401,7 +401,7 @@ TEST(OrderedInsertionSmallIntPointer, TheLongestListASmallIntReachesStillTakesOn
     EXPECT_EQ(list.value(), "Item 99999");
 
     // Now one item too long: the next press is refused and changes nothing.
-    const std::vector<std::string> before = list.items();
+    const std::vector<std::string> before = list.items().toVector();
     user.form().click("#BUTTON62");
     ASSERT_EQ(user.boxes().size(), 1u);
     EXPECT_EQ(user.boxes()[0].name, "Error");

@@ -13,10 +13,12 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QTest>
 
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <vector>
 
 namespace ddl::test {
@@ -300,6 +302,114 @@ TEST_F(WindowInput, AMillionItemsOpenAndFollowTheSelection) {
     const QRect current = popup.visualRect(popup.currentIndex());
     EXPECT_TRUE(popup.viewport()->rect().intersects(current));
     EXPECT_EQ(rowText(popup, popup.currentIndex().row()), list.value());
+}
+
+// The open list's model tells its view only what changed: a key that moves the selection
+// changes no row, a method that rewrites an item marks that row, and only a new count resets.
+TEST_F(WindowInput, TheOpenListReportsOnlyWhatChanged) {
+    std::vector<std::string> items;
+    for (int n = 0; n < 1000; ++n)
+        items.push_back("Item " + std::to_string(n));
+    List& list = form().list("loadDropDownList3");
+    list.setItems(items);
+    clickOn("loadDropDownField3");
+    QTest::keyClick(&widget(), Qt::Key_Down, Qt::AltModifier);
+    const ListPopup& popup = widget().listPopup();
+    ASSERT_TRUE(popup.isVisible());
+
+    int resets = 0;
+    std::vector<std::pair<int, int>> changed;
+    QObject::connect(popup.model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+    QObject::connect(popup.model(), &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& top, const QModelIndex& bottom) {
+                         changed.push_back({top.row(), bottom.row()});
+                     });
+
+    QTest::keyClicks(&widget(), "Item 73");
+    EXPECT_EQ(list.selection(), 74);
+    EXPECT_EQ(popup.currentIndex().row(), 73);
+    EXPECT_TRUE(popup.viewport()->rect().intersects(popup.visualRect(popup.currentIndex())));
+    EXPECT_EQ(resets, 0);
+    EXPECT_TRUE(changed.empty()) << changed.size() << " rows reported for keys that only move the selection";
+
+    form().onKeyChar("loadDropDownField3", [](Form& f, KeyEvent&) {
+        List& own = f.list("loadDropDownList3");
+        own.setSelection(5);
+        own.setValue("Item 73 rewritten");
+    });
+    QTest::keyClick(&widget(), Qt::Key_4);
+    EXPECT_EQ(resets, 0);
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(changed.front(), std::make_pair(4, 4));
+    EXPECT_EQ(rowText(popup, 4), "Item 73 rewritten");
+
+    form().onKeyChar("loadDropDownField3", [](Form& f, KeyEvent&) {
+        List& own = f.list("loadDropDownList3");
+        own.setSelection(own.count() + 1);
+        own.setValue("Item 7345");
+    });
+    QTest::keyClick(&widget(), Qt::Key_5);
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(popup.model()->rowCount(), 1001);
+    EXPECT_EQ(popup.currentIndex().row(), 1000) << "the appended item is the one the text now begins";
+}
+
+// The window draws again only the part of the page that an input changed; what it shows must
+// still be what drawing the whole form afresh shows, after every kind of input.
+TEST_F(WindowInput, AfterEachInputTheWindowShowsWhatAFreshDrawingShows) {
+    auto compare = [&](const char* after) {
+        QCoreApplication::processEvents();
+        QImage onScreen(widget().size(), QImage::Format_ARGB32_Premultiplied);
+        onScreen.fill(Qt::black);
+        widget().render(&onScreen, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        QImage fresh(widget().size(), QImage::Format_ARGB32_Premultiplied);
+        fresh.fill(Qt::white);
+        QPainter painter(&fresh);
+        view::paintView(painter, form());
+        painter.end();
+        QRect differs;
+        for (int y = 0; y < fresh.height(); ++y)
+            for (int x = 0; x < fresh.width(); ++x)
+                if (onScreen.pixel(x, y) != fresh.pixel(x, y))
+                    differs |= QRect(x, y, 1, 1);
+        EXPECT_TRUE(differs.isNull()) << "after " << after << ": pixels differ in " << differs.x() << ","
+                                      << differs.y() << " " << differs.width() << "x" << differs.height();
+    };
+    compare("opening");
+    clickOn("loadDropDownField2");
+    compare("a click into a field");
+    QTest::keyClicks(&widget(), "2: M");
+    compare("typing");
+    QTest::keyClick(&widget(), Qt::Key_Backspace);
+    QTest::keyClick(&widget(), Qt::Key_Left);
+    compare("editing keys");
+    QTest::keyClick(&widget(), Qt::Key_Down, Qt::AltModifier);
+    compare("opening the list");
+    QTest::keyClick(&widget(), Qt::Key_Down);
+    QTest::keyClick(&widget(), Qt::Key_Return);
+    compare("choosing an item");
+    clickOn("#TEXT6"); // "Load from table": the list fills and opens, the status line changes
+    compare("a press");
+    QTest::keyClick(&widget(), Qt::Key_Escape);
+    QTest::keyClick(&widget(), Qt::Key_Tab);
+    compare("Tab");
+    clickOn("#TEXT95"); // "Page 2"
+    compare("another page");
+    clickOn("useDropDownField10");
+    QTest::keyClicks(&widget(), "ma");
+    compare("a completion");
+    clickOn("useDropDownField9");
+    QTest::keyClicks(&widget(), "CM");
+    compare("browser picks under a hold on redraws");
+    const QRect text = rectOf("useDropDownField10");
+    QTest::mousePress(&widget(), Qt::LeftButton, Qt::NoModifier, text.center() - QPoint(text.width() / 4, 0));
+    QTest::mouseMove(&widget(), text.center());
+    QTest::mouseRelease(&widget(), Qt::LeftButton, Qt::NoModifier, text.center());
+    compare("a selection made with the mouse");
+    QTest::mousePress(&widget(), Qt::LeftButton, Qt::NoModifier, centreOf("#TEXT100")); // "Page 1"
+    compare("a button held down");
+    QTest::mouseRelease(&widget(), Qt::LeftButton, Qt::NoModifier, centreOf("#TEXT100"));
+    compare("the button let go");
 }
 
 TEST_F(WindowInput, NothingIsDrawnWhileTheHostHoldsRedraws) {

@@ -16,6 +16,8 @@
 
 namespace ddl {
 
+class BuildCounter;
+
 struct CursorState {
     explicit CursorState(DataServices& services) : data(services) {}
 
@@ -45,13 +47,31 @@ struct CursorState {
     // Position: the record number of the current record, 0 before the cursor is opened.
     std::int64_t recNo = 0;
     sql::Statement* scanRow = nullptr; // while Scanning
+    // While Scanning: where each field's value is in the scan's row (-1 when the scan's index
+    // does not hold it), the row's key and the column that finds the whole record; the rest
+    // of the record is fetched by that column the first time the body reads a field not there.
+    std::vector<int> scanColumns;
+    int scanKeyColumn = -1;
+    int scanRecordColumn = -1;
+    sql::Statement fetch;
+    std::optional<std::vector<Value>> fetched;
+    // A scan in an index's order whose body reads fields the index lacks goes on, from the
+    // record after this one, with a statement that reads every field: fetching each record by
+    // itself costs a statement per record. Where to go on from: the order and record columns.
+    struct ValueFree {
+        void operator()(sqlite3_value* value) const { sqlite3_value_free(value); }
+    };
+    std::unique_ptr<sqlite3_value, ValueFree> resumeOrder, resumeRecord;
+    bool widen = false;
     // The current record outside a scan, once read (empty when there is no such record).
     std::optional<std::vector<Value>> current;
 
     // Editing: one transaction for the batch, and the record under way while Inserting.
-    std::unique_ptr<sql::Transaction> transaction;
+    std::unique_ptr<WriteTransaction> transaction;
     sql::Statement insert;
     std::vector<SqlValue> pending;
+    // While editing a table that is being built with a progress callback: its count.
+    std::shared_ptr<BuildCounter> counter;
 
     // Field lookup by name, remembered across reads: scans read the same few names per row.
     mutable std::vector<std::pair<std::string, std::size_t>> lookups;
@@ -61,6 +81,8 @@ struct CursorState {
     // SELECT of all fields (or of `columns`, quoted and comma-separated) in the cursor's order
     // and filter; binds the filter.
     sql::Statement select(std::string_view suffix = {}, std::string_view columns = {}) const;
+    // The record the scan is on, every field, read by the scan row's record column.
+    const std::vector<Value>& fetchRecord();
 };
 
 } // namespace ddl

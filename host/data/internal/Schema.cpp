@@ -4,6 +4,7 @@
 #include "host/data/internal/TableName.h"
 #include "host/text/Text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -98,7 +99,7 @@ std::string columnDefinition(const FieldInfo& field) {
     std::string definition = sql::quote(field.name);
     switch (field.kind) {
     case FieldKind::Alpha:
-        return definition + " TEXT COLLATE HOST";
+        return definition + " TEXT, " + orderColumn(field) + " BLOB";
     case FieldKind::Number:
         return definition + " REAL";
     case FieldKind::Money:
@@ -107,6 +108,10 @@ std::string columnDefinition(const FieldInfo& field) {
         return definition + " INTEGER";
     }
     return definition;
+}
+
+std::string orderColumn(const FieldInfo& field) {
+    return sql::quote(field.isText() ? field.name + "|key" : field.name);
 }
 
 SqlValue convert(const Value& value, const FieldInfo& field, Conversion conversion) {
@@ -195,27 +200,71 @@ void bind(sql::Statement& statement, int index, const SqlValue& value) {
     }
 }
 
-Value readColumn(const sql::Statement& statement, int column, const FieldInfo& field) {
-    switch (statement.columnType(column)) {
-    case SQLITE_NULL:
+void bindOrder(sql::Statement& statement, int index, const SqlValue& value) {
+    if (value.kind == SqlValue::Kind::Text)
+        statement.bindBlob(index, collationKey(value.text));
+    else
+        bind(statement, index, value);
+}
+
+Value readValue(const sql::Statement& statement, int column, const FieldInfo& field, bool isKey,
+                const char*& damage) {
+    damage = nullptr;
+    // One look at the column: its type, then its bytes, from the same value.
+    sqlite3_value* stored = sqlite3_column_value(statement.get(), column);
+    const int type = sqlite3_value_type(stored);
+    if (type == SQLITE_NULL) {
+        if (isKey)
+            damage = "no value, and a key needs one";
         return std::monostate{};
-    case SQLITE_INTEGER:
-        if (field.kind == FieldKind::Money)
-            return Money::fromHundredths(statement.columnInteger(column));
-        if (field.kind == FieldKind::Number)
-            return static_cast<double>(statement.columnInteger(column));
-        if (field.kind == FieldKind::Alpha)
-            return std::string(statement.columnText(column));
-        return statement.columnInteger(column);
-    case SQLITE_FLOAT:
-        if (field.kind == FieldKind::Money)
-            return Money::fromDouble(statement.columnReal(column));
-        if (field.kind == FieldKind::Alpha)
-            return std::string(statement.columnText(column));
-        return statement.columnReal(column);
-    default:
-        return std::string(statement.columnText(column));
     }
+    switch (field.kind) {
+    case FieldKind::Alpha: {
+        if (type != SQLITE_TEXT) {
+            damage = type == SQLITE_BLOB ? "bytes, not text" : "a number, not text";
+            return {};
+        }
+        const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(stored));
+        const std::string_view text(bytes, static_cast<std::size_t>(sqlite3_value_bytes(stored)));
+        // Printable ASCII, the usual case, is valid and one byte a character.
+        const bool ascii =
+            std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+        if (!ascii && !isValidText(text))
+            damage = "bytes that are not UTF-8";
+        else if ((ascii ? static_cast<std::int64_t>(text.size()) : size(text)) > field.length)
+            damage = "more characters than its type allows";
+        return std::string(text);
+    }
+    case FieldKind::Money:
+        if (type == SQLITE_INTEGER)
+            return Money::fromHundredths(sqlite3_value_int64(stored));
+        damage = type == SQLITE_TEXT   ? "text, not money"
+                 : type == SQLITE_BLOB ? "bytes, not money"
+                                       : "a fraction, not money in hundredths";
+        return {};
+    case FieldKind::Number:
+        if (type == SQLITE_FLOAT || type == SQLITE_INTEGER)
+            return sqlite3_value_double(stored);
+        damage = type == SQLITE_TEXT ? "text, not a number" : "bytes, not a number";
+        return {};
+    case FieldKind::SmallInt:
+    case FieldKind::LongInt: {
+        if (type != SQLITE_INTEGER) {
+            damage = type == SQLITE_TEXT   ? "text, not a whole number"
+                     : type == SQLITE_BLOB ? "bytes, not a whole number"
+                                           : "a fraction, not a whole number";
+            return {};
+        }
+        const std::int64_t number = sqlite3_value_int64(stored);
+        const bool small = field.kind == FieldKind::SmallInt;
+        const std::int64_t low = small ? -32768 : std::numeric_limits<std::int32_t>::min();
+        const std::int64_t high = small ? 32767 : std::numeric_limits<std::int32_t>::max();
+        if (number < low || number > high)
+            damage = "a number outside its type's range";
+        return number;
+    }
+    }
+    return {};
 }
 
 } // namespace ddl

@@ -7,9 +7,6 @@ namespace ddl::sql {
 
 namespace {
 
-// How long a write waits for another process's lock before it reports the table as busy.
-constexpr int busyTimeoutMilliseconds = 10000;
-
 std::string explain(sqlite3* db, int code) {
     switch (code & 0xFF) {
     case SQLITE_READONLY:
@@ -18,8 +15,12 @@ std::string explain(sqlite3* db, int code) {
     case SQLITE_LOCKED:
         return "the table is locked by another program";
     case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
-        return "the table file is damaged or is not a table";
+    case SQLITE_NOTADB: {
+        const char* file = db ? sqlite3_db_filename(db, "main") : nullptr;
+        if (!file || !*file)
+            return "the table file is damaged";
+        return "the table file " + inQuotes(std::filesystem::path(file).filename().string()) + " is damaged";
+    }
     case SQLITE_FULL:
         return "the disk is full";
     case SQLITE_CANTOPEN:
@@ -32,6 +33,8 @@ std::string explain(sqlite3* db, int code) {
     }
 }
 
+// Tables of the first file format declared their text columns and indexes with this
+// collation; it stays registered so that such a file can be read once more, to upgrade it.
 int compareHost(void*, int lengthA, const void* a, int lengthB, const void* b) {
     return compareText(std::string_view(static_cast<const char*>(a), static_cast<std::size_t>(lengthA)),
                        std::string_view(static_cast<const char*>(b), static_cast<std::size_t>(lengthB)));
@@ -85,6 +88,10 @@ Database::Database(const std::filesystem::path& file, Access access, std::string
         fail(std::string(table) + ": " + reason);
     }
     sqlite3_extended_result_codes(m_db, 1);
+    // A quoted name that names no column is an error, never a string: every column here is
+    // named in double quotes.
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_busy_timeout(m_db, busyTimeoutMilliseconds);
     registerHostCollation(m_db);
 }
@@ -102,6 +109,20 @@ void Database::exec(const std::string& sql, std::string_view table) {
     const int code = sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr);
     if (code != SQLITE_OK)
         raise(m_db, code, table);
+}
+
+std::uint32_t Database::changeCounter() const {
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods)
+        return 0;
+    unsigned char bytes[4] = {};
+    // A short read fills the rest with zeros, as a file without a header has none.
+    const int code = file->pMethods->xRead(file, bytes, 4, 24);
+    if (code != SQLITE_OK && code != SQLITE_IOERR_SHORT_READ)
+        return 0;
+    return static_cast<std::uint32_t>(bytes[0]) << 24 | static_cast<std::uint32_t>(bytes[1]) << 16 |
+           static_cast<std::uint32_t>(bytes[2]) << 8 | bytes[3];
 }
 
 void Database::close() noexcept {
@@ -171,6 +192,12 @@ void Statement::bindInteger(int index, std::int64_t value) {
 }
 void Statement::bindReal(int index, double value) {
     check(sqlite3_bind_double(m_stmt, index, value));
+}
+void Statement::bindBlob(int index, std::string_view bytes) {
+    // An empty blob, not NULL, which sqlite would make of a null pointer.
+    static const char none = 0;
+    check(sqlite3_bind_blob64(m_stmt, index, bytes.empty() ? &none : bytes.data(), bytes.size(),
+                              SQLITE_TRANSIENT));
 }
 
 Transaction::Transaction(sqlite3* db, std::string_view table) : m_db(db), m_table(table) {

@@ -13,13 +13,17 @@
 
 namespace ddl::sql {
 
+// How long a write waits for another process's lock before it reports the table as busy.
+constexpr int busyTimeoutMilliseconds = 10000;
+
 // "Field 1" -> "\"Field 1\"", inner quotes doubled.
 std::string quote(std::string_view identifier);
 
 // "?1, ?2, ?3" for three: the numbered parameters of a row of `count` values.
 std::string parameters(std::size_t count);
 
-// Throws the HostError for a sqlite failure: "<table>: <what went wrong>".
+// Throws the HostError for a sqlite failure: "<table>: <what went wrong>". Damage met while
+// reading is told in the words of the check made when a table is opened.
 [[noreturn]] void raise(sqlite3* db, int code, std::string_view table);
 
 enum class Access { ReadOnly, ReadWrite, Create };
@@ -36,6 +40,10 @@ public:
     explicit operator bool() const { return m_db != nullptr; }
     void exec(const std::string& sql, std::string_view table);
     void close() noexcept;
+    // The file's change counter (header bytes 24..27), which every committed write transaction
+    // raises by one; read through sqlite's own descriptor, since closing another descriptor of
+    // the file would drop this process's locks on it. 0 for a file without a header yet.
+    std::uint32_t changeCounter() const;
 
 private:
     sqlite3* m_db = nullptr;
@@ -59,6 +67,7 @@ public:
     void bindText(int index, std::string_view text);
     void bindInteger(int index, std::int64_t value);
     void bindReal(int index, double value);
+    void bindBlob(int index, std::string_view bytes);
 
     int columnType(int column) const { return sqlite3_column_type(m_stmt, column); }
     std::int64_t columnInteger(int column) const { return sqlite3_column_int64(m_stmt, column); }
@@ -67,6 +76,13 @@ public:
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
         return text ? std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, column)))
                     : std::string_view();
+    }
+
+    std::string_view columnBlob(int column) const {
+        const void* bytes = sqlite3_column_blob(m_stmt, column);
+        return bytes ? std::string_view(static_cast<const char*>(bytes),
+                                        static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, column)))
+                     : std::string_view();
     }
 
     sqlite3_stmt* get() const { return m_stmt; }

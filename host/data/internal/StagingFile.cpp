@@ -41,7 +41,7 @@ StagingFile::StagingFile(const std::filesystem::path& directory, std::string_vie
     std::string pattern = (directory / (std::string(stagingPrefix) + std::string(base) + "-XXXXXX")).string();
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0)
-        fail("cannot make a file in " + inQuotes(directory.string()) + ": " + std::strerror(errno));
+        fail(m_table + ": cannot make a file in " + inQuotes(directory.string()) + ": " + std::strerror(errno));
     ::flock(fd, LOCK_EX);
     ::fchmod(fd, 0644);
     m_path = pattern;
@@ -71,11 +71,15 @@ bool StagingFile::publish(const std::filesystem::path& final) {
     return true;
 }
 
-void StagingFile::replace(const std::filesystem::path& final) {
+void StagingFile::replace(const std::filesystem::path& final, Durability durability) {
+    if (durability == Durability::Durable)
+        ::fsync(m_lock);
     if (std::rename(m_path.c_str(), final.c_str()) != 0)
         fail(m_table + ": cannot replace " + inQuotes(final.filename().string()) + ": " +
              std::strerror(errno));
     m_published = true;
+    if (durability == Durability::Durable)
+        syncDirectory(final.parent_path().empty() ? "." : final.parent_path());
 }
 
 void StagingFile::removeAbandoned(const std::filesystem::path& directory) {

@@ -28,8 +28,10 @@ public:
     // then removed with the object.
     bool publish(const std::filesystem::path& final);
     // Puts the file in place of `final` in one rename, so that a reader finds the old file or
-    // the new one, never neither. Not synced: for files that live no longer than the run.
-    void replace(const std::filesystem::path& final);
+    // the new one, never neither. Volatile: not synced, for files that live no longer than the
+    // run; Durable: the file and then its directory synced, for a table that replaces itself.
+    enum class Durability { Volatile, Durable };
+    void replace(const std::filesystem::path& final, Durability durability = Durability::Volatile);
 
     // Removes the staging files in `directory` that builders killed at least a minute ago left
     // behind: those that nobody holds locked.

@@ -9,6 +9,17 @@
 
 namespace ddl {
 
+bool BuildCounter::ask() {
+    m_told = m_stored;
+    if (m_live && m_progress && m_progress(m_stored, m_expected) == BuildAnswer::Stop)
+        m_stopped = true;
+    return !m_stopped;
+}
+
+void BuildCounter::failStopped() const {
+    fail(m_table + ": the build was stopped by the user; the table was not made");
+}
+
 Storage::Storage(std::filesystem::path workingDirectory, std::filesystem::path privateDirectory)
     : m_working(std::move(workingDirectory)), m_private(std::move(privateDirectory)) {}
 
@@ -37,6 +48,14 @@ void Storage::endBuild(const Build& build) {
     if (const auto entry = m_builds.find(build.name.key());
         entry != m_builds.end() && entry->second == &build)
         m_builds.erase(entry);
+}
+
+std::shared_ptr<TableStore> Storage::opened(const TableName& name) const {
+    const auto cached = m_stores.find(name.key());
+    if (cached == m_stores.end())
+        return nullptr;
+    const auto file = existingFile(name);
+    return file && cached->second->isFile(*file) ? cached->second : nullptr;
 }
 
 std::shared_ptr<TableStore> Storage::store(const TableName& name) {

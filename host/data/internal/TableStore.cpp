@@ -4,6 +4,7 @@
 #include "host/data/internal/TableStore.h"
 
 #include "host/data/internal/Failure.h"
+#include "host/data/internal/StagingFile.h"
 #include "host/data/internal/TableName.h"
 #include "host/text/Text.h"
 
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -18,7 +20,7 @@ namespace ddl {
 
 namespace {
 
-constexpr std::int64_t fileFormat = 1;
+constexpr std::int64_t fileFormat = 2;
 constexpr std::int64_t applicationId = 0x44444C31; // "DDL1"
 constexpr std::string_view sqliteMagic{"SQLite format 3\0", 16};
 
@@ -76,12 +78,33 @@ void checkFile(const std::filesystem::path& file, const std::string& display, st
 
 // ---- Open and create ---------------------------------------------------------------------
 
+namespace {
+
+// Format 1 declared its text columns with the collation HOST, which no other program has; such
+// a file is read once more, to rebuild it in this format.
+constexpr std::int64_t firstFormat = 1;
+
+std::int64_t formatOf(sqlite3* db, const std::string& table, const std::string& name) {
+    sqlite3_stmt* probe = nullptr;
+    std::int64_t format = 0;
+    if (sqlite3_prepare_v2(db, "SELECT format FROM ddl_table", -1, &probe, nullptr) == SQLITE_OK &&
+        sqlite3_step(probe) == SQLITE_ROW)
+        format = sqlite3_column_int64(probe, 0);
+    sqlite3_finalize(probe);
+    if (format != fileFormat && format != firstFormat)
+        fail(table + ": " + name + " is not a table of this program");
+    return format;
+}
+
+} // namespace
+
 std::shared_ptr<TableStore> TableStore::open(const std::filesystem::path& file, std::string display) {
     struct stat info {};
     checkFile(file, display, info);
     std::shared_ptr<TableStore> store(new TableStore);
     store->m_file = file;
     store->m_display = std::move(display);
+    store->remember(file);
     // A file marked read-only (no write bit) is read-only for everyone, its owner and root too.
     // A change also needs its directory, where the rollback journal is made.
     const std::filesystem::path directory = file.parent_path().empty() ? "." : file.parent_path();
@@ -96,43 +119,161 @@ std::shared_ptr<TableStore> TableStore::open(const std::filesystem::path& file, 
     const std::string name = inQuotes(file.filename().string());
     sqlite3* db = store->m_db.get();
 
+    std::int64_t format = 0;
+    std::string collation;
+    std::optional<std::uint32_t> checked;
+    std::uint32_t counter = 0;
     {
-        sql::Statement check(db, "PRAGMA quick_check(1)", table);
-        if (!check.step() || check.columnText(0) != "ok")
-            fail(table + ": the table file " + name + " is damaged");
+        // One read transaction, so that the stamp and the counter describe the same state.
+        sql::Statement begin(db, "BEGIN", table);
+        begin.step();
+        struct End {
+            sqlite3* db;
+            ~End() { sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr); }
+        } end{db};
         sql::Statement id(db, "PRAGMA application_id", table);
         if (!id.step() || id.columnInteger(0) != applicationId)
             fail(table + ": " + name + " is not a table of this program");
-    }
-    store->readSchema();
-    store->remember(file);
-
-    std::string collation;
-    {
-        sql::Statement meta(db, "SELECT collation FROM ddl_table", table);
-        if (meta.step())
+        format = formatOf(db, table, name);
+        sql::Statement meta(db,
+                            format == fileFormat ? "SELECT collation, checked FROM ddl_table"
+                                                 : "SELECT collation, NULL FROM ddl_table",
+                            table);
+        if (meta.step()) {
             collation = std::string(meta.columnText(0));
+            if (meta.columnType(1) == SQLITE_INTEGER)
+                checked = static_cast<std::uint32_t>(meta.columnInteger(1));
+        }
+        counter = store->m_db.changeCounter();
     }
-    if (collation != collatorVersion()) {
-        // The indexes were ordered by another collator (another ICU or another locale):
-        // reorder them before anything reads them.
-        if (store->readOnly())
-            fail(table + ": the table's indexes were ordered under another collation (" + collation +
-                 ") and " + store->m_readOnlyReason + ", so they cannot be reordered");
-        sql::Transaction transaction(db, table);
-        const int code = sqlite3_exec(db, "REINDEX HOST", nullptr, nullptr, nullptr);
-        if ((code & 0xFF) == SQLITE_CONSTRAINT)
-            fail(table + ": two of its keys are equal under this collation (" + collatorVersion() +
-                 "), though not under the one the table was made with (" + collation +
-                 "), so its order cannot be rebuilt; nothing was changed");
-        if (code != SQLITE_OK)
-            sql::raise(db, code, table);
-        sql::Statement update(db, "UPDATE ddl_table SET collation = ?1", table);
-        update.bindText(1, collatorVersion());
-        update.step();
-        transaction.commit();
+    if (format != fileFormat || collation != collatorVersion())
+        return rebuild(std::move(store), format, collation);
+    store->readSchema(format);
+    if (checked != counter) {
+        // Changed by another program since we last wrote or checked it (or never checked).
+        store->checkWhole();
+        store->m_verified = true;
+        if (!store->readOnly())
+            store->stampChecked(counter);
     }
     return store;
+}
+
+// The full check, for a file that changed behind this program's back: sqlite's own structure,
+// and every collation key against its text, which another program could change without it.
+void TableStore::checkWhole() const {
+    sqlite3* db = this->db();
+    const std::string name = inQuotes(m_file.filename().string());
+    {
+        sql::Statement check(db, "PRAGMA quick_check(1)", m_display);
+        if (!check.step() || check.columnText(0) != "ok")
+            fail(m_display + ": the table file " + name + " is damaged");
+    }
+    std::string columns = m_key ? sql::quote(m_fields[*m_key].name) : std::string("rowid");
+    std::vector<std::size_t> texts;
+    for (std::size_t i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i].isText()) {
+            texts.push_back(i);
+            columns += ", " + sql::quote(m_fields[i].name) + ", " + orderColumn(m_fields[i]);
+        }
+    if (texts.empty())
+        return;
+    sql::Statement rows(db, "SELECT " + columns + " FROM record_data", m_display);
+    while (rows.step())
+        for (std::size_t t = 0; t < texts.size(); ++t) {
+            const int column = static_cast<int>(1 + 2 * t);
+            // A value that is not text is reported where it is read, as every broken value is.
+            if (rows.columnType(column) != SQLITE_TEXT)
+                continue;
+            if (rows.columnType(column + 1) != SQLITE_BLOB ||
+                rows.columnBlob(column + 1) != collationKey(rows.columnText(column)))
+                damaged("the order of " + inQuotes(m_fields[texts[t]].name) + " in the record " +
+                        inQuotes(rows.columnText(0)) + " is not that of its text");
+        }
+}
+
+// Records that the file, as it stands, was checked; skipped when another program holds it or
+// wrote to it since the check began.
+void TableStore::stampChecked(std::uint32_t counter) {
+    sqlite3* db = this->db();
+    sqlite3_busy_timeout(db, 0);
+    try {
+        WriteTransaction transaction(*this);
+        if (transaction.counterAtStart() == counter)
+            transaction.commit();
+    } catch (const HostError&) {
+        // Checked again next time.
+    }
+    sqlite3_busy_timeout(db, sql::busyTimeoutMilliseconds);
+}
+
+std::shared_ptr<TableStore> TableStore::rebuild(std::shared_ptr<TableStore> old, std::int64_t format,
+                                                const std::string& collation) {
+    const std::string table = old->m_display;
+    const std::filesystem::path file = old->m_file;
+    if (old->readOnly()) {
+        if (format != fileFormat)
+            fail(table + ": the table file " + inQuotes(file.filename().string()) +
+                 " is of this program's first format, which other programs cannot read, and " +
+                 old->m_readOnlyReason + ", so it cannot be brought to the present format");
+        fail(table + ": the table's order was made under another collation (" + collation + ") and " +
+             old->m_readOnlyReason + ", so it cannot be rebuilt");
+    }
+    sqlite3* db = old->db();
+    {
+        sql::Statement check(db, "PRAGMA quick_check(1)", table);
+        if (!check.step() || check.columnText(0) != "ok")
+            fail(table + ": the table file " + inQuotes(file.filename().string()) + " is damaged");
+    }
+    // Holding the old file's write lock, so that nobody changes it while it is copied.
+    sql::Transaction lock(db, table);
+    if (old->replaced()) {
+        // Another process rebuilt it first; its file is the table now.
+        old->close();
+        return open(file, table);
+    }
+    old->readSchema(format);
+
+    const std::filesystem::path directory = file.parent_path().empty() ? "." : file.parent_path();
+    StagingFile staging(directory, file.stem().string(), table);
+    auto fresh = create(staging.path(), table, old->m_fields, old->m_key);
+    {
+        sql::Statement rows(
+            db, "SELECT " + old->columns() + " FROM " + (format == fileFormat ? "record_data" : "records"),
+            table);
+        WriteTransaction transaction(*fresh);
+        sql::Statement insert(fresh->db(), fresh->insertStatement(), table);
+        std::vector<SqlValue> values(old->m_fields.size());
+        while (rows.step()) {
+            insert.reset();
+            int parameter = 1;
+            for (std::size_t i = 0; i < old->m_fields.size(); ++i) {
+                sqlite3_value* value = sqlite3_column_value(rows.get(), static_cast<int>(i));
+                sqlite3_bind_value(insert.get(), parameter++, value);
+                if (old->m_fields[i].isText()) {
+                    if (rows.columnType(static_cast<int>(i)) == SQLITE_NULL)
+                        insert.bindNull(parameter++);
+                    else
+                        insert.bindBlob(parameter++, collationKey(rows.columnText(static_cast<int>(i))));
+                }
+            }
+            const int code = insert.stepCode();
+            if ((code & 0xFF) == SQLITE_CONSTRAINT)
+                fail(table + ": two of its keys are equal under this collation (" + collatorVersion() +
+                     "), though not under the one the table was made with (" + collation +
+                     "), so its order cannot be rebuilt; nothing was changed");
+            if (code != SQLITE_DONE)
+                sql::raise(fresh->db(), code, table);
+        }
+        insert = sql::Statement();
+        transaction.commit();
+    }
+    for (const IndexInfo& index : old->m_indexes)
+        fresh->createIndex(index.field, index.name);
+    fresh->close();
+    staging.replace(file, StagingFile::Durability::Durable);
+    old->close();
+    return open(file, table);
 }
 
 std::shared_ptr<TableStore> TableStore::create(const std::filesystem::path& file, std::string display,
@@ -142,61 +283,103 @@ std::shared_ptr<TableStore> TableStore::create(const std::filesystem::path& file
     store->m_file = file;
     store->m_display = std::move(display);
     store->m_db = sql::Database(file, sql::Access::Create, store->m_display);
+    store->remember(file);
     const std::string& table = store->m_display;
     sqlite3* db = store->m_db.get();
     // Nobody sees this file until it is published, and a failed build throws it away; the
     // publisher syncs it once instead of at every commit.
     store->m_db.exec("PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF", table);
 
-    std::string columns;
-    for (const FieldInfo& field : fields)
-        columns += columnDefinition(field) + ", ";
-    std::string records = "CREATE TABLE records (";
-    if (key)
-        records += columns + "PRIMARY KEY (" + sql::quote(fields[*key].name) + ")) WITHOUT ROWID";
-    else
-        records += columns.substr(0, columns.size() - 2) + ")";
-
-    sql::Transaction transaction(db, table);
+    store->m_fields = std::move(fields);
+    store->m_key = key;
+    store->m_verified = true;
+    WriteTransaction transaction(*store);
     store->m_db.exec("PRAGMA application_id = " + std::to_string(applicationId), table);
     store->m_db.exec("CREATE TABLE ddl_table (format INTEGER NOT NULL, name TEXT NOT NULL, key TEXT, "
-                     "collation TEXT NOT NULL);"
+                     "collation TEXT NOT NULL, checked INTEGER);"
                      "CREATE TABLE ddl_fields (position INTEGER PRIMARY KEY, name TEXT NOT NULL, "
                      "type TEXT NOT NULL);"
                      "CREATE TABLE ddl_indexes (name TEXT PRIMARY KEY, field TEXT NOT NULL);",
                      table);
-    store->m_db.exec(records, table);
     {
-        sql::Statement meta(db, "INSERT INTO ddl_table VALUES (?1, ?2, ?3, ?4)", table);
+        sql::Statement meta(db, "INSERT INTO ddl_table VALUES (?1, ?2, ?3, ?4, NULL)", table);
         meta.bindInteger(1, fileFormat);
         meta.bindText(2, table);
         if (key)
-            meta.bindText(3, fields[*key].name);
+            meta.bindText(3, store->m_fields[*key].name);
         meta.bindText(4, collatorVersion());
         meta.step();
-        sql::Statement field(db, "INSERT INTO ddl_fields VALUES (?1, ?2, ?3)", table);
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            field.reset();
-            field.bindInteger(1, static_cast<std::int64_t>(i + 1));
-            field.bindText(2, fields[i].name);
-            field.bindText(3, fields[i].typeCode);
-            field.step();
-        }
     }
+    store->defineRecords();
     transaction.commit();
-    store->m_fields = std::move(fields);
-    store->m_key = key;
-    store->readSchema();
-    store->remember(file);
+    store->readSchema(fileFormat);
     return store;
+}
+
+// The records table, its view and the field list, for m_fields and m_key.
+void TableStore::defineRecords() {
+    std::string columns;
+    std::string values;
+    for (const FieldInfo& field : m_fields) {
+        columns += columnDefinition(field) + ", ";
+        values += (values.empty() ? "" : ", ") + sql::quote(field.name);
+    }
+    std::string records = "CREATE TABLE record_data (";
+    if (m_key)
+        records += columns + "PRIMARY KEY (" + orderColumn(m_fields[*m_key]) + ")) WITHOUT ROWID";
+    else
+        records += columns.substr(0, columns.size() - 2) + ")";
+    m_db.exec(records, m_display);
+    m_db.exec("CREATE VIEW records AS SELECT " + values + " FROM record_data" +
+                  (m_key ? " ORDER BY " + orderColumn(m_fields[*m_key]) : std::string()),
+              m_display);
+    sql::Statement field(db(), "INSERT INTO ddl_fields VALUES (?1, ?2, ?3)", m_display);
+    for (std::size_t i = 0; i < m_fields.size(); ++i) {
+        field.reset();
+        field.bindInteger(1, static_cast<std::int64_t>(i + 1));
+        field.bindText(2, m_fields[i].name);
+        field.bindText(3, m_fields[i].typeCode);
+        field.step();
+    }
+}
+
+void TableStore::redefine(std::vector<FieldInfo> fields) {
+    if (m_key || !m_indexes.empty())
+        fail(m_display + ": only a table without key or indexes is made anew in its file");
+    m_db.exec("DROP VIEW IF EXISTS records; DROP TABLE record_data; DELETE FROM ddl_fields", m_display);
+    m_fields = std::move(fields);
+    m_presented.clear();
+    defineRecords();
+}
+
+void TableStore::reload() {
+    readSchema(fileFormat);
+}
+
+WriteTransaction::WriteTransaction(TableStore& store)
+    : m_store(store), m_transaction(store.db(), store.display()), m_counter(store.m_db.changeCounter()) {
+    if (!m_store.m_verified) {
+        m_store.checkWhole(); // a failure rolls back: nothing was written
+        m_store.m_verified = true;
+    }
+}
+
+void WriteTransaction::commit() {
+    // The commit raises the counter by one; a later open that finds this value knows that
+    // nothing but this program wrote the file.
+    sql::Statement stamp(m_store.db(), "UPDATE ddl_table SET checked = ?1", m_store.display());
+    stamp.bindInteger(1, static_cast<std::int64_t>(m_counter) + 1);
+    stamp.step();
+    stamp = sql::Statement();
+    m_transaction.commit();
 }
 
 // ---- The schema --------------------------------------------------------------------------
 
-void TableStore::readSchema() {
+void TableStore::readSchema(std::int64_t format) {
     sqlite3* db = this->db();
     const std::string& table = m_display;
-    auto damaged = [&] {
+    auto notOurs = [&] {
         fail(table + ": " + inQuotes(m_file.filename().string()) + " is not a table of this program");
     };
     // sqlite reports a missing metadata table when preparing; that is our "not ours" too.
@@ -204,7 +387,7 @@ void TableStore::readSchema() {
         sqlite3_stmt* probe = nullptr;
         if (sqlite3_prepare_v2(db, text, -1, &probe, nullptr) != SQLITE_OK) {
             sqlite3_finalize(probe);
-            damaged();
+            notOurs();
         }
         sqlite3_finalize(probe);
         return sql::Statement(db, text, table);
@@ -217,8 +400,8 @@ void TableStore::readSchema() {
     std::string keyName;
     {
         sql::Statement meta = prepare("SELECT format, key FROM ddl_table");
-        if (!meta.step() || meta.columnInteger(0) != fileFormat)
-            damaged();
+        if (!meta.step() || meta.columnInteger(0) != format)
+            notOurs();
         keyName = std::string(meta.columnText(1));
     }
     std::vector<FieldInfo> fields;
@@ -229,18 +412,18 @@ void TableStore::readSchema() {
                 fields.push_back(
                     makeFieldInfo({std::string(list.columnText(0)), std::string(list.columnText(1))}));
             } catch (const HostError&) {
-                damaged();
+                notOurs();
             }
         }
     }
     if (fields.empty())
-        damaged();
+        notOurs();
     m_fields = std::move(fields);
     m_key.reset();
     if (!keyName.empty()) {
         m_key = findField(keyName);
         if (!m_key)
-            damaged();
+            notOurs();
     }
     std::vector<IndexInfo> indexes;
     {
@@ -252,18 +435,26 @@ void TableStore::readSchema() {
             exists.reset();
             exists.bindText(1, indexSqlName(name));
             if (!field || !exists.step())
-                damaged();
+                notOurs();
             indexes.push_back({name, *field});
         }
     }
     m_indexes = std::move(indexes);
+    if (format == fileFormat) {
+        // Every column the description promises is there; preparing says so without reading.
+        std::string columns;
+        for (const FieldInfo& field : m_fields)
+            columns += (columns.empty() ? "" : ", ") + sql::quote(field.name) +
+                       (field.isText() ? ", " + orderColumn(field) : std::string());
+        sql::Statement probe(db, "SELECT " + columns + " FROM record_data LIMIT 0", table);
+    }
 }
 
 void TableStore::refresh() {
     sql::Statement version(db(), "PRAGMA schema_version", m_display);
     version.step();
     if (version.columnInteger(0) != m_schemaVersion)
-        readSchema();
+        readSchema(fileFormat);
 }
 
 std::optional<std::size_t> TableStore::findField(std::string_view name) const {
@@ -305,19 +496,32 @@ void TableStore::createIndex(std::size_t field, std::string name) {
         if (equalsIgnoringAsciiCase(index.name, name))
             fail(m_display + " has an index " + inQuotes(index.name) + " already");
     const FieldInfo& info = m_fields.at(field);
-    std::string columns = sql::quote(info.name) + (info.isText() ? " COLLATE HOST" : "");
-    // Equal values follow key order (or, without a key, the order of insertion).
-    if (!m_key || *m_key != field)
-        columns += ", " + (m_key ? sql::quote(m_fields[*m_key].name) : std::string("rowid"));
+    // Ordered by the field, equal values in key order (or, without a key, in the order of
+    // insertion: rowid); then the field's and the key's values, so that the index covers a
+    // scan that reads those two.
+    std::vector<std::string> columns{orderColumn(info)};
+    auto add = [&](const std::string& column) {
+        if (std::find(columns.begin(), columns.end(), column) == columns.end())
+            columns.push_back(column);
+    };
+    if (m_key)
+        add(orderColumn(m_fields[*m_key]));
+    add(sql::quote(info.name));
+    if (m_key)
+        add(sql::quote(m_fields[*m_key].name));
+    std::string list;
+    for (const std::string& column : columns)
+        list += (list.empty() ? "" : ", ") + column;
 
-    sql::Transaction transaction(db(), m_display);
-    m_db.exec("CREATE INDEX " + sql::quote(indexSqlName(name)) + " ON records (" + columns + ")", m_display);
+    WriteTransaction transaction(*this);
+    m_db.exec("CREATE INDEX " + sql::quote(indexSqlName(name)) + " ON record_data (" + list + ")", m_display);
     sql::Statement record(db(), "INSERT INTO ddl_indexes VALUES (?1, ?2)", m_display);
     record.bindText(1, name);
     record.bindText(2, info.name);
     record.step();
+    record = sql::Statement();
     transaction.commit();
-    readSchema();
+    readSchema(fileFormat);
 }
 
 std::string TableStore::columns() const {
@@ -327,11 +531,96 @@ std::string TableStore::columns() const {
     return list;
 }
 
+std::string TableStore::recordColumn() const {
+    return m_key ? orderColumn(m_fields[*m_key]) : std::string("rowid");
+}
+
 std::string TableStore::orderBy(const IndexInfo* index) const {
-    const std::string key = m_key ? sql::quote(m_fields[*m_key].name) : std::string("rowid");
     if (!index || (m_key && index->field == *m_key))
-        return " ORDER BY " + key;
-    return " ORDER BY " + sql::quote(m_fields[index->field].name) + ", " + key;
+        return " ORDER BY " + recordColumn();
+    return " ORDER BY " + orderColumn(m_fields[index->field]) + ", " + recordColumn();
+}
+
+bool TableStore::indexed(std::size_t field) const {
+    return (m_key && *m_key == field) ||
+           std::any_of(m_indexes.begin(), m_indexes.end(),
+                       [&](const IndexInfo& index) { return index.field == field; });
+}
+
+std::int64_t TableStore::recordCount() {
+    const std::uint32_t counter = m_db.changeCounter();
+    if (!m_recordCount || m_recordCountAt != counter) {
+        sql::Statement count(db(), "SELECT count(*) FROM record_data", m_display);
+        count.step();
+        m_recordCount = count.columnInteger(0);
+        m_recordCountAt = counter;
+    }
+    return *m_recordCount;
+}
+
+void TableStore::presentValues(std::vector<std::vector<std::string>> texts) {
+    m_presented = std::move(texts);
+    m_presentedAt = m_db.changeCounter();
+}
+
+const std::vector<std::string>* TableStore::presentedValues(std::size_t field) {
+    if (field >= m_presented.size() || m_presentedAt != m_db.changeCounter())
+        return nullptr;
+    return &m_presented[field];
+}
+
+std::string TableStore::insertStatement() const {
+    std::string columns;
+    std::size_t count = 0;
+    for (const FieldInfo& field : m_fields) {
+        columns += (columns.empty() ? "" : ", ") + sql::quote(field.name);
+        ++count;
+        if (field.isText()) {
+            columns += ", " + orderColumn(field);
+            ++count;
+        }
+    }
+    return "INSERT INTO record_data (" + columns + ") VALUES (" + sql::parameters(count) + ")";
+}
+
+void TableStore::bindRecord(sql::Statement& insert, const std::vector<SqlValue>& values) const {
+    int parameter = 1;
+    for (std::size_t i = 0; i < m_fields.size(); ++i) {
+        bind(insert, parameter++, values[i]);
+        if (m_fields[i].isText()) {
+            if (values[i].kind == SqlValue::Kind::Null)
+                insert.bindNull(parameter++);
+            else
+                insert.bindBlob(parameter++, collationKey(values[i].text));
+        }
+    }
+}
+
+Value TableStore::read(const sql::Statement& row, int column, std::size_t field, int keyColumn,
+                       int recordAt) const {
+    const FieldInfo& info = m_fields[field];
+    const char* what = nullptr;
+    Value value = readValue(row, column, info, m_key && *m_key == field, what);
+    if (what) {
+        std::string record = "a record";
+        if (keyColumn >= 0 && row.columnType(keyColumn) != SQLITE_NULL) {
+            record = "the record " + inQuotes(row.columnText(keyColumn));
+        } else if (recordAt >= 0 && m_key) {
+            sql::Statement key(db(),
+                               "SELECT " + sql::quote(m_fields[*m_key].name) + " FROM record_data WHERE " +
+                                   recordColumn() + " = ?1",
+                               m_display);
+            sqlite3_bind_value(key.get(), 1, sqlite3_column_value(row.get(), recordAt));
+            if (key.step() && key.columnType(0) != SQLITE_NULL)
+                record = "the record " + inQuotes(key.columnText(0));
+        }
+        damaged(inQuotes(info.name) + " of " + record + " holds " + what + " (" + info.typeCode + ")");
+    }
+    return value;
+}
+
+void TableStore::damaged(const std::string& what) const {
+    fail(m_display + ": the table file " + inQuotes(m_file.filename().string()) + " is damaged: " + what);
 }
 
 // ---- File identity and lifetime ----------------------------------------------------------
@@ -343,6 +632,7 @@ sqlite3* TableStore::db() const {
 }
 
 void TableStore::remember(const std::filesystem::path& file) {
+    m_file = file;
     struct stat info {};
     if (::stat(file.c_str(), &info) == 0) {
         m_device = info.st_dev;

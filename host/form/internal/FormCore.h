@@ -122,9 +122,9 @@ public:
     void post(Field& field, FieldAction action);
     void carryOut(Field& field, FieldAction action);
 
-    // Something drawn changed: one redraw follows when the outermost operation ends, or at
-    // once outside one, unless redraws are held.
-    void requestRedraw();
+    // Something drawn changed (`changed`, or anything for nullptr): one redraw follows when the
+    // outermost operation ends, or at once outside one, unless redraws are held.
+    void requestRedraw(const UIObject* changed = nullptr);
     void delayScreenUpdates(Hold hold);
     bool redrawsHeld() const { return m_hold; }
     void showBox(std::string_view title, std::string_view text, BoxKind kind);
@@ -142,6 +142,8 @@ public:
     // Moves focus to `target`, a field or a button (nullptr: no object): a focused field's
     // canDepart and depart, then a field's arrive. False when refused.
     bool moveFocus(UIObject* target);
+    // The same, to open the field's list straight after (a click on its arrow).
+    bool moveFocusToOpen(Field& target);
     // Page::moveTo: the focused field departs first; a refusal keeps the shown page.
     bool moveToPage(Page& page);
     void showPage(Page& page);
@@ -164,6 +166,8 @@ public:
     void closeList(Closing closing = Closing::Keep);
     // The keys of an open list.
     static bool isListKey(Key key);
+    // Items `first` to `last` (from 1) of `list` changed, were added or were dropped.
+    void listItemsChanged(List& list, std::int64_t first, std::int64_t last);
     void listKey(List& list, Key key);
     // The list's selection goes to the first item that begins with the field's text.
     void followSelection(Field& field);
@@ -243,12 +247,17 @@ private:
     std::deque<std::function<void()>> m_pendingInput;
     std::vector<std::pair<Field*, FieldAction>> m_posted;
     bool m_dirty = false;
+    // The object last reported changed since the last redraw, so that a method that writes a
+    // list a million times tells the view once.
+    const UIObject* m_lastReported = nullptr;
+    bool m_reportedAll = false;
     bool m_hold = false;
     // The hold was set during an operation, so it ends with the operation at the latest.
     bool m_holdFromOperation = false;
     std::string m_status;
 
     // Focus, pages, lists.
+    bool m_arrivingToOpen = false;
     Page* m_shown = nullptr;
     UIObject* m_focus = nullptr;
     // A move of focus is under way: a list opened meanwhile does not move focus again.

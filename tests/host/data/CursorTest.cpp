@@ -44,6 +44,41 @@ TEST_F(CursorTest, SecondaryIndexesOrderByTheHostComparisonWithEqualValuesInKeyO
     expectHostError([&] { tc.switchIndex("No_Such_Index"); }, "No_Such_Index");
 }
 
+// A scan in an index's order reads the field and the key from the index alone; any other field
+// is fetched from the record the scan is on, also under a filter and after a read of the index's
+// own field.
+TEST_F(CursorTest, AnIndexScanReadsFieldsOutsideTheIndexFromTheRecordItIsOn) {
+    createLoad1(data());
+    TCursor tc(data());
+    tc.open("Load1");
+    tc.switchIndex("Field_2_Index");
+    tc.setFilter(300.0, 500.0);
+    EXPECT_EQ(scanned(tc, {"Field 2", "Field 1", "Key", "Field 1"}),
+              (std::vector<std::string>{"328.50,West,00002,West", "450.00,East,00009,East",
+                                        "450.00,Mid,00010,Mid"}));
+    tc.switchIndex("Field_1_Index");
+    tc.setFilter("mid", "west");
+    const auto rows = scanned(tc, {"Field 2"});
+    EXPECT_EQ(rows,
+              (std::vector<std::string>{"450.00", "874.00", "328.50", "17.01", "4.00", "22.40", "8.00"}));
+
+    // Records without a value in the index's field come first, and every record once.
+    data().createTable("T", {{"Key", "A5"}, {"Name", "A5"}}, "Key");
+    data().createIndex("T", "Name", "Name_Index");
+    TCursor writer(data());
+    writer.open("T");
+    writer.edit();
+    for (const std::string key : {"1", "2", "3", "4", "5"}) {
+        writer.insertRecord();
+        writer["Key"] = key;
+        if (key == "2" || key == "4")
+            writer["Name"] = key == "2" ? "b" : "a";
+    }
+    writer.endEdit();
+    writer.switchIndex("Name_Index");
+    EXPECT_EQ(scanned(writer, {"Key", "Name"}), (std::vector<std::string>{"1,", "3,", "5,", "4,a", "2,b"}));
+}
+
 TEST_F(CursorTest, FilterKeepsTheRangeOfTheCurrentIndexFieldBothEndsIncluded) {
     createLoad1(data());
     TCursor tc(data());

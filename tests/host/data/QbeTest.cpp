@@ -61,6 +61,31 @@ TEST_F(QbeTest, DuplicatesAndCriteriaGoByTheHostComparison) {
     data().executeQBEString(filteredQuery("Load1", "Field 2", "Field 1", "  EAST "));
     EXPECT_EQ(data().fieldValues(":PRIV:Answer", "Field 2"),
               (std::vector<std::string>{"12.22", "100.10", "450.00"}));
+    // Of equal spellings the answer keeps the first in byte order, the same on every run, with
+    // or without a criterion, whichever way the records are found.
+    for (const std::string& text :
+         {checkQuery("Load1", "Field 1"),
+          std::string("QUERY\nLoad1 | Field 1 | Field 2 |\n| CHECK | 12.22 |\nENDQUERY\n")}) {
+        data().executeQBEString(text);
+        EXPECT_EQ(data().fieldValues(":PRIV:Answer", "Field 1").front(), "East") << text;
+    }
+}
+
+// The list that reads an answer gets the texts its query wrote; a later change to the answer
+// table is what a later read shows.
+TEST_F(QbeTest, AnAnswerChangedAfterItsQueryIsReadAsItIsNow) {
+    createLoad1(data());
+    data().executeQBEString(checkQuery("Load1", "Field 1"));
+    EXPECT_EQ(data().fieldValues(":PRIV:Answer", "Field 1"),
+              (std::vector<std::string>{"East", "Mid", "West"}));
+    TCursor tc(data());
+    tc.open(":PRIV:Answer");
+    tc.edit();
+    tc.insertRecord();
+    tc["Field 1"] = "North";
+    tc.endEdit();
+    EXPECT_EQ(data().fieldValues(":PRIV:Answer", "Field 1"),
+              (std::vector<std::string>{"East", "Mid", "West", "North"}));
 }
 
 TEST_F(QbeTest, SeveralCheckedFieldsSortInFieldOrderNumbersNumerically) {

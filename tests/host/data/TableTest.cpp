@@ -281,7 +281,7 @@ TEST_F(TableTest, ReadOnlyFileAndReadOnlyDirectoryAsAnOrdinaryUser) {
     EXPECT_EQ(lines[3], "ok");
     EXPECT_NE(lines[4].find("TCursor.edit: Load2: the directory"), std::string::npos) << lines[4];
     EXPECT_NE(lines[4].find("is read-only; nothing was changed"), std::string::npos) << lines[4];
-    EXPECT_NE(lines[5].find("CREATE: cannot make a file in"), std::string::npos) << lines[5];
+    EXPECT_NE(lines[5].find("CREATE: Load3: cannot make a file in"), std::string::npos) << lines[5];
     EXPECT_EQ(lines[6], "ok") << "the answer lives in the private directory";
     EXPECT_EQ(fileBytes(load1), before1);
     EXPECT_EQ(fileBytes(load2), before2);
@@ -333,11 +333,11 @@ TEST_F(TableTest, TamperedTableDescriptionIsReportedAndNeverWritten) {
             "not a table of this program"},
         Row{"no fields", "DELETE FROM ddl_fields", "not a table of this program"},
         Row{"key not a field", "UPDATE ddl_table SET key = 'Nope'", "not a table of this program"},
-        Row{"later format", "UPDATE ddl_table SET format = 2", "not a table of this program"},
+        Row{"later format", "UPDATE ddl_table SET format = 3", "not a table of this program"},
         Row{"index without its sqlite index", "DROP INDEX \"index field_1_index\"",
             "not a table of this program"},
         Row{"description lost", "DROP TABLE ddl_table", "not a table of this program"},
-        Row{"records lost", "DROP TABLE records", "Load1"},
+        Row{"records lost", "DROP TABLE record_data", "Load1"},
         Row{"field without its column", "UPDATE ddl_fields SET name = 'Field 9' WHERE position = 2", "Load1"},
     };
     for (const Row& row : rows) {
@@ -351,13 +351,6 @@ TEST_F(TableTest, TamperedTableDescriptionIsReportedAndNeverWritten) {
         {
             sqlite3* db = nullptr;
             ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-            // The host's collation, as far as this change needs it.
-            sqlite3_create_collation(
-                db, "HOST", SQLITE_UTF8, nullptr, [](void*, int a, const void* x, int b, const void* y) {
-                    const int common = std::min(a, b);
-                    const int order = std::memcmp(x, y, static_cast<std::size_t>(common));
-                    return order != 0 ? order : a - b;
-                });
             ASSERT_EQ(sqlite3_exec(db, row.sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
             sqlite3_close(db);
         }
@@ -395,14 +388,10 @@ TEST_F(TableTest, KeysThatTheNewCollationMakesEqualAreReportedAndNothingChanges)
     {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-        // An old collator that told letter case apart.
-        sqlite3_create_collation(
-            db, "HOST", SQLITE_UTF8, nullptr, [](void*, int a, const void* x, int b, const void* y) {
-                const int order = std::memcmp(x, y, static_cast<std::size_t>(std::min(a, b)));
-                return order != 0 ? order : a - b;
-            });
+        // Collation keys of an old collator that told letter case apart.
         ASSERT_EQ(sqlite3_exec(db,
-                               "INSERT INTO records VALUES ('a', 'x', 1), ('A', 'y', 2);"
+                               "INSERT INTO record_data VALUES ('a', x'61', 'x', x'78', 1), "
+                               "('A', x'41', 'y', x'79', 2);"
                                "UPDATE ddl_table SET collation = 'a case-sensitive collator'",
                                nullptr, nullptr, nullptr),
                   SQLITE_OK)

@@ -148,6 +148,36 @@ TEST(Characters, UpperAgreesWithIcuOnEveryAsciiCharacterAndOnSpecialCases) {
     EXPECT_EQ(upper("z\xC3\x9F"), "ZSS");
 }
 
+// Upper-casing looks Latin, Greek, Cyrillic, Armenian, Hebrew and Arabic letters up in a table
+// of its own; what it gives must be ICU's root upper-casing of the whole text, also for
+// letters that become two or three ("ß", "ŉ", "ΐ") and next to text beyond the table.
+TEST(Characters, UpperIsIcuRootUpperCasingForMixedText) {
+    auto utf8 = [](UChar32 c) {
+        std::string text;
+        return icu::UnicodeString(c).toUTF8String(text);
+    };
+    for (UChar32 c = 0x80; c < 0x800; ++c) {
+        // Built by appending: a literal before a temporary draws GCC 12's false -Wrestrict.
+        std::string text = "a";
+        text += utf8(c);
+        text += 'z';
+        text += utf8(c);
+        ASSERT_EQ(upper(text), icuUpper(text)) << "U+" << std::hex << c;
+    }
+    std::mt19937 random(7);
+    std::uniform_int_distribution<UChar32> small(0x20, 0x7FF);
+    for (int n = 0; n < 2000; ++n) {
+        std::string text;
+        for (int length = n % 9 + 1; length > 0; --length) {
+            UChar32 c = small(random);
+            if (n % 5 == 0 && length == 1)
+                c = 0xFB00 + n % 7; // a ligature beyond the table: "ﬀ" and its neighbours
+            text += utf8(c);
+        }
+        ASSERT_EQ(upper(text), icuUpper(text)) << inQuotes(text);
+    }
+}
+
 // A bad name in a message must stay readable: what would vanish or break the line shows as
 // \xNN, the message stays valid text, and a huge name is cut (counted in characters).
 TEST(Messages, InQuotesShowsControlCharactersAndBadBytesAndCutsLongTexts) {
