@@ -91,6 +91,9 @@ struct WindowForm {
         session.open();
         form().list("useDropDownList10").setItems(numberedItems());
         window = std::make_unique<ddl::MainWindow>(form());
+        // The event log floats beside the window when shown, so that the page keeps all of its
+        // room on the screen (800 by 600 on the offscreen platform) and every run draws the same.
+        window->eventLogDock().setFloating(true);
         window->show();
         window->activateWindow();
         boxes.setInterval(5);

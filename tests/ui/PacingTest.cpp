@@ -94,6 +94,31 @@ TEST_F(PacingTest, StepRunsOneOperationPerF10AndTheOpenListGrowsByOneItemEveryTh
     EXPECT_EQ(pacing.waits(), before + 2);
 }
 
+TEST_F(PacingTest, AClickWhileAStepWaitsComesWhenTheActionHasEnded) {
+    window().setSpeed(Speed::Step);
+    Pacing& pacing = window().pacing();
+    std::vector<std::string> seen;
+    int countWhenExample2Began = -1;
+    QObject::connect(&pacing, &Pacing::waitingForStepChanged, [&](bool waiting) {
+        if (!waiting)
+            return;
+        seen.push_back(pacing.current().text.toStdString());
+        if (seen.size() == 2) // Example 1 has opened its list: the user presses Example 2's button
+            QTimer::singleShot(0, &window(), [this] { clickOnPage("#BUTTON14"); });
+        if (seen.back().rfind("action loadDropDownField2", 0) == 0)
+            countWhenExample2Began = static_cast<int>(form().list("loadDropDownList1").count());
+        QTimer::singleShot(0, &window(), [this] { press(Qt::Key_F10); });
+    });
+
+    clickOnPage("#BUTTON5");
+
+    ASSERT_GE(seen.size(), 34u + 1);
+    EXPECT_EQ(seen[34], "action loadDropDownField2 \"EditDropDownList\"")
+        << "Example 2's press runs after every operation of Example 1's";
+    EXPECT_EQ(countWhenExample2Began, 10);
+    EXPECT_EQ(form().list("loadDropDownList2").count(), 3) << "and runs to its end";
+}
+
 TEST_F(PacingTest, SlowWaitsAtEveryOperationAndLeavesTheWaitsOutOfTheActionsTime) {
     Pacing& pacing = window().pacing();
     const std::chrono::milliseconds delay{10};
