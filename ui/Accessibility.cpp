@@ -265,19 +265,27 @@ protected:
     QString name() const override { return spoken(static_cast<Text*>(m_object)->text()); }
 };
 
-class ButtonNode : public ObjectNode, public QAccessibleActionInterface {
+// The one action of a button or a list item: pressing it.
+class Pressable : public QAccessibleActionInterface {
+public:
+    QStringList actionNames() const override { return {pressAction()}; }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+protected:
+    void* actionCast(QAccessible::InterfaceType type) {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                    : nullptr;
+    }
+};
+
+class ButtonNode : public ObjectNode, public Pressable {
 public:
     using ObjectNode::ObjectNode;
     QAccessible::Role role() const override { return QAccessible::Button; }
     QAccessible::State state() const override;
-    void* interface_cast(QAccessible::InterfaceType type) override {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
-                                                    : nullptr;
-    }
+    void* interface_cast(QAccessible::InterfaceType type) override { return actionCast(type); }
 
-    QStringList actionNames() const override { return {pressAction()}; }
     void doAction(const QString& action) override;
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
 protected:
     QString name() const override { return spoken(static_cast<Button*>(m_object)->label()); }
@@ -408,7 +416,7 @@ private:
 };
 
 // One item of a list, by its row (from 0).
-class ItemNode : public Node, public QAccessibleActionInterface {
+class ItemNode : public Node, public Pressable {
 public:
     ItemNode(FormAccessible& root, const ListNode& list, int row)
         : Node(root), m_list(const_cast<ListNode*>(&list)), m_row(row) {}
@@ -432,15 +440,10 @@ public:
     QAccessible::Role role() const override { return QAccessible::ListItem; }
     QAccessible::State state() const override;
     QRect rect() const override;
-    void* interface_cast(QAccessible::InterfaceType type) override {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
-                                                    : nullptr;
-    }
+    void* interface_cast(QAccessible::InterfaceType type) override { return actionCast(type); }
 
     // Choosing the item: a click on it in the open list.
-    QStringList actionNames() const override { return {pressAction()}; }
     void doAction(const QString& action) override;
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
 private:
     // Items are deleted with their list's node, never after it.

@@ -487,13 +487,22 @@ UIObject* objectAt(const Page& page, QPoint point) {
     return deepestAt(page, point);
 }
 
-std::int64_t caretAt(const Field& field, int x, const QPaintDevice* device) {
+namespace {
+
+// The object that shows a field's text: a labeled field's edit region, else the field.
+const UIObject& textShower(const Field& field) {
     const UIObject* shower = &field;
     if (!field.list())
         for (const auto& child : field.children())
             if (child->kind() == ObjectKind::EditRegion)
                 shower = child.get();
-    const QRect area = textArea(*shower, field);
+    return *shower;
+}
+
+} // namespace
+
+std::int64_t caretAt(const Field& field, int x, const QPaintDevice* device) {
+    const QRect area = textArea(textShower(field), field);
     const std::string& value = field.value();
     const TextLine line(toQString(value), fontFor(valueStyle(field), device), device);
     const qreal left =
@@ -522,12 +531,7 @@ QRect characterRect(const Field& field, std::int64_t index, const QPaintDevice* 
     const std::string& value = field.value();
     if (index < 0 || index >= size(value))
         return QRect();
-    const UIObject* shower = &field;
-    if (!field.list())
-        for (const auto& child : field.children())
-            if (child->kind() == ObjectKind::EditRegion)
-                shower = child.get();
-    const QRect area = textArea(*shower, field);
+    const QRect area = textArea(textShower(field), field);
     const QFont font = fontFor(valueStyle(field), device);
     const TextLine line(toQString(value), font, device);
     // Placed as paintFieldText places it: scrolled only while the field has focus.

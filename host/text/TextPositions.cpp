@@ -73,44 +73,51 @@ bool asciiBoundary(std::string_view text, std::size_t at) {
     return isAscii(text[at - 1]) && isAscii(text[at]) && !(text[at - 1] == '\r' && text[at] == '\n');
 }
 
-// One character break iterator for the thread, made once: making one loads ICU's rules.
-class ClusterBreaks {
+// A break iterator over UTF-8 text read in place, made once per thread and kind: making one
+// loads ICU's rules.
+class Breaks {
 public:
-    ClusterBreaks() {
+    using Make = icu::BreakIterator* (*)(const icu::Locale&, UErrorCode&);
+
+    explicit Breaks(Make make) {
         UErrorCode status = U_ZERO_ERROR;
-        m_iterator.reset(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        m_iterator.reset(make(icu::Locale::getRoot(), status));
         if (U_FAILURE(status))
             m_iterator.reset();
     }
 
-    // The boundary after `offset` (forward) or before it; nullopt when ICU cannot tell. The
-    // iterator reads the text in place, around `offset` only, so a step costs the same in a
-    // text of any length.
-    std::optional<std::size_t> step(std::string_view text, std::size_t offset, bool forward) {
+    // Runs `read` on the iterator set to `text`; nullopt when ICU cannot read it. The iterator
+    // reads around the offsets asked for only, so a step costs the same in a text of any length.
+    template <typename Read>
+    auto over(std::string_view text, Read read) -> decltype(read(std::declval<icu::BreakIterator&>())) {
         if (!m_iterator || text.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
             return std::nullopt;
         UErrorCode status = U_ZERO_ERROR;
         UText utf8 = UTEXT_INITIALIZER;
         utext_openUTF8(&utf8, text.data(), static_cast<int64_t>(text.size()), &status);
         m_iterator->setText(&utf8, status);
-        const auto from = static_cast<int32_t>(offset);
-        const int32_t at = forward ? m_iterator->following(from) : m_iterator->preceding(from);
+        auto result = U_SUCCESS(status) ? read(*m_iterator) : std::nullopt;
         utext_close(&utf8);
-        if (U_FAILURE(status) || at == icu::BreakIterator::DONE)
-            return std::nullopt;
-        const auto boundary = static_cast<std::size_t>(at);
-        if (forward ? (boundary <= offset || boundary > text.size()) : boundary >= offset)
-            return std::nullopt;
-        return boundary;
+        return U_SUCCESS(status) ? result : std::nullopt;
     }
 
 private:
     std::unique_ptr<icu::BreakIterator> m_iterator;
 };
 
-ClusterBreaks& clusterBreaks() {
-    thread_local ClusterBreaks breaks;
-    return breaks;
+// The cluster boundary after `offset` (forward) or before it; nullopt when ICU cannot tell.
+std::optional<std::size_t> clusterStep(std::string_view text, std::size_t offset, bool forward) {
+    thread_local Breaks breaks(&icu::BreakIterator::createCharacterInstance);
+    return breaks.over(text, [&](icu::BreakIterator& it) -> std::optional<std::size_t> {
+        const auto from = static_cast<int32_t>(offset);
+        const int32_t at = forward ? it.following(from) : it.preceding(from);
+        if (at == icu::BreakIterator::DONE)
+            return std::nullopt;
+        const auto boundary = static_cast<std::size_t>(at);
+        if (forward ? (boundary <= offset || boundary > text.size()) : boundary >= offset)
+            return std::nullopt;
+        return boundary;
+    });
 }
 
 } // namespace
@@ -120,7 +127,7 @@ std::size_t nextCaretPosition(std::string_view text, std::size_t offset) {
         return text.size();
     if (isAscii(text[offset]) && asciiBoundary(text, offset + 1))
         return offset + 1;
-    return clusterBreaks().step(text, offset, true).value_or(nextCodePoint(text, offset));
+    return clusterStep(text, offset, true).value_or(nextCodePoint(text, offset));
 }
 
 std::size_t previousCaretPosition(std::string_view text, std::size_t offset) {
@@ -129,57 +136,35 @@ std::size_t previousCaretPosition(std::string_view text, std::size_t offset) {
     offset = std::min(offset, text.size());
     if (isAscii(text[offset - 1]) && asciiBoundary(text, offset - 1))
         return offset - 1;
-    return clusterBreaks().step(text, offset, false).value_or(previousCodePoint(text, offset));
+    return clusterStep(text, offset, false).value_or(previousCodePoint(text, offset));
 }
 
 // ---- Words -------------------------------------------------------------------------------
 
 namespace {
 
-// One word break iterator for the thread, made once, as the cluster breaks are.
-class WordBreaks {
-public:
-    WordBreaks() {
-        UErrorCode status = U_ZERO_ERROR;
-        m_iterator.reset(icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), status));
-        if (U_FAILURE(status))
-            m_iterator.reset();
-    }
-
-    struct Segment {
-        std::size_t start = 0;
-        std::size_t end = 0;
-        bool word = false; // letters or numbers, not blanks or punctuation
-    };
-
-    // The segment between two word boundaries that holds the character starting at `offset`
-    // (offset < text.size()); nullopt when ICU cannot tell.
-    std::optional<Segment> segmentAt(std::string_view text, std::size_t offset) {
-        if (!m_iterator || text.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
-            return std::nullopt;
-        UErrorCode status = U_ZERO_ERROR;
-        UText utf8 = UTEXT_INITIALIZER;
-        utext_openUTF8(&utf8, text.data(), static_cast<int64_t>(text.size()), &status);
-        m_iterator->setText(&utf8, status);
-        const int32_t end = m_iterator->following(static_cast<int32_t>(offset));
-        // The status of the rule that found a boundary describes the segment before it.
-        const int32_t rule = m_iterator->getRuleStatus();
-        const int32_t start =
-            end == icu::BreakIterator::DONE ? icu::BreakIterator::DONE : m_iterator->preceding(end);
-        utext_close(&utf8);
-        if (U_FAILURE(status) || end == icu::BreakIterator::DONE || start == icu::BreakIterator::DONE)
-            return std::nullopt;
-        return Segment{static_cast<std::size_t>(start), static_cast<std::size_t>(end),
-                       rule >= UBRK_WORD_NONE_LIMIT};
-    }
-
-private:
-    std::unique_ptr<icu::BreakIterator> m_iterator;
+struct WordSegment {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    bool word = false; // letters or numbers, not blanks or punctuation
 };
 
-WordBreaks& wordBreaks() {
-    thread_local WordBreaks breaks;
-    return breaks;
+// The segment between two word boundaries that holds the character starting at `offset`
+// (offset < text.size()); nullopt when ICU cannot tell.
+std::optional<WordSegment> wordSegmentAt(std::string_view text, std::size_t offset) {
+    thread_local Breaks breaks(&icu::BreakIterator::createWordInstance);
+    return breaks.over(text, [&](icu::BreakIterator& it) -> std::optional<WordSegment> {
+        const int32_t end = it.following(static_cast<int32_t>(offset));
+        if (end == icu::BreakIterator::DONE)
+            return std::nullopt;
+        // The status of the rule that found a boundary describes the segment before it.
+        const int32_t rule = it.getRuleStatus();
+        const int32_t start = it.preceding(end);
+        if (start == icu::BreakIterator::DONE)
+            return std::nullopt;
+        return WordSegment{static_cast<std::size_t>(start), static_cast<std::size_t>(end),
+                           rule >= UBRK_WORD_NONE_LIMIT};
+    });
 }
 
 } // namespace
@@ -187,17 +172,16 @@ WordBreaks& wordBreaks() {
 std::pair<std::size_t, std::size_t> wordAt(std::string_view text, std::size_t offset) {
     offset = std::min(offset, text.size());
     const auto segment = [&](std::size_t at) {
-        return wordBreaks().segmentAt(text, at).value_or(
-            WordBreaks::Segment{at, nextCaretPosition(text, at), false});
+        return wordSegmentAt(text, at).value_or(WordSegment{at, nextCaretPosition(text, at), false});
     };
-    std::optional<WordBreaks::Segment> after;
+    std::optional<WordSegment> after;
     if (offset < text.size()) {
         after = segment(offset);
         if (after->word)
             return {after->start, after->end};
     }
     if (offset > 0) {
-        const WordBreaks::Segment before = segment(previousCodePoint(text, offset));
+        const WordSegment before = segment(previousCodePoint(text, offset));
         if (before.word || !after)
             return {before.start, before.end};
     }
