@@ -132,9 +132,7 @@ void pressExample1(benchmark::State& state, Account account) {
         form.click("#BUTTON5");
         benchmark::DoNotOptimize(form.list("loadDropDownList1").count());
     }
-    if (!bench.errors.lastError.empty())
-        state.SkipWithError(bench.errors.lastError.c_str());
-    else if (form.list("loadDropDownList1").count() != recordCount)
+    if (!bench.errors.failed(state) && form.list("loadDropDownList1").count() != recordCount)
         state.SkipWithError("the press did not write one item per record");
     state.counters["entries kept"] = static_cast<double>(form.actionLog().entries().size());
 }
@@ -148,9 +146,7 @@ void pressAppendButton(benchmark::State& state, Account account) {
         form.click("appendButton");
         benchmark::DoNotOptimize(form.list("loadDropDownList3").count());
     }
-    if (!bench.errors.lastError.empty())
-        state.SkipWithError(bench.errors.lastError.c_str());
-    else if (form.list("loadDropDownList3").count() != appendCount)
+    if (!bench.errors.failed(state) && form.list("loadDropDownList3").count() != appendCount)
         state.SkipWithError("not every item was appended");
 }
 
@@ -173,9 +169,7 @@ void keyIntoExample10(benchmark::State& state, Account account) {
         state.ResumeTiming();
         form.typeChar("9"); // only the last item begins with "Item 099999"
     }
-    if (!bench.errors.lastError.empty())
-        state.SkipWithError(bench.errors.lastError.c_str());
-    else if (list.selection() != itemCount || field.value() != "Item 099999")
+    if (!bench.errors.failed(state) && (list.selection() != itemCount || field.value() != "Item 099999"))
         state.SkipWithError("the key did not complete the field to the last item");
 }
 
@@ -192,9 +186,7 @@ void keyIntoExample9(benchmark::State& state, Account account) {
         form.typeChar("Z");
         benchmark::DoNotOptimize(list.selection());
     }
-    if (!bench.errors.lastError.empty())
-        state.SkipWithError(bench.errors.lastError.c_str());
-    else if (list.selection() != itemCount)
+    if (!bench.errors.failed(state) && list.selection() != itemCount)
         state.SkipWithError("the key did not walk the whole list");
 }
 

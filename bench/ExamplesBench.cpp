@@ -337,10 +337,8 @@ void pressExample(benchmark::State& state, const Example& example) {
     FormUnderTest& form = formUnderTest(state.range(0));
     // The press must give what the baseline gives, or the two figures measure different work.
     form.session.form().click(example.button);
-    if (!form.errors.lastError.empty()) {
-        state.SkipWithError(form.errors.lastError.c_str());
+    if (form.errors.failed(state))
         return;
-    }
     if (form.session.form().list(example.list).items() != example.baseline(bareTable(state.range(0)))) {
         state.SkipWithError("the press and the baseline give different items");
         return;

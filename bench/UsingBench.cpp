@@ -72,12 +72,7 @@ public:
             form().typeChar(std::string(1, key));
     }
 
-    bool failed(benchmark::State& state) {
-        if (m_watch.lastError.empty())
-            return false;
-        state.SkipWithError(m_watch.lastError.c_str());
-        return true;
-    }
+    bool failed(benchmark::State& state) const { return m_watch.failed(state); }
 
 private:
     ddl::Session m_session;

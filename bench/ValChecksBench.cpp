@@ -44,12 +44,7 @@ public:
 
     ddl::Form& form() { return m_session.form(); }
 
-    bool failed(benchmark::State& state) {
-        if (m_watch.lastError.empty())
-            return false;
-        state.SkipWithError(m_watch.lastError.c_str());
-        return true;
-    }
+    bool failed(benchmark::State& state) const { return m_watch.failed(state); }
 
 private:
     ddl::Session m_session;

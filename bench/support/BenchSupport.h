@@ -6,6 +6,8 @@
 
 #include "host/form/FormView.h"
 
+#include <benchmark/benchmark.h>
+
 #include <cstddef>
 #include <filesystem>
 #include <string>
@@ -33,6 +35,14 @@ public:
         if (kind == BoxKind::Error)
             lastError = text;
     }
+    // Marks the run as failed when an error box came up, so that it is not read as a figure.
+    bool failed(benchmark::State& state) const {
+        if (lastError.empty())
+            return false;
+        state.SkipWithError(lastError.c_str());
+        return true;
+    }
+
     std::string lastError;
 };
 
