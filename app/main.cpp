@@ -217,15 +217,13 @@ int main(int argc, char** argv) {
     }
 
     try {
-        std::filesystem::path dataDirectory = arguments.dataDirectory
-                                                  ? std::filesystem::path(*arguments.dataDirectory)
-                                                  : ddl::Session::defaultDataDirectory();
-        if (arguments.sample) {
-            // Built before the form opens, so that its open method finds the table there.
-            ddl::ensureSampleTable(dataDirectory, *arguments.sample);
-            dataDirectory = ddl::sampleDirectory(dataDirectory, *arguments.sample);
-        }
+        const std::filesystem::path dataDirectory = arguments.dataDirectory
+                                                        ? std::filesystem::path(*arguments.dataDirectory)
+                                                        : ddl::Session::defaultDataDirectory();
         ddl::Session session(dataDirectory);
+        // Moved there before the form opens, so that its open method finds the table there.
+        if (arguments.sample)
+            session.useSample(*arguments.sample);
         if (script)
             return runScript(session, *script, arguments.trace);
         return runWindowed(session, argc, argv);
