@@ -36,6 +36,7 @@ void toFirstRecord(CursorState& state) {
     state.current.reset();
     state.currentRecord.reset();
     state.landmarks.clear();
+    state.anchor.reset();
     state.recNo = 1;
 }
 
@@ -299,14 +300,90 @@ StoredValue recordOf(const CursorState& state, const sql::Statement& row) {
     return copied(sqlite3_column_value(row.get(), column));
 }
 
-// Reads the record at recNo as the current one; true when there is one.
+// ---- The anchor: a place in the order, for a record whose number is not counted yet ---------
+
+using Anchor = CursorState::Anchor;
+
+// The place of a row whose order's columns begin at `column`.
+Anchor anchorOf(const CursorState& state, const sql::Statement& row, int column) {
+    Anchor anchor;
+    if (!state.keyOrder()) {
+        sqlite3_value* order = sqlite3_column_value(row.get(), column++);
+        if (sqlite3_value_type(order) != SQLITE_NULL)
+            anchor.order = copied(order);
+    }
+    anchor.record = copied(sqlite3_column_value(row.get(), column));
+    return anchor;
+}
+
+// The records on one side of the anchor (`comparison` "<", "<=", ">" or ">="); binds ?3, ?4.
+std::string besideAnchor(const CursorState& state, const Anchor& anchor, std::string_view comparison) {
+    const std::string record = state.store->recordColumn();
+    if (state.keyOrder())
+        return record + " " + std::string(comparison) + " ?4";
+    if (anchor.order)
+        return beside(state, comparison);
+    // A record without a value in the order's field: among those, which come first, by record.
+    const std::string order = state.orderColumnOf();
+    if (comparison.front() == '<')
+        return order + " IS NULL AND " + record + " " + std::string(comparison) + " ?4";
+    return "(" + order + " IS NULL AND " + record + " " + std::string(comparison) + " ?4 OR " + order +
+           " IS NOT NULL)";
+}
+
+void bindAnchor(sql::Statement& statement, const Anchor& anchor) {
+    if (anchor.order)
+        sqlite3_bind_value(statement.get(), 3, anchor.order.get());
+    sqlite3_bind_value(statement.get(), 4, anchor.record.get());
+}
+
+// Counts the records before the anchor, which gives the current record's number.
+void countRecNo(CursorState& state) {
+    if (!state.anchor)
+        return;
+    const Anchor& anchor = *state.anchor;
+    const TableStore& store = *state.store;
+    std::string text = "SELECT count(*) FROM record_data" + state.where(besideAnchor(state, anchor, "<"));
+    // Records without a value in the order's field come first, and no row value counts them.
+    if (!state.keyOrder() && anchor.order && !state.filter)
+        text = "SELECT (" + text + ") + (SELECT count(*) FROM record_data WHERE " + state.orderColumnOf() +
+               " IS NULL)";
+    sql::Statement count(store.db(), text, store.display());
+    state.bindFilter(count);
+    bindAnchor(count, anchor);
+    count.step();
+    state.recNo = count.columnInteger(0) + 1;
+    if (!anchor.passed && (state.keyOrder() || anchor.order)) {
+        checkLandmarks(state);
+        remember(state, state.recNo,
+                 Position{anchor.order ? copied(anchor.order.get()) : nullptr, copied(anchor.record.get())});
+    }
+    state.anchor.reset();
+}
+
+// Reads the current record: the one at recNo, or at the anchor. True when there is one.
 bool loadCurrent(CursorState& state) {
     std::vector<Value> record;
     StoredValue found;
-    readRange(state, std::max<std::int64_t>(state.recNo, 1), 1, [&](const sql::Statement& row) {
+    const auto take = [&](const sql::Statement& row) {
         record = valuesOf(state, row);
         found = recordOf(state, row);
-    });
+    };
+    if (state.anchor) {
+        const TableStore& store = *state.store;
+        sql::Statement row(
+            store.db(),
+            "SELECT " + store.columns() + ", " + positionColumns(state) + " FROM record_data" +
+                state.where(besideAnchor(state, *state.anchor, state.anchor->passed ? ">" : ">=")) +
+                orderedBy(state, false) + " LIMIT 1",
+            store.display());
+        state.bindFilter(row);
+        bindAnchor(row, *state.anchor);
+        if (row.step())
+            take(row);
+    } else {
+        readRange(state, std::max<std::int64_t>(state.recNo, 1), 1, take);
+    }
     state.current = std::move(record);
     state.currentRecord = std::move(found);
     return !state.current->empty();
@@ -439,6 +516,7 @@ void TCursor::scan(const std::function<void()>& body, CallSite where) {
         }
     } guard{state};
     state.mode = CursorState::Mode::Scanning;
+    state.anchor.reset();
     state.scanRow = &rows;
     std::int64_t number = 0;
     while (state.scanRow->step()) {
@@ -472,9 +550,13 @@ void TCursor::scan(const std::function<void()>& body, CallSite where) {
 }
 
 std::int64_t TCursor::RecNo() const {
-    const CursorState& state = *m_state;
+    CursorState& state = *m_state;
     if (!state.store)
         return 0;
+    if (state.anchor) {
+        OperationScope scope("RecNo");
+        countRecNo(state);
+    }
     return state.recNo;
 }
 
@@ -703,6 +785,18 @@ void TCursor::deleteRecord(CallSite where) {
     const std::string& display = state.table.display();
     if (!state.currentRecord && !loadCurrent(state))
         fail(display + " has no current record to delete");
+    if (state.anchor) {
+        // Its number is not counted yet: the cursor goes on from its place in the order.
+        sql::Statement place(store.db(),
+                             "SELECT " + positionColumns(state) + " FROM record_data WHERE " +
+                                 store.recordColumn() + " = ?1",
+                             display);
+        sqlite3_bind_value(place.get(), 1, state.currentRecord.get());
+        if (place.step()) {
+            state.anchor = anchorOf(state, place, 0);
+            state.anchor->passed = true;
+        }
+    }
     sql::Statement remove(store.db(), "DELETE FROM record_data WHERE " + store.recordColumn() + " = ?1",
                           display);
     sqlite3_bind_value(remove.get(), 1, state.currentRecord.get());
@@ -754,35 +848,6 @@ std::vector<std::vector<Value>> TCursor::readRecords(std::int64_t first, std::in
     return records;
 }
 
-namespace {
-
-// How many records come before the one at `position` in the cursor's order and filter.
-std::int64_t countBefore(const CursorState& state, const std::optional<Position>& position,
-                         const StoredValue& record) {
-    const TableStore& store = *state.store;
-    std::string text;
-    if (position) {
-        text = "SELECT count(*) FROM record_data" + state.where(beside(state, "<"));
-        // Records without a value in the order's field come first, and no row value counts them.
-        if (!state.keyOrder() && !state.filter)
-            text = "SELECT (" + text + ") + (SELECT count(*) FROM record_data WHERE " +
-                   state.orderColumnOf() + " IS NULL)";
-    } else {
-        text = "SELECT count(*) FROM record_data WHERE " + state.orderColumnOf() + " IS NULL AND " +
-               store.recordColumn() + " < ?4";
-    }
-    sql::Statement count(store.db(), text, store.display());
-    state.bindFilter(count);
-    if (position)
-        bindPosition(count, *position);
-    else
-        sqlite3_bind_value(count.get(), 4, record.get());
-    count.step();
-    return count.columnInteger(0);
-}
-
-} // namespace
-
 bool TCursor::locate(std::string_view name, const Value& value, CallSite where) {
     if (m_state->data.observer())
         m_state->data.notify(DataOperation::Locate, tableShown(*m_state),
@@ -812,15 +877,10 @@ bool TCursor::locate(std::string_view name, const Value& value, CallSite where) 
     if (!row.step())
         return false;
     ++state.data.m_rowsRead;
-    std::vector<Value> values = valuesOf(state, row);
-    StoredValue record = recordOf(state, row);
-    const std::optional<Position> position = positionOf(state, row, static_cast<int>(store.fields().size()));
-    checkLandmarks(state);
-    state.recNo = countBefore(state, position, record) + 1;
-    if (position)
-        remember(state, state.recNo, *position);
-    state.current = std::move(values);
-    state.currentRecord = std::move(record);
+    // Its number is counted when RecNo asks for it.
+    state.anchor = anchorOf(state, row, static_cast<int>(store.fields().size()));
+    state.current = valuesOf(state, row);
+    state.currentRecord = recordOf(state, row);
     return true;
 }
 

@@ -57,6 +57,15 @@ struct CursorState {
 
     // Position: the record number of the current record, 0 before the cursor is opened.
     std::int64_t recNo = 0;
+    // After locate or a deletion the record number is counted only when it is asked for (the
+    // count costs as much as the records before it): until then `anchor` holds the place, and
+    // the current record is the first at it, or once `passed` (its record deleted) after it.
+    struct Anchor {
+        StoredValue order; // null in key order, and for a record without a value in the order's field
+        StoredValue record;
+        bool passed = false;
+    };
+    std::optional<Anchor> anchor;
     sql::Statement* scanRow = nullptr; // while Scanning
     // While Scanning: where each field's value is in the scan's row (-1 when the scan's index
     // does not hold it), the row's key and the column that finds the whole record; the rest

@@ -382,7 +382,7 @@ TEST_F(CursorTest, FieldReadOutsideAScanIsTheCurrentRecord) {
 // any range, in any order of reading: forward, back, far jumps, the last record, past the end.
 // A view of a large table reads this way; a slip in counting from an earlier read would show
 // the wrong records there. Records without a value in an index's field come first and are
-// counted like the rest.
+// counted like the rest, and so is a record found by locate.
 TEST_F(CursorTest, RangesOfRecordNumbersReadWhatAScanVisitsInEveryOrderAndFilter) {
     data().createTable("Big", {{"Key", "A5"}, {"Region", "A5"}, {"Amount", "$"}}, "Key");
     data().createIndex("Big", "Region", "Region_Index");
@@ -451,6 +451,16 @@ TEST_F(CursorTest, RangesOfRecordNumbersReadWhatAScanVisitsInEveryOrderAndFilter
             const auto end = std::min(visited.size(), begin + static_cast<std::size_t>(count));
             EXPECT_EQ(read, std::vector<std::string>(visited.begin() + static_cast<std::ptrdiff_t>(begin),
                                                      visited.begin() + static_cast<std::ptrdiff_t>(end)));
+        }
+        // A located record's number is where the scan visits it, also for one without a region.
+        for (const char* key : {"00097", "00500", "01500", "00001"}) {
+            SCOPED_TRACE(key);
+            const auto at = std::find_if(visited.begin(), visited.end(),
+                                         [&](const std::string& row) { return row.starts_with(key); });
+            ASSERT_EQ(tc.locate("Key", key), at != visited.end());
+            if (at != visited.end()) {
+                EXPECT_EQ(tc.RecNo(), at - visited.begin() + 1);
+            }
         }
     }
     TCursor tc(data());
