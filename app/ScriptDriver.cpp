@@ -4,6 +4,7 @@
 #include "data/SampleTables.h"
 #include "host/data/Cursor.h"
 #include "host/data/DataServices.h"
+#include "host/form/AccountLines.h"
 #include "host/form/Form.h"
 #include "host/text/HostError.h"
 #include "host/text/Text.h"
@@ -14,7 +15,6 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cmath>
 #include <istream>
 #include <optional>
 #include <ostream>
@@ -668,55 +668,10 @@ void ScriptDriver::recorded(TraceRecord record) {
 // handling and the totals.
 
 void ScriptDriver::entryRecorded(ActionLog&, const LogEntry& entry) {
-    Json json;
-    switch (entry.kind) {
-    case EntryKind::Action:
-        json["action"] = {{"action", entry.name}, {"object", entry.object}};
-        if (!entry.text.empty())
-            json["action"]["text"] = entry.text;
-        if (entry.number)
-            json["action"]["number"] = *entry.number;
-        break;
-    case EntryKind::Event:
-        json["raised"] = {{"object", entry.object}, {"event", entry.name}, {"method", entry.methodRan}};
-        if (!entry.text.empty())
-            json["raised"]["text"] = entry.text;
-        break;
-    case EntryKind::Operation: {
-        Json op = {{"op", entry.name}, {"object", entry.object}};
-        if (entry.hasText)
-            op["text"] = entry.text;
-        if (!entry.detail.empty())
-            op["detail"] = entry.detail;
-        if (entry.number)
-            op["number"] = *entry.number;
-        op["file"] = entry.source.file ? entry.source.file : "";
-        op["line"] = entry.source.line;
-        json["op"] = std::move(op);
-        break;
-    }
-    case EntryKind::Default:
-        json["default"] = {{"object", entry.object}, {"event", entry.text}, {"when", entry.name}};
-        break;
-    case EntryKind::End: {
-        // Milliseconds to the microsecond: finer than that is noise between runs.
-        const double ms = std::round(static_cast<double>(entry.totals.elapsed.count()) / 1e3) / 1e3;
-        json["totals"] = {{"action", entry.name},
-                          {"object", entry.object},
-                          {"rows", entry.totals.rowsRead},
-                          {"items", entry.totals.itemsWritten},
-                          {"ms", ms}};
-        break;
-    }
-    case EntryKind::Refused:
-    case EntryKind::Box:
-    case EntryKind::Posted:
-    case EntryKind::Created:
-    case EntryKind::Deleted:
-        return;
-    }
-    json.begin().value()["depth"] = entry.depth;
-    print(dumpLine(json));
+    std::vector<std::string> lines;
+    appendAccountLines(entry, AccountLines::Own, lines);
+    for (const std::string& line : lines)
+        print(line);
 }
 
 } // namespace ddl

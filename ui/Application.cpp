@@ -13,8 +13,13 @@ namespace {
 
 QtMessageHandler previousHandler = nullptr;
 
-void passAllButTheRuntimeNotice(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+void passAllButNoticesThatAskNothing(QtMsgType type, const QMessageLogContext& context,
+                                     const QString& message) {
     if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+        return;
+    // Qt's offscreen platform (screenshots, runs without a display) says so whenever a window
+    // sets its size limits, which the main window's layout does as its panes come and go.
+    if (type == QtWarningMsg && message == QLatin1String("This plugin does not support propagateSizeHints()"))
         return;
     if (previousHandler)
         previousHandler(type, context, message);
@@ -24,9 +29,9 @@ void passAllButTheRuntimeNotice(QtMsgType type, const QMessageLogContext& contex
 
 } // namespace
 
-void quietRuntimeDirectoryNotice() {
+void quietNoticesThatAskNothing() {
     static const bool installed = [] {
-        previousHandler = qInstallMessageHandler(passAllButTheRuntimeNotice);
+        previousHandler = qInstallMessageHandler(passAllButNoticesThatAskNothing);
         return true;
     }();
     (void)installed;
@@ -43,7 +48,7 @@ void ensureApplication() {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    quietRuntimeDirectoryNotice();
+    quietNoticesThatAskNothing();
     // Qt keeps argc and argv for the life of the application, so they live as long as the
     // process; so does the application, which is reachable from here until exit.
     static int argc = 1;

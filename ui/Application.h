@@ -8,10 +8,11 @@ namespace ddl {
 // another kind already exists.
 void ensureApplication();
 
-// Keeps one Qt notice off standard error: that XDG_RUNTIME_DIR is not set. Qt then makes a
-// runtime directory of its own, which serves this program, so the notice asks nothing of the
-// user; it came on every run without a desktop session. Every other message of Qt passes
+// Keeps two Qt notices off standard error, neither of which asks anything of the user: that
+// XDG_RUNTIME_DIR is not set (Qt then makes a runtime directory of its own, which serves this
+// program; the notice came on every run without a desktop session), and the offscreen
+// platform's that it does not support propagateSizeHints(). Every other message of Qt passes
 // through as before. Call it before the QApplication is made.
-void quietRuntimeDirectoryNotice();
+void quietNoticesThatAskNothing();
 
 } // namespace ddl

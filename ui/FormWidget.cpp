@@ -349,6 +349,12 @@ void FormWidget::press(QMouseEvent* event, bool secondOfDouble) {
         m_mouseDown = false;
         return;
     }
+    if (event->modifiers() & Qt::ControlModifier) {
+        m_pressedHere = false;
+        m_mouseDown = false;
+        emit objectInspected(QString::fromStdString(at.object));
+        return;
+    }
     m_pressedHere = true;
     m_mouseDown = true;
     const Clicks clicks = secondOfDouble ? Clicks::Double : Clicks::Single;

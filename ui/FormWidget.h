@@ -66,6 +66,9 @@ public:
 
 signals:
     void zoomChanged(qreal zoom);
+    // Ctrl+click on the page: the object under the pointer (the page's own name over its bare
+    // ground), for the inspector. The host is not told.
+    void objectInspected(const QString& name);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,16 +1,31 @@
 #include "ui/MainWindow.h"
 
+#include "host/form/Form.h"
+#include "ui/EventLogPane.h"
+#include "ui/ExampleCode.h"
+#include "ui/ExampleHelp.h"
 #include "ui/FormWidget.h"
+#include "ui/InspectorPane.h"
+#include "ui/Pacing.h"
+#include "ui/SourcePane.h"
 
+#include <QAction>
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QLabel>
+#include <QMenuBar>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSettings>
+#include <QToolBar>
 
 namespace ddl {
 
 namespace {
 
 constexpr auto zoomKey = "window/zoom";
+constexpr auto panesKey = "window/panes";
 
 QSettings settings() {
     return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("dropdownlist"),
@@ -19,8 +34,15 @@ QSettings settings() {
 
 } // namespace
 
+// ---- Life ------------------------------------------------------------------------------
+
 MainWindow::MainWindow(Form& form, QWidget* parent)
-    : QMainWindow(parent), m_scroll(new QScrollArea(this)), m_view(new FormWidget(form)) {
+    : QMainWindow(parent), m_form(form), m_scroll(new QScrollArea(this)), m_view(new FormWidget(form)),
+      m_pacing(new Pacing(form, *m_view, this)), m_eventLog(new EventLogPane(form)),
+      m_source(new SourcePane(form, ExampleCode::embedded())), m_inspector(new InspectorPane(form)),
+      m_eventLogDock(addPane(m_eventLog, tr("Event log"), "eventLog", Qt::BottomDockWidgetArea)),
+      m_sourceDock(addPane(m_source, tr("Method source"), "methodSource", Qt::RightDockWidgetArea)),
+      m_inspectorDock(addPane(m_inspector, tr("Inspector"), "inspector", Qt::RightDockWidgetArea)) {
     setWindowTitle(QStringLiteral("DropDownList"));
     // The page keeps its design size; a larger window shows it in the middle, a smaller one
     // scrolls.
@@ -30,11 +52,47 @@ MainWindow::MainWindow(Form& form, QWidget* parent)
     m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setWidget(m_view);
     setCentralWidget(m_scroll);
+    tabifyDockWidget(m_sourceDock, m_inspectorDock);
+    m_sourceDock->raise();
 
+    buildStepping();
+    buildMenus();
+
+    connect(m_pacing, &Pacing::operationReached, this, [this](const PacedOperation& operation) {
+        m_next->setText(tr("Next: %1").arg(operation.text) +
+                        (operation.file.isEmpty() ? QString()
+                                                  : QStringLiteral("  (%1:%2)")
+                                                        .arg(operation.file.section(QLatin1Char('/'), -1))
+                                                        .arg(operation.line)));
+        // The panes follow only while shown.
+        if (m_eventLog->isVisible())
+            m_eventLog->follow(operation.sequence);
+        m_source->markRunning(operation.file, operation.line);
+        if (m_inspector->isVisible())
+            m_inspector->refresh();
+    });
+    connect(m_pacing, &Pacing::actionEnded, this, [this] {
+        m_next->clear();
+        m_source->markRunning(QString(), 0);
+    });
+    connect(m_pacing, &Pacing::waitingForStepChanged, this, [this](bool waiting) {
+        m_step->setEnabled(waiting);
+        m_continue->setEnabled(waiting);
+    });
+    connect(m_view, &FormWidget::objectInspected, this, [this](const QString& name) {
+        m_inspectorDock->show();
+        m_inspectorDock->raise();
+        m_inspector->select(name);
+    });
+
+    QSettings kept = settings();
     bool read = false;
-    const double zoom = settings().value(zoomKey, 1.0).toDouble(&read);
+    const double zoom = kept.value(zoomKey, 1.0).toDouble(&read);
     if (read)
         m_view->setZoom(zoom);
+    restoreState(kept.value(panesKey).toByteArray());
+    // Stepping starts at Normal speed whatever the last run left.
+    m_stepping->setVisible(false);
     connect(m_view, &FormWidget::zoomChanged, this, [this](qreal now) {
         settings().setValue(zoomKey, now);
         // The window grows or shrinks with the form, as far as the screen has room, unless the
@@ -42,17 +100,169 @@ MainWindow::MainWindow(Form& form, QWidget* parent)
         if (!isMaximized() && !isFullScreen())
             resize(fittingSize());
     });
-    resize(fittingSize());
+    // Until the window is laid out on the screen, the menu bar is what it adds to the page.
+    resize((m_view->size() + QSize(0, menuBar()->sizeHint().height()))
+               .boundedTo(screen() ? screen()->availableGeometry().size() * 0.9 : QSize(10000, 10000)));
     m_view->setFocus();
 }
 
+MainWindow::~MainWindow() {
+    saveSettings();
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // Laid out now: the menus and the panes the last run left open take their room, and the page
+    // keeps its own.
+    if (!m_fitted) {
+        m_fitted = true;
+        if (!isMaximized() && !isFullScreen())
+            resize(fittingSize());
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    // A method waiting for its next step runs to its end, so that the program can end cleanly.
+    m_pacing->finish();
+    saveSettings();
+    QMainWindow::closeEvent(event);
+}
+
 QSize MainWindow::fittingSize() const {
-    QSize wanted = m_view->size();
+    const QSize around = size() - m_scroll->maximumViewportSize();
+    QSize wanted = m_view->size() + around.expandedTo(QSize(0, 0));
     if (const QScreen* shown = screen()) {
         const QSize room = shown->availableGeometry().size() * 0.9;
         wanted = wanted.boundedTo(room);
     }
     return wanted;
+}
+
+void MainWindow::makeRoomForPage() {
+    if (isMaximized() || isFullScreen() || !isVisible())
+        return;
+    resize(size().expandedTo(fittingSize()));
+}
+
+// ---- Panes -----------------------------------------------------------------------------
+
+QDockWidget* MainWindow::addPane(QWidget* pane, const QString& title, const char* name,
+                                 Qt::DockWidgetArea area) {
+    auto* dock = new QDockWidget(title, this);
+    dock->setObjectName(QString::fromLatin1(name));
+    dock->setAccessibleName(title);
+    dock->setWidget(pane);
+    addDockWidget(area, dock);
+    // Off until the View menu shows it.
+    dock->hide();
+    return dock;
+}
+
+// ---- Menus -----------------------------------------------------------------------------
+
+void MainWindow::buildMenus() {
+    QMenu* viewMenu = menuBar()->addMenu(tr("&View"));
+    const auto paneAction = [&](QDockWidget* dock, const QString& text, const QKeySequence& keys) {
+        QAction* toggle = dock->toggleViewAction();
+        toggle->setText(text);
+        toggle->setShortcut(keys);
+        // Shown from the menu or its keys, a pane takes the keyboard, as a user reaching for it
+        // expects; and the window makes room for it.
+        connect(toggle, &QAction::triggered, this, [this, dock](bool shown) {
+            if (!shown)
+                return;
+            dock->raise();
+            dock->widget()->setFocus();
+            makeRoomForPage();
+        });
+        viewMenu->addAction(toggle);
+    };
+    paneAction(m_eventLogDock, tr("&Event log"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
+    paneAction(m_sourceDock, tr("&Method source"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
+    paneAction(m_inspectorDock, tr("&Inspector"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I));
+    viewMenu->addSeparator();
+
+    QMenu* speedMenu = viewMenu->addMenu(tr("&Speed"));
+    m_speeds = new QActionGroup(this);
+    struct SpeedItem {
+        const char* text;
+        Speed speed;
+    };
+    for (const SpeedItem& item : {SpeedItem{"&Normal", Speed::Normal}, SpeedItem{"S&low", Speed::Slow},
+                                  SpeedItem{"S&tep", Speed::Step}}) {
+        QAction* choice = speedMenu->addAction(tr(item.text));
+        choice->setCheckable(true);
+        choice->setChecked(item.speed == Speed::Normal);
+        choice->setData(static_cast<int>(item.speed));
+        m_speeds->addAction(choice);
+        connect(choice, &QAction::triggered, this, [this, speed = item.speed] { setSpeed(speed); });
+    }
+    viewMenu->addAction(m_step);
+    viewMenu->addAction(m_continue);
+
+    QMenu* helpMenu = menuBar()->addMenu(tr("&Help"));
+    QAction* about = helpMenu->addAction(tr("&About this example"));
+    about->setShortcut(QKeySequence(Qt::Key_F1));
+    connect(about, &QAction::triggered, this, &MainWindow::aboutThisExample);
+}
+
+void MainWindow::buildStepping() {
+    m_step = new QAction(tr("Ste&p"), this);
+    m_step->setShortcut(QKeySequence(Qt::Key_F10));
+    m_step->setToolTip(tr("Run the next operation (F10)"));
+    m_step->setEnabled(false);
+    connect(m_step, &QAction::triggered, m_pacing, &Pacing::step);
+    m_continue = new QAction(tr("&Continue"), this);
+    m_continue->setShortcut(QKeySequence(Qt::Key_F5));
+    m_continue->setToolTip(tr("Run the rest of this action without stopping (F5)"));
+    m_continue->setEnabled(false);
+    connect(m_continue, &QAction::triggered, m_pacing, &Pacing::continueToEnd);
+    // The window's own shortcuts, wherever the keyboard is in it: the page, a pane.
+    addAction(m_step);
+    addAction(m_continue);
+
+    m_stepping = new QToolBar(tr("Stepping"), this);
+    m_stepping->setObjectName(QStringLiteral("stepping"));
+    m_stepping->setAccessibleName(tr("Stepping"));
+    m_stepping->setMovable(false);
+    m_stepping->addAction(m_step);
+    m_stepping->addAction(m_continue);
+    m_next = new QLabel(m_stepping);
+    m_next->setAccessibleName(tr("The next operation"));
+    m_next->setTextFormat(Qt::PlainText);
+    m_next->setMinimumWidth(1);
+    m_stepping->addWidget(m_next);
+    addToolBar(Qt::TopToolBarArea, m_stepping);
+}
+
+// ---- Speed -----------------------------------------------------------------------------
+
+void MainWindow::setSpeed(Speed speed) {
+    m_pacing->setSpeed(speed);
+    for (QAction* choice : m_speeds->actions())
+        choice->setChecked(choice->data().toInt() == static_cast<int>(speed));
+    m_stepping->setVisible(speed == Speed::Step);
+    if (speed == Speed::Step)
+        makeRoomForPage();
+}
+
+void MainWindow::aboutThisExample() {
+    int example = 0;
+    if (const UIObject* focus = m_form.focusedObject())
+        example = exampleOf(*focus);
+    if (example == 0)
+        example = m_source->example();
+    m_sourceDock->show();
+    m_sourceDock->raise();
+    makeRoomForPage();
+    // After the pane's own look at the form, which might have chosen the example used last.
+    m_source->showExample(example);
+}
+
+// ---- Settings --------------------------------------------------------------------------
+
+void MainWindow::saveSettings() const {
+    settings().setValue(panesKey, saveState());
 }
 
 } // namespace ddl

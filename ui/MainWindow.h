@@ -2,29 +2,85 @@
 
 #include <QMainWindow>
 
+class QAction;
+class QActionGroup;
+class QDockWidget;
+class QLabel;
 class QScrollArea;
+class QToolBar;
 
 namespace ddl {
 
+class EventLogPane;
 class Form;
 class FormWidget;
+class InspectorPane;
+class Pacing;
+class SourcePane;
+enum class Speed;
 
 // The program's window: the form's view, at its design size (times the zoom), centred in the
-// window with scroll bars when the window is smaller. The zoom is kept in the user's settings
-// (QSettings, organisation and application "dropdownlist") for the next start.
+// window with scroll bars when the window is smaller, and beside it the panes that show the form
+// at work (the event log, the method source, the inspector), each off until the View menu
+// shows it. View > Speed slows the methods down or steps through them (Pacing.h); Help > About
+// this example (F1) tells what the focused example teaches. The zoom and where the panes stand
+// are kept in the user's settings (QSettings, organisation and application "dropdownlist") for
+// the next start.
+//
+// Sections: life; menus; panes; speed; settings.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     explicit MainWindow(Form& form, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     FormWidget& formWidget() const { return *m_view; }
+    Pacing& pacing() const { return *m_pacing; }
+    EventLogPane& eventLog() const { return *m_eventLog; }
+    SourcePane& source() const { return *m_source; }
+    InspectorPane& inspector() const { return *m_inspector; }
+    QDockWidget& eventLogDock() const { return *m_eventLogDock; }
+    QDockWidget& sourceDock() const { return *m_sourceDock; }
+    QDockWidget& inspectorDock() const { return *m_inspectorDock; }
+
+    void setSpeed(Speed speed);
+
+public slots:
+    // Help > About this example: the method source pane, shown, with what the example of the
+    // focused field or button (else the one used last) teaches.
+    void aboutThisExample();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
-    // The window's size that shows the whole view, as far as the screen has room.
+    QDockWidget* addPane(QWidget* pane, const QString& title, const char* name, Qt::DockWidgetArea area);
+    void buildMenus();
+    void buildStepping();
+    // The window's size that shows the whole view with the menus, tool bar and panes around it,
+    // as far as the screen has room.
     QSize fittingSize() const;
+    // Grows the window, unless it fills the screen, so that the page needs no scroll bars.
+    void makeRoomForPage();
+    void saveSettings() const;
 
+    Form& m_form;
     QScrollArea* m_scroll;
     FormWidget* m_view;
+    Pacing* m_pacing;
+    EventLogPane* m_eventLog;
+    SourcePane* m_source;
+    InspectorPane* m_inspector;
+    QDockWidget* m_eventLogDock;
+    QDockWidget* m_sourceDock;
+    QDockWidget* m_inspectorDock;
+    QActionGroup* m_speeds = nullptr;
+    QAction* m_step = nullptr;
+    QAction* m_continue = nullptr;
+    QToolBar* m_stepping = nullptr;
+    QLabel* m_next = nullptr;
+    bool m_fitted = false;
 };
 
 } // namespace ddl

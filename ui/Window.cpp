@@ -95,7 +95,7 @@ int runWindow(Form& form, int argc, char** argv, const std::function<void()>& op
     // A process that has drawn a screenshot already has its application; Qt allows one.
     if (qobject_cast<QApplication*>(QCoreApplication::instance()))
         return showAndRun(form, openForm);
-    quietRuntimeDirectoryNotice();
+    quietNoticesThatAskNothing();
     // QApplication keeps a reference to argc for its whole life.
     int qtArgc = argc;
     QApplication application(qtArgc, argv);

@@ -1,14 +1,16 @@
 // The program's window: resized, it keeps the page at its design size in the middle, with
 // scroll bars when it is smaller; Ctrl+Plus, Ctrl+Minus and Ctrl+0 zoom the whole form, and
-// the zoom is kept for the next start.
+// the zoom is kept for the next start, as are the panes shown beside the form.
 
 #include "tests/ui/UiTestSupport.h"
 
 #include "host/form/Form.h"
+#include "ui/EventLogPane.h"
 #include "ui/ListPopup.h"
 #include "ui/MainWindow.h"
 #include "ui/PagePainter.h"
 
+#include <QDockWidget>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -35,6 +37,8 @@ TEST_F(MainWindowTest, ThePageKeepsItsSizeInTheMiddleAndScrollsWhenTheWindowIsSm
     QScrollArea& area = scrollArea(window);
     const QSize design = view.sizeHint();
     EXPECT_EQ(view.size(), design);
+    // What the window adds around the page: its menu bar.
+    const QSize around = window.size() - area.maximumViewportSize();
 
     struct Row {
         const char* why;
@@ -42,9 +46,9 @@ TEST_F(MainWindowTest, ThePageKeepsItsSizeInTheMiddleAndScrollsWhenTheWindowIsSm
         bool scrolls;
     };
     const std::array rows{
-        Row{"larger", design + QSize(300, 200), false},
-        Row{"smaller", design - QSize(300, 200), true},
-        Row{"as large", design, false},
+        Row{"larger", design + around + QSize(300, 200), false},
+        Row{"smaller", design + around - QSize(300, 200), true},
+        Row{"as large", design + around, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
@@ -106,6 +110,30 @@ TEST_F(MainWindowTest, CtrlPlusMinusAndZeroZoomTheWholeFormAndTheZoomIsKept) {
     MainWindow again(form());
     EXPECT_DOUBLE_EQ(again.formWidget().zoom(), 1.25);
     EXPECT_TRUE(std::filesystem::exists(m_dir.path() / "config" / "dropdownlist" / "dropdownlist.conf"));
+}
+
+TEST_F(MainWindowTest, PanesAreOffUntilTheViewMenuShowsThemAndStayWhereTheyWereForTheNextStart) {
+    {
+        MainWindow window(form());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        for (QDockWidget* dock : {&window.eventLogDock(), &window.sourceDock(), &window.inspectorDock()})
+            EXPECT_FALSE(dock->isVisible()) << dock->windowTitle().toStdString();
+        window.inspectorDock().toggleViewAction()->trigger(); // View > Inspector
+        window.inspectorDock().toggleViewAction()->trigger(); // and hidden again
+        window.eventLogDock().toggleViewAction()->trigger();  // View > Event log
+        EXPECT_TRUE(window.eventLogDock().isVisible());
+        EXPECT_FALSE(window.inspectorDock().isVisible());
+        EXPECT_TRUE(window.eventLog().isAncestorOf(window.focusWidget()))
+            << "a pane shown from the menu takes the keyboard";
+        window.close();
+    }
+    MainWindow again(form());
+    again.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
+    EXPECT_TRUE(again.eventLogDock().isVisible());
+    EXPECT_FALSE(again.sourceDock().isVisible());
+    EXPECT_FALSE(again.inspectorDock().isVisible());
 }
 
 } // namespace

@@ -27,6 +27,11 @@ BoxCatcher::BoxCatcher() {
 
 void WindowTest::SetUp() {
     ensureApplication();
+    // A test before may have asked the application to quit while no loop of its own ran (an end
+    // signal during a box): Qt then ends every later loop at once, a box's too, until the
+    // application's own loop has run. Running it once lets this test's loops run.
+    QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+    QCoreApplication::exec();
     // Nothing a test zooms reaches the settings of the user who runs the tests.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                        QString::fromStdString((m_dir.path() / "config").string()));
@@ -65,6 +70,35 @@ QImage WindowTest::shown() {
     image.fill(Qt::black);
     m_widget->render(&image);
     return image;
+}
+
+void PanesTest::SetUp() {
+    WindowTest::SetUp();
+    if (HasFatalFailure())
+        return;
+    widget().hide();
+    m_window = std::make_unique<MainWindow>(form());
+    m_window->show();
+    m_window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+}
+
+void PanesTest::TearDown() {
+    m_window.reset();
+    WindowTest::TearDown();
+}
+
+void PanesTest::clickOnPage(const std::string& name, Qt::KeyboardModifiers modifiers) {
+    QTest::mouseClick(&view(), Qt::LeftButton, modifiers, centreOf(name));
+}
+
+void PanesTest::press(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    QWidget* focused = QApplication::focusWidget();
+    QTest::keyClick(focused ? focused : m_window.get(), key, modifiers);
+}
+
+void PanesTest::typeText(const QString& text) {
+    QTest::keyClicks(&view(), text);
 }
 
 int countColour(const QImage& image, QRect area, QRgb rgb) {

@@ -8,6 +8,7 @@
 #include "host/form/TraceRecorder.h"
 #include "tests/support/TempDir.h"
 #include "ui/FormWidget.h"
+#include "ui/MainWindow.h"
 
 #include <QImage>
 #include <QMessageBox>
@@ -58,6 +59,27 @@ protected:
     std::unique_ptr<Session> m_session;
     std::unique_ptr<FormWidget> m_widget;
     std::unique_ptr<BoxCatcher> m_boxes;
+};
+
+// The program's window with its panes, shown and active (so that its shortcuts reach it), over
+// the fresh form; the plain view of WindowTest is hidden.
+class PanesTest : public WindowTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+public:
+    MainWindow& window() { return *m_window; }
+    FormWidget& view() { return m_window->formWidget(); }
+    // A click on the page of the window, in the middle of the object.
+    void clickOnPage(const std::string& name, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // Keys as the user presses them in the window: to the page when it has the keyboard, and
+    // through the window's shortcuts.
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    void typeText(const QString& text);
+
+protected:
+    std::unique_ptr<MainWindow> m_window;
 };
 
 // Pixels of `image` inside `area` whose colour is `rgb`.

@@ -1,0 +1,268 @@
+// What the host's account costs in the window, at normal speed, beside the same work with the
+// account off in the same run:
+//   - Example 1's button clicked on a 100,000-record Load1 (some 300,000 operations of its
+//     method), until the window has drawn the filled list;
+//   - one key typed into Example 10's field over a 100,000-item list, until drawn.
+// Each runs in the program's window (the form, the menus and the hidden panes) with the account
+// off (the baseline), on with every pane hidden (as the program starts), and on with the event
+// log shown and brought up to date after the action. "ratio" is the time over the time with the
+// account off. Run with --benchmark_enable_random_interleaving=true, as the runs share one heap.
+//
+// Sections: the window; the press; the key; main.
+
+#include "app/Session.h"
+#include "bench/support/BenchSupport.h"
+#include "bench/support/Comparison.h"
+#include "host/data/Cursor.h"
+#include "host/data/DataServices.h"
+#include "host/form/ActionLog.h"
+#include "host/form/Form.h"
+#include "host/form/Object.h"
+#include "host/text/HostError.h"
+#include "host/text/Money.h"
+#include "ui/Application.h"
+#include "ui/EventLogPane.h"
+#include "ui/FormWidget.h"
+#include "ui/MainWindow.h"
+#include "ui/PagePainter.h"
+
+#include <QApplication>
+#include <QDockWidget>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using ddl::bench::benchDirectory;
+
+constexpr int recordCount = 100'000;
+constexpr int itemCount = 100'000;
+
+// ---- The window ------------------------------------------------------------------------
+
+enum class Variant { AccountOff, AccountOn, EventLogShown };
+
+// "Item 000000" to "Item 099999".
+std::vector<std::string> numberedItems() {
+    std::vector<std::string> items;
+    items.reserve(itemCount);
+    char text[32];
+    for (int i = 0; i < itemCount; ++i) {
+        std::snprintf(text, sizeof text, "Item %06d", i);
+        items.emplace_back(text);
+    }
+    return items;
+}
+
+// The form on a Load1 of 100,000 records, Example 10's list holding 100,000 items, in the
+// program's window. A box that comes up (a failed method) is closed and kept as an error, so
+// that no run waits for a user.
+struct WindowForm {
+    WindowForm() : session(benchDirectory() / "window-account") {
+        ddl::DataServices& data = session.data();
+        data.createTable("Load1", {{"Key", "A6"}, {"Field 1", "A5"}, {"Field 2", "$"}}, "Key");
+        data.createIndex("Load1", "Field 1", "Field_1_Index");
+        data.createIndex("Load1", "Field 2", "Field_2_Index");
+        ddl::TCursor TC(data);
+        TC.open("Load1");
+        TC.edit();
+        static const char* const words[] = {"West", "East", "Mid", "North", "South"};
+        for (int n = 1; n <= recordCount; ++n) {
+            std::string key = std::to_string(n);
+            key.insert(0, 6 - key.size(), '0');
+            TC.insertRecord();
+            TC["Key"] = key;
+            TC["Field 1"] = words[n % 5];
+            TC["Field 2"] = ddl::Money::fromHundredths(n * 7919 % 100'000);
+        }
+        TC.endEdit();
+        session.open();
+        form().list("useDropDownList10").setItems(numberedItems());
+        window = std::make_unique<ddl::MainWindow>(form());
+        // The event log floats beside the window when shown, so that the page keeps all of its
+        // room on the screen (800 by 600 on the offscreen platform) and every run draws the same.
+        window->eventLogDock().setFloating(true);
+        window->show();
+        window->activateWindow();
+        boxes.setInterval(5);
+        QObject::connect(&boxes, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                lastError = box->text().toStdString();
+                box->done(QMessageBox::Ok);
+            }
+        });
+        boxes.start();
+    }
+    ddl::Form& form() { return session.form(); }
+    ddl::FormWidget& view() { return window->formWidget(); }
+
+    ddl::Session session;
+    std::unique_ptr<ddl::MainWindow> window;
+    QTimer boxes;
+    std::string lastError;
+};
+
+WindowForm& windowForm() {
+    static WindowForm form;
+    return form;
+}
+
+// Runs the event loop until `done`, for at most five seconds.
+template <class Done> bool processUntil(Done&& done) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.elapsed() > 5000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    return true;
+}
+
+void settle() {
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void setVariant(WindowForm& bench, Variant variant) {
+    ddl::ActionLog& log = bench.form().actionLog();
+    log.setEnabled(variant != Variant::AccountOff);
+    log.clear();
+    bench.window->eventLogDock().setVisible(variant == Variant::EventLogShown);
+    settle();
+    if (log.observer())
+        throw std::runtime_error("at normal speed the window must not observe the account");
+}
+
+// After the action: the window has drawn, and a shown event log has read the new entries.
+void untilDrawn(WindowForm& bench, Variant variant, int framesBefore) {
+    if (!processUntil([&] { return bench.view().framesDrawn() != framesBefore; }))
+        throw std::runtime_error("the window did not draw");
+    if (variant == Variant::EventLogShown)
+        bench.window->eventLog().refresh();
+}
+
+void clickAt(QWidget& widget, QPoint point) {
+    QMouseEvent press(QEvent::MouseButtonPress, point, widget.mapToGlobal(point), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, point, widget.mapToGlobal(point), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&widget, &release);
+}
+
+QPoint centreOf(WindowForm& bench, const char* name) {
+    return ddl::view::pixelRect(bench.form().object(name).pageRect()).center();
+}
+
+// ---- The press -------------------------------------------------------------------------
+
+void pressExample1(benchmark::State& state, Variant variant) {
+    try {
+        WindowForm& bench = windowForm();
+        ddl::Form& form = bench.form();
+        form.page("Page1_Loading").moveTo();
+        setVariant(bench, variant);
+        const QPoint button = centreOf(bench, "#BUTTON5");
+        for (auto _ : state) {
+            const int frames = bench.view().framesDrawn();
+            const auto start = std::chrono::steady_clock::now();
+            clickAt(bench.view(), button);
+            untilDrawn(bench, variant, frames);
+            state.SetIterationTime(
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        if (!bench.lastError.empty())
+            state.SkipWithError(bench.lastError.c_str());
+        else if (form.list("loadDropDownList1").count() != recordCount)
+            state.SkipWithError("the press did not write one item per record");
+    } catch (const std::exception& error) {
+        state.SkipWithError(error.what());
+    }
+}
+
+// ---- The key ---------------------------------------------------------------------------
+
+// Example 10: the key goes in (doDefault), the selection follows the text to the last item, and
+// the method completes the field to it.
+void keyIntoExample10(benchmark::State& state, Variant variant) {
+    try {
+        WindowForm& bench = windowForm();
+        ddl::Form& form = bench.form();
+        form.page("Page2_Uses").moveTo();
+        form.clickInto("useDropDownField10");
+        ddl::Field& field = form.field("useDropDownField10");
+        ddl::List& list = form.list("useDropDownList10");
+        setVariant(bench, variant);
+        bench.view().setFocus();
+        for (auto _ : state) {
+            field.setValue("Item 09999");
+            list.setSelection(1);
+            bench.view().syncNow();
+            settle();
+            const int frames = bench.view().framesDrawn();
+            const auto start = std::chrono::steady_clock::now();
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_9, Qt::NoModifier, QStringLiteral("9"));
+            QCoreApplication::sendEvent(&bench.view(), &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_9, Qt::NoModifier, QStringLiteral("9"));
+            QCoreApplication::sendEvent(&bench.view(), &release);
+            untilDrawn(bench, variant, frames);
+            state.SetIterationTime(
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        if (!bench.lastError.empty())
+            state.SkipWithError(bench.lastError.c_str());
+        else if (list.selection() != itemCount || field.value() != "Item 099999")
+            state.SkipWithError("the key did not complete the field to the last item");
+    } catch (const std::exception& error) {
+        state.SkipWithError(error.what());
+    }
+}
+
+const bool registered = [] {
+    struct Case {
+        const char* name;
+        void (*run)(benchmark::State&, Variant);
+    };
+    const Case cases[] = {{"window, press Example 1, 100000 records", pressExample1},
+                          {"window, key into Example 10, 100000 items", keyIntoExample10}};
+    for (const Case& each : cases) {
+        const std::string off = std::string(each.name) + "/account off";
+        const std::string on = std::string(each.name) + "/account on, panes hidden";
+        const std::string shown = std::string(each.name) + "/account on, event log shown";
+        ddl::bench::compareWithBaselines({{on.c_str(), off.c_str()}, {shown.c_str(), off.c_str()}});
+        for (const auto& [name, variant] :
+             {std::pair{off, Variant::AccountOff}, std::pair{on, Variant::AccountOn},
+              std::pair{shown, Variant::EventLogShown}})
+            benchmark::RegisterBenchmark(name.c_str(), each.run, variant)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
+
+} // namespace
+
+// ---- Main ------------------------------------------------------------------------------
+
+int main(int argc, char** argv) {
+    try {
+        ddl::ensureApplication();
+    } catch (const ddl::HostError& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+    return ddl::bench::runBenchmarks(argc, argv);
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+// Slow motion and stepping: the window's observer of the host's account (ActionLog.h). The
+// methods stay as they are; the pacing is the host's, between one operation and the next.
+//
+// At Normal speed the window is not the account's observer at all, so the account costs what it
+// costs without a window. At Slow, each operation that a method calls waits about 150 ms, the
+// window drawn from the object tree before it, so that a list is seen emptying and filling item
+// by item and every status message can be read. At Step, each operation waits for step() (F10,
+// the Step button); continueToEnd() lets the action run to its end without waiting. Input other
+// than these waits, as the host queues all input that comes while an operation runs. The time
+// spent waiting is left out of the action's time.
+
+#include "host/form/ActionLog.h"
+
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+
+class QEventLoop;
+
+namespace ddl {
+
+class Form;
+class FormWidget;
+
+enum class Speed { Normal, Slow, Step };
+
+// The operation whose turn it is: about to run, at Slow or Step.
+struct PacedOperation {
+    std::uint64_t sequence = LogEntry::none; // in the account; none when it was not kept
+    QString text;                            // "loadDropDownList1.count = 0"
+    QString file;                            // "examples/loading/LoadingExamples.cpp"
+    int line = 0;
+};
+
+class Pacing : public QObject, private ActionLog::Observer {
+    Q_OBJECT
+public:
+    Pacing(Form& form, FormWidget& view, QObject* parent = nullptr);
+    ~Pacing() override;
+
+    Speed speed() const { return m_speed; }
+    void setSpeed(Speed speed);
+    // How long an operation waits at Slow.
+    std::chrono::milliseconds slowDelay() const { return m_slowDelay; }
+    void setSlowDelay(std::chrono::milliseconds delay) { m_slowDelay = delay; }
+
+    // An operation waits for step() or continueToEnd().
+    bool waitingForStep() const { return m_waitingForStep; }
+    // How many operations have waited, at Slow and at Step.
+    int waits() const { return m_waits; }
+    // The operation reached last; its sequence is none once its action has ended.
+    const PacedOperation& current() const { return m_current; }
+
+public slots:
+    void step();
+    void continueToEnd();
+    // Waits no more, from now on: the window is closing. The method under way runs to its end
+    // at full speed, so that the program can end cleanly.
+    void finish();
+
+signals:
+    // An operation of a method is about to run, at Slow or Step, and the window shows what the
+    // operations before it did.
+    void operationReached(const ddl::PacedOperation& operation);
+    void waitingForStepChanged(bool waiting);
+    // The action whose operations were paced has ended.
+    void actionEnded();
+
+private:
+    void entryRecorded(ActionLog& log, const LogEntry& entry) override;
+    void wait(ActionLog& log, bool forStep);
+    void release();
+    void updateObserver();
+
+    Form& m_form;
+    FormWidget& m_view;
+    Speed m_speed = Speed::Normal;
+    std::chrono::milliseconds m_slowDelay{150};
+    bool m_finished = false;
+    // Continue: the rest of this action runs without waiting.
+    bool m_continuing = false;
+    bool m_waitingForStep = false;
+    int m_waits = 0;
+    QEventLoop* m_loop = nullptr;
+    // Set when this object ends the wait, so that a wait ended by anything else (the
+    // application quitting) is known.
+    bool m_released = false;
+    PacedOperation m_current;
+};
+
+// "loadDropDownList1.count = 0", "executeQBEString "QUERY⏎⏎Load1.DB | …"": an operation as the
+// window writes it, on one line.
+QString describeOperation(const LogEntry& entry);
+
+} // namespace ddl
