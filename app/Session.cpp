@@ -18,7 +18,7 @@ namespace ddl {
 // The members are made in this order and go in the reverse one: the form lets go of the data
 // services before they close, and the private directory goes last.
 Session::Session(std::filesystem::path dataDirectory)
-    : m_dataDirectory(std::move(dataDirectory)), m_sampleSize(sampleSizes.front()),
+    : m_dataDirectory(std::move(dataDirectory)), m_sampleSize(ddl::sampleSizes.front()),
       m_private(std::make_unique<PrivateDirectory>()),
       m_data(std::make_unique<DataServices>(m_dataDirectory, m_private->path())),
       m_form(std::make_unique<Form>("DropDownList", *m_data)) {
@@ -48,6 +48,10 @@ void Session::open() {
     m_form->open();
 }
 
+std::vector<std::int64_t> Session::sampleSizes() const {
+    return {ddl::sampleSizes.begin(), ddl::sampleSizes.end()};
+}
+
 bool Session::useSample(std::int64_t records, const BuildProgress& progress) {
     if (records == m_sampleSize)
         return true;
@@ -59,7 +63,7 @@ bool Session::useSample(std::int64_t records, const BuildProgress& progress) {
     m_sampleSize = records;
     // The ten sample records are the form's open method's to make; one that went missing since
     // the form opened is made as open makes it.
-    if (records == sampleSizes.front() && !m_data->IsTable("Load1"))
+    if (records == ddl::sampleSizes.front() && !m_data->IsTable("Load1"))
         restoreSampleTable(*m_data, records);
     return true;
 }

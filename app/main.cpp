@@ -177,7 +177,8 @@ bool displayAvailable() {
 
 int runWindowed(ddl::Session& session, int argc, char** argv) {
 #ifdef DDL_HAS_WINDOW
-    return ddl::runWindow(session.form(), argc, argv, [&session] { session.open(); });
+    return ddl::runWindow(
+        session.form(), argc, argv, [&session] { session.open(); }, &session);
 #else
     (void)session, (void)argc, (void)argv;
     std::cerr << "dropdownlist: this build has no window; run a script with --script FILE\n";
