@@ -106,7 +106,14 @@ TableWindow::TableWindow(DataServices& services, QWidget* parent)
     connect(m_model, &QAbstractItemModel::modelReset, this, &TableWindow::showCount);
 
     reload();
+    // Measured on the first rows alone: a view not yet shown measures a thousand of them, each a
+    // text laid out, which costs more than the rest of opening the window. A double-click on a
+    // column's edge later measures as Qt does.
+    QHeaderView* columns = m_view->horizontalHeader();
+    const int precision = columns->resizeContentsPrecision();
+    columns->setResizeContentsPrecision(32);
     m_view->resizeColumnsToContents();
+    columns->setResizeContentsPrecision(precision);
     resize(520, 480);
 }
 
