@@ -147,7 +147,9 @@ void TableWindow::reload() {
         // itself cannot be read.
         bool kept = false;
         try {
-            for (const IndexSpec& index : m_data.describeTable(table).indexes())
+            // Named, as a range-for over a member of a temporary would read it after it is gone.
+            const Table described = m_data.describeTable(table);
+            for (const IndexSpec& index : described.indexes())
                 kept = kept || index.name == chosen;
         } catch (const HostError&) {
         }

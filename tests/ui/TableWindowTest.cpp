@@ -355,8 +355,16 @@ TEST_F(TableWindowTest, RestoreSampleDataAsksThenReplacesTheTableAndAFailureLeav
     EXPECT_EQ(m_session->data().dump("Load1").records.size(), 9u) << "the old table stays";
     EXPECT_EQ(rows(window).size(), 9u);
 
+    // The order chosen stays, as the new table has that index too.
     answers.then(clicking("Restore"));
+    chooseOrder(window, window.orderChoice().findText(QStringLiteral("Field_2_Index (Field 2)")));
     menu().restoreAction()->trigger();
+    EXPECT_EQ(window.orderChoice().currentText(), QStringLiteral("Field_2_Index (Field 2)"));
+    EXPECT_EQ(rows(window), (std::vector<std::string>{
+                                "00004 West 4.00", "00006 West 8.00", "00008 East 12.22", "00003 West 17.01",
+                                "00005 West 22.40", "00007 East 100.10", "00002 West 328.50",
+                                "00009 East 450.00", "00010 Mid 450.00", "00001 West 874.00"}));
+    chooseOrder(window, 0);
     EXPECT_EQ(rows(window), seedRows);
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(m_dir.path() / "data"))
