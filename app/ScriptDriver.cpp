@@ -1,6 +1,8 @@
 #include "app/ScriptDriver.h"
 
 #include "app/Session.h"
+#include "data/SampleTables.h"
+#include "host/data/Cursor.h"
 #include "host/data/DataServices.h"
 #include "host/form/AccountLines.h"
 #include "host/form/Form.h"
@@ -219,7 +221,7 @@ struct ScriptDriver::Command {
 
 std::span<const ScriptDriver::Command> ScriptDriver::commands() {
     using enum Command::Argument;
-    static constexpr std::array<Command, 25> table{{
+    static constexpr std::array<Command, 30> table{{
         {"press", Trimmed, "NAME", "a button name", &ScriptDriver::press, "click the button NAME"},
         {"focus", Trimmed, "NAME", "a field name", &ScriptDriver::focus,
          "click into the field NAME (its canDepart may refuse the move)"},
@@ -261,6 +263,17 @@ std::span<const ScriptDriver::Command> ScriptDriver::commands() {
         {"status", None, "", "", &ScriptDriver::status, "print the status line"},
         {"table", Trimmed, "NAME", "a table name", &ScriptDriver::table,
          "print the fields and records of the table NAME, in key order"},
+        {"addrecord", Verbatim, "V1|V2|...", "the values", &ScriptDriver::addrecord,
+         "as the table window's Add record: a record of Load1, its values in field order"},
+        {"changerecord", Verbatim, "KEY|FIELD|VALUE", "a key, a field and a value",
+         &ScriptDriver::changerecord,
+         "as an edit in the table window: FIELD of Load1's record KEY becomes VALUE"},
+        {"deleterecord", Verbatim, "KEY", "a key", &ScriptDriver::deleterecord,
+         "as the table window's Delete record: Load1's record KEY goes"},
+        {"restore", None, "", "", &ScriptDriver::restore,
+         "Data > Restore sample data: Load1 of the current size made again as first made"},
+        {"sample", Trimmed, "N", "a sample size", &ScriptDriver::sample,
+         "Data > Sample size: work on Load1 of N records (10, 1000, 100000, 1000000)"},
         {"screenshot", Trimmed, "FILE", "a file name", &ScriptDriver::screenshot,
          "draw the shown page, open list and status line to the PNG file FILE"},
     }};
@@ -524,6 +537,77 @@ void ScriptDriver::table(std::string_view argument) {
     json["fields"] = dump.fields;
     json["records"] = dump.records;
     print(dumpLine(json));
+}
+
+namespace {
+
+// The parts of an argument between vertical bars, the query texts' separator, which no field
+// name holds; a part keeps its blanks.
+std::vector<std::string> barParts(std::string_view text) {
+    std::vector<std::string> parts;
+    for (std::size_t bar; (bar = text.find('|')) != std::string_view::npos; text.remove_prefix(bar + 1))
+        parts.emplace_back(text.substr(0, bar));
+    parts.emplace_back(text);
+    return parts;
+}
+
+// Load1's record with the key `key`, located by a new cursor on it.
+TCursor recordOfLoad1(DataServices& data, std::string_view key, std::string_view command) {
+    TCursor tc(data);
+    tc.open("Load1");
+    if (!tc.locate(data.describeTable("Load1").keyField(), std::string(key)))
+        throw ScriptError(std::string(command) + ": Load1 has no record with the key " + inQuotes(key));
+    return tc;
+}
+
+} // namespace
+
+void ScriptDriver::addrecord(std::string_view argument) {
+    DataServices& data = m_session.data();
+    const Table table = data.describeTable("Load1");
+    const std::vector<std::string> values = barParts(argument);
+    if (values.size() != table.fields().size())
+        throw ScriptError("addrecord: Load1 has " + std::to_string(table.fields().size()) + " fields; " +
+                          std::to_string(values.size()) + " values are given");
+    TCursor tc(data);
+    tc.open("Load1");
+    tc.edit();
+    tc.insertRecord();
+    for (std::size_t i = 0; i < values.size(); ++i)
+        if (!values[i].empty())
+            tc[table.fields()[i].name] = values[i];
+    tc.endEdit();
+}
+
+void ScriptDriver::changerecord(std::string_view argument) {
+    const std::vector<std::string> parts = barParts(argument);
+    if (parts.size() != 3)
+        throw ScriptError("changerecord: " + inQuotes(argument) + " is not KEY|FIELD|VALUE");
+    TCursor tc = recordOfLoad1(m_session.data(), parts[0], "changerecord");
+    tc.edit();
+    // An empty value leaves the field blank.
+    tc[parts[1]] = parts[2].empty() ? Value{} : Value{parts[2]};
+    tc.endEdit();
+}
+
+void ScriptDriver::deleterecord(std::string_view argument) {
+    TCursor tc = recordOfLoad1(m_session.data(), argument, "deleterecord");
+    tc.edit();
+    tc.deleteRecord();
+    tc.endEdit();
+}
+
+void ScriptDriver::restore(std::string_view) {
+    m_session.restoreSampleData();
+}
+
+void ScriptDriver::sample(std::string_view argument) {
+    std::int64_t records = 0;
+    const auto [end, status] = std::from_chars(argument.data(), argument.data() + argument.size(), records);
+    if (status != std::errc() || end != argument.data() + argument.size() || !isSampleSize(records))
+        throw ScriptError("sample: " + inQuotes(argument) +
+                          " is not a sample size; choose 10, 1000, 100000 or 1000000");
+    m_session.useSample(records);
 }
 
 void ScriptDriver::screenshot(std::string_view argument) {

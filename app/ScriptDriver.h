@@ -89,6 +89,11 @@ private:
     void page(std::string_view argument);
     void status(std::string_view argument);
     void table(std::string_view argument);
+    void addrecord(std::string_view argument);
+    void changerecord(std::string_view argument);
+    void deleterecord(std::string_view argument);
+    void restore(std::string_view argument);
+    void sample(std::string_view argument);
     void screenshot(std::string_view argument);
     // {"clipboard": TEXT}, after a copy or a cut.
     void printClipboard();

@@ -1,5 +1,6 @@
 #include "app/Session.h"
 
+#include "data/SampleTables.h"
 #include "data/SourceTable.h"
 #include "examples/loading/LoadingExamples.h"
 #include "examples/using/UsingExamples.h"
@@ -17,8 +18,9 @@ namespace ddl {
 // The members are made in this order and go in the reverse one: the form lets go of the data
 // services before they close, and the private directory goes last.
 Session::Session(std::filesystem::path dataDirectory)
-    : m_private(std::make_unique<PrivateDirectory>()),
-      m_data(std::make_unique<DataServices>(std::move(dataDirectory), m_private->path())),
+    : m_dataDirectory(std::move(dataDirectory)), m_sampleSize(ddl::sampleSizes.front()),
+      m_private(std::make_unique<PrivateDirectory>()),
+      m_data(std::make_unique<DataServices>(m_dataDirectory, m_private->path())),
       m_form(std::make_unique<Form>("DropDownList", *m_data)) {
     buildDropDownList(*m_form);
     attachSourceTable(*m_form);
@@ -44,6 +46,30 @@ std::filesystem::path Session::defaultDataDirectory() {
 
 void Session::open() {
     m_form->open();
+}
+
+std::vector<std::int64_t> Session::sampleSizes() const {
+    return {ddl::sampleSizes.begin(), ddl::sampleSizes.end()};
+}
+
+bool Session::useSample(std::int64_t records, const BuildProgress& progress) {
+    if (records == m_sampleSize)
+        return true;
+    // Built before anything moves, through data services of its own, so that a stop or a
+    // failure leaves the form where it was.
+    if (ensureSampleTable(m_dataDirectory, records, progress) == SampleTable::Stopped)
+        return false;
+    m_data->setWorkingDirectory(sampleDirectory(m_dataDirectory, records));
+    m_sampleSize = records;
+    // The ten sample records are the form's open method's to make; one that went missing since
+    // the form opened is made as open makes it.
+    if (records == ddl::sampleSizes.front() && !m_data->IsTable("Load1"))
+        restoreSampleTable(*m_data, records);
+    return true;
+}
+
+bool Session::restoreSampleData(const BuildProgress& progress) {
+    return restoreSampleTable(*m_data, m_sampleSize, progress) == SampleTable::Built;
 }
 
 } // namespace ddl

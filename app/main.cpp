@@ -177,7 +177,8 @@ bool displayAvailable() {
 
 int runWindowed(ddl::Session& session, int argc, char** argv) {
 #ifdef DDL_HAS_WINDOW
-    return ddl::runWindow(session.form(), argc, argv, [&session] { session.open(); });
+    return ddl::runWindow(
+        session.form(), argc, argv, [&session] { session.open(); }, &session);
 #else
     (void)session, (void)argc, (void)argv;
     std::cerr << "dropdownlist: this build has no window; run a script with --script FILE\n";
@@ -217,15 +218,13 @@ int main(int argc, char** argv) {
     }
 
     try {
-        std::filesystem::path dataDirectory = arguments.dataDirectory
-                                                  ? std::filesystem::path(*arguments.dataDirectory)
-                                                  : ddl::Session::defaultDataDirectory();
-        if (arguments.sample) {
-            // Built before the form opens, so that its open method finds the table there.
-            ddl::ensureSampleTable(dataDirectory, *arguments.sample);
-            dataDirectory = ddl::sampleDirectory(dataDirectory, *arguments.sample);
-        }
+        const std::filesystem::path dataDirectory = arguments.dataDirectory
+                                                        ? std::filesystem::path(*arguments.dataDirectory)
+                                                        : ddl::Session::defaultDataDirectory();
         ddl::Session session(dataDirectory);
+        // Moved there before the form opens, so that its open method finds the table there.
+        if (arguments.sample)
+            session.useSample(*arguments.sample);
         if (script)
             return runScript(session, *script, arguments.trace);
         return runWindowed(session, argc, argv);

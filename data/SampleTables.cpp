@@ -2,6 +2,8 @@
 
 #include "data/SampleTables.h"
 
+#include "data/SourceTable.h"
+
 #include "host/data/Cursor.h"
 #include "host/data/DataServices.h"
 #include "host/data/PrivateDirectory.h"
@@ -93,19 +95,11 @@ GeneratedRecord generatedRecord(std::int64_t records, std::int64_t n) {
 
 // ---- Building ----------------------------------------------------------------------------
 
-SampleTable ensureSampleTable(const std::filesystem::path& dataDirectory, std::int64_t records,
-                              const BuildProgress& progress) {
-    const std::filesystem::path directory = sampleDirectory(dataDirectory, records);
-    if (records == sampleSizes.front())
-        return SampleTable::LeftToOpen;
+namespace {
 
-    // The build reads and writes no query answer, but the data services want a private
-    // directory; this one goes when the build is over.
-    PrivateDirectory privateDirectory;
-    DataServices data(directory, privateDirectory.path());
-    if (data.IsTable("Load1"))
-        return SampleTable::Present;
-
+// Generates Load1 of `records` records in the data services' working directory.
+SampleTable generate(DataServices& data, std::int64_t records, const BuildProgress& progress,
+                     TableBuild::Existing existing) {
     // The callback's Stop ends the build with a HostError; this flag tells that end from a
     // failure.
     bool stopped = false;
@@ -137,13 +131,39 @@ SampleTable ensureSampleTable(const std::filesystem::path& dataDirectory, std::i
         // costs less than half of keeping the index current through a million insertions.
         data.createIndex("Load1", "Field 1", "Field_1_Index");
         data.createIndex("Load1", "Field 2", "Field_2_Index");
-        build.publish();
+        build.publish(existing);
     } catch (const HostError&) {
         if (stopped)
             return SampleTable::Stopped;
         throw;
     }
     return SampleTable::Built;
+}
+
+} // namespace
+
+SampleTable ensureSampleTable(const std::filesystem::path& dataDirectory, std::int64_t records,
+                              const BuildProgress& progress) {
+    const std::filesystem::path directory = sampleDirectory(dataDirectory, records);
+    if (records == sampleSizes.front())
+        return SampleTable::LeftToOpen;
+
+    // The build reads and writes no query answer, but the data services want a private
+    // directory; this one goes when the build is over.
+    PrivateDirectory privateDirectory;
+    DataServices data(directory, privateDirectory.path());
+    if (data.IsTable("Load1"))
+        return SampleTable::Present;
+    return generate(data, records, progress, TableBuild::Existing::Keep);
+}
+
+SampleTable restoreSampleTable(DataServices& data, std::int64_t records, const BuildProgress& progress) {
+    requireSampleSize(records);
+    if (records == sampleSizes.front()) {
+        restoreSourceTable(data);
+        return SampleTable::Built;
+    }
+    return generate(data, records, progress, TableBuild::Existing::Replace);
 }
 
 } // namespace ddl

@@ -22,6 +22,8 @@
 
 namespace ddl {
 
+class DataServices;
+
 // The sizes Load1 comes in. 10 is the table the form's open method makes.
 inline constexpr std::array<std::int64_t, 4> sampleSizes{10, 1'000, 100'000, 1'000'000};
 bool isSampleSize(std::int64_t records);
@@ -54,5 +56,12 @@ enum class SampleTable {
 // staging file.
 SampleTable ensureSampleTable(const std::filesystem::path& dataDirectory, std::int64_t records,
                               const BuildProgress& progress = {});
+
+// Restore sample data, on the data services of a sample directory: Load1 made again as it was
+// first made there, the ten sample records of the form's open method or the `records` generated
+// ones, built aside and put in place of the table there, whole (TableBuild, Existing::Replace),
+// or made when there is none. Built, or Stopped when `progress` stopped it; a failure is a
+// HostError. Either way but Built leaves the table as it was.
+SampleTable restoreSampleTable(DataServices& data, std::int64_t records, const BuildProgress& progress = {});
 
 } // namespace ddl

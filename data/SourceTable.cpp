@@ -1,6 +1,6 @@
-// The form's `open` method, in the order of its steps. The table is built aside and published
-// whole, so that a failure or a kill during creation leaves no half-built "Load1" behind: the
-// next opening finds no table and builds it again.
+// The form's `open` method, in the order of its steps, and Restore sample data. The table is
+// built aside and published whole, so that a failure or a kill during creation leaves no
+// half-built "Load1" behind: the next opening finds no table and builds it again.
 
 #include "data/SourceTable.h"
 
@@ -32,6 +32,30 @@ std::span<const SeedRecord> seedRecords() {
     return records;
 }
 
+namespace {
+
+// Load1, its two indexes and the ten seed records, made in the build under way.
+void createSourceTable(DataServices& data) {
+    Table tab = data.createTable("Load1", {{"Key", "A5"}, {"Field 1", "A5"}, {"Field 2", "$"}}, "Key");
+
+    // The indexes come before the records, so the host keeps them current as they go in.
+    data.createIndex("Load1", "Field 1", "Field_1_Index");
+    data.createIndex("Load1", "Field 2", "Field_2_Index");
+
+    TCursor TC(data);
+    TC.open("Load1");
+    TC.edit();
+    for (const SeedRecord& record : seedRecords()) {
+        TC.insertRecord();
+        TC["Key"] = record.key;
+        TC["Field 1"] = record.field1;
+        TC["Field 2"] = record.field2;
+    }
+    TC.endEdit();
+}
+
+} // namespace
+
 void openDropDownList(Form& form, Event& eventInfo) {
     if (eventInfo.isPreFilter())
         return;
@@ -40,29 +64,19 @@ void openDropDownList(Form& form, Event& eventInfo) {
         form.message("Creating source table");
 
         TableBuild build(form.data(), "Load1");
-        Table tab =
-            form.data().createTable("Load1", {{"Key", "A5"}, {"Field 1", "A5"}, {"Field 2", "$"}}, "Key");
-
-        // The indexes come before the records, so the host keeps them current as they go in.
-        form.data().createIndex("Load1", "Field 1", "Field_1_Index");
-        form.data().createIndex("Load1", "Field 2", "Field_2_Index");
-
-        TCursor TC(form.data());
-        TC.open("Load1");
-        TC.edit();
-        for (const SeedRecord& record : seedRecords()) {
-            TC.insertRecord();
-            TC["Key"] = record.key;
-            TC["Field 1"] = record.field1;
-            TC["Field 2"] = record.field2;
-        }
-        TC.endEdit();
+        createSourceTable(form.data());
         // Only now does "Load1" exist for IsTable, for the loading examples and for any
         // other process; when another opening published it first, theirs is kept.
         build.publish();
     }
 
     form.message("");
+}
+
+void restoreSourceTable(DataServices& data) {
+    TableBuild build(data, "Load1");
+    createSourceTable(data);
+    build.publish(TableBuild::Existing::Replace);
 }
 
 void attachSourceTable(Form& form) {

@@ -6,6 +6,7 @@
 
 namespace ddl {
 
+class DataServices;
 class Form;
 class Event;
 
@@ -24,6 +25,11 @@ std::span<const SeedRecord> seedRecords();
 
 // The form's `open` method: creates and seeds the table Load1 when it is missing.
 void openDropDownList(Form& form, Event& eventInfo);
+
+// Restore sample data: Load1 made again as `open` makes it, built aside and put in place of
+// the table there whole (see TableBuild, Existing::Replace), or made when there is none. A
+// failure is a HostError and leaves the table as it was.
+void restoreSourceTable(DataServices& data);
 
 // Attaches `open` to the form.
 void attachSourceTable(Form& form);

@@ -21,6 +21,10 @@ void passAllButNoticesThatAskNothing(QtMsgType type, const QMessageLogContext& c
     // sets its size limits, which the main window's layout does as its panes come and go.
     if (type == QtWarningMsg && message == QLatin1String("This plugin does not support propagateSizeHints()"))
         return;
+    // The same platform has no stacking of windows: the table window, brought to the front when
+    // Data > Table Load1 is chosen again, is already there.
+    if (type == QtWarningMsg && message == QLatin1String("This plugin does not support raise()"))
+        return;
     if (previousHandler)
         previousHandler(type, context, message);
     else

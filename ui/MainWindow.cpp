@@ -1,6 +1,7 @@
 #include "ui/MainWindow.h"
 
 #include "host/form/Form.h"
+#include "ui/DataMenu.h"
 #include "ui/EventLogPane.h"
 #include "ui/ExampleCode.h"
 #include "ui/ExampleHelp.h"
@@ -36,7 +37,7 @@ QSettings settings() {
 
 // ---- Life ------------------------------------------------------------------------------
 
-MainWindow::MainWindow(Form& form, QWidget* parent)
+MainWindow::MainWindow(Form& form, SampleData* samples, QWidget* parent)
     : QMainWindow(parent), m_form(form), m_scroll(new QScrollArea(this)), m_view(new FormWidget(form)),
       m_pacing(new Pacing(form, *m_view, this)), m_eventLog(new EventLogPane(form)),
       m_source(new SourcePane(form, ExampleCode::embedded())), m_inspector(new InspectorPane(form)),
@@ -44,6 +45,8 @@ MainWindow::MainWindow(Form& form, QWidget* parent)
       m_sourceDock(addPane(m_source, tr("Method source"), "methodSource", Qt::RightDockWidgetArea)),
       m_inspectorDock(addPane(m_inspector, tr("Inspector"), "inspector", Qt::RightDockWidgetArea)) {
     setWindowTitle(QStringLiteral("DropDownList"));
+    // After the title, which it names the sample size in.
+    m_data = new DataMenu(form, samples, this);
     // The page keeps its design size; a larger window shows it in the middle, a smaller one
     // scrolls.
     m_scroll->setAlignment(Qt::AlignCenter);
@@ -199,6 +202,8 @@ void MainWindow::buildMenus() {
     }
     viewMenu->addAction(m_step);
     viewMenu->addAction(m_continue);
+
+    menuBar()->addMenu(m_data);
 
     QMenu* helpMenu = menuBar()->addMenu(tr("&Help"));
     QAction* about = helpMenu->addAction(tr("&About this example"));

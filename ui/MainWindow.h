@@ -11,11 +11,13 @@ class QToolBar;
 
 namespace ddl {
 
+class DataMenu;
 class EventLogPane;
 class Form;
 class FormWidget;
 class InspectorPane;
 class Pacing;
+class SampleData;
 class SourcePane;
 enum class Speed;
 
@@ -23,7 +25,8 @@ enum class Speed;
 // window with scroll bars when the window is smaller, and beside it the panes that show the form
 // at work (the event log, the method source, the inspector), each off until the View menu
 // shows it. View > Speed slows the methods down or steps through them (Pacing.h); Help > About
-// this example (F1) tells what the focused example teaches. The zoom and where the panes stand
+// this example (F1) tells what the focused example teaches. The Data menu (DataMenu.h) opens the
+// table window and moves the form between `samples`' sizes. The zoom and where the panes stand
 // are kept in the user's settings (QSettings, organisation and application "dropdownlist") for
 // the next start.
 //
@@ -31,10 +34,11 @@ enum class Speed;
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(Form& form, QWidget* parent = nullptr);
+    explicit MainWindow(Form& form, SampleData* samples = nullptr, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     FormWidget& formWidget() const { return *m_view; }
+    DataMenu& dataMenu() const { return *m_data; }
     Pacing& pacing() const { return *m_pacing; }
     EventLogPane& eventLog() const { return *m_eventLog; }
     SourcePane& source() const { return *m_source; }
@@ -80,6 +84,7 @@ private:
     QAction* m_continue = nullptr;
     QToolBar* m_stepping = nullptr;
     QLabel* m_next = nullptr;
+    DataMenu* m_data = nullptr;
     bool m_fitted = false;
 };
 

@@ -77,10 +77,10 @@ private:
     bool m_installed = false;
 };
 
-int showAndRun(Form& form, const std::function<void()>& openForm) {
+int showAndRun(Form& form, const std::function<void()>& openForm, SampleData* samples) {
     view::installFontSubstitutions();
     EndOnSignals endOnSignals;
-    MainWindow window(form);
+    MainWindow window(form, samples);
     window.show();
     if (openForm)
         openForm();
@@ -91,15 +91,15 @@ int showAndRun(Form& form, const std::function<void()>& openForm) {
 
 } // namespace
 
-int runWindow(Form& form, int argc, char** argv, const std::function<void()>& openForm) {
+int runWindow(Form& form, int argc, char** argv, const std::function<void()>& openForm, SampleData* samples) {
     // A process that has drawn a screenshot already has its application; Qt allows one.
     if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return showAndRun(form, openForm);
+        return showAndRun(form, openForm, samples);
     quietNoticesThatAskNothing();
     // QApplication keeps a reference to argc for its whole life.
     int qtArgc = argc;
     QApplication application(qtArgc, argv);
-    return showAndRun(form, openForm);
+    return showAndRun(form, openForm, samples);
 }
 
 } // namespace ddl

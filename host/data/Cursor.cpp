@@ -1,4 +1,4 @@
-// TCursor. Sections: opening; order and filter; reading; editing.
+// TCursor. Sections: opening; order and filter; reading; editing; record numbers and ranges.
 
 #include "host/data/Cursor.h"
 
@@ -34,6 +34,9 @@ std::string tableShown(const CursorState& state) {
 // A new order, filter or table puts the cursor on its first record, read afresh.
 void toFirstRecord(CursorState& state) {
     state.current.reset();
+    state.currentRecord.reset();
+    state.landmarks.clear();
+    state.anchor.reset();
     state.recNo = 1;
 }
 
@@ -48,21 +51,40 @@ std::size_t CursorState::fieldIndex(std::string_view name) const {
     return position;
 }
 
-sql::Statement CursorState::select(std::string_view suffix, std::string_view columns) const {
+bool CursorState::keyOrder() const {
     const IndexInfo* order = currentIndex();
-    std::string text =
-        "SELECT " + (columns.empty() ? store->columns() : std::string(columns)) + " FROM record_data";
+    return !order || (store->keyField() && order->field == *store->keyField());
+}
+
+std::string CursorState::orderColumnOf() const {
+    return keyOrder() ? store->recordColumn() : orderColumn(store->fields()[currentIndex()->field]);
+}
+
+std::string CursorState::where(std::string_view also) const {
+    std::string clause;
     if (filter) {
+        const IndexInfo* order = currentIndex();
         const std::size_t field = order ? order->field : *store->keyField();
-        text += " WHERE " + orderColumn(store->fields()[field]) + " BETWEEN ?1 AND ?2";
+        clause = orderColumn(store->fields()[field]) + " BETWEEN ?1 AND ?2";
     }
-    text += store->orderBy(order);
-    text += suffix;
-    sql::Statement statement(store->db(), text, store->display());
+    if (!also.empty())
+        clause += (clause.empty() ? "" : " AND ") + std::string(also);
+    return clause.empty() ? std::string() : " WHERE " + clause;
+}
+
+void CursorState::bindFilter(sql::Statement& statement) const {
     if (filter) {
         bindOrder(statement, 1, filter->lowStored);
         bindOrder(statement, 2, filter->highStored);
     }
+}
+
+sql::Statement CursorState::select(std::string_view suffix, std::string_view columns) const {
+    std::string text = "SELECT " + (columns.empty() ? store->columns() : std::string(columns)) +
+                       " FROM record_data" + where() + store->orderBy(currentIndex());
+    text += suffix;
+    sql::Statement statement(store->db(), text, store->display());
+    bindFilter(statement);
     return statement;
 }
 
@@ -97,6 +119,277 @@ const std::vector<Value>& CursorState::fetchRecord() {
     }
     return *fetched;
 }
+
+namespace {
+
+// ---- Positions: where a record number is, counted from the nearest landmark ---------------
+// A position is sought by a row value over the order and record columns, which an index (or
+// the table itself, in key order) answers at once; only the distance from the nearest known
+// record number is counted, and counting reads the order's columns alone.
+
+using Position = CursorState::Position;
+
+// The order's columns: the record column in key order, else the order column and it.
+std::string positionColumns(const CursorState& state) {
+    return state.keyOrder() ? state.store->recordColumn()
+                            : state.orderColumnOf() + ", " + state.store->recordColumn();
+}
+
+std::string orderedBy(const CursorState& state, bool descending) {
+    const char* direction = descending ? " DESC" : "";
+    if (state.keyOrder())
+        return " ORDER BY " + state.store->recordColumn() + direction;
+    return " ORDER BY " + state.orderColumnOf() + direction + ", " + state.store->recordColumn() + direction;
+}
+
+// The records on one side of a position, which binds ?3 (the order) and ?4 (the record).
+std::string beside(const CursorState& state, std::string_view comparison) {
+    const std::string op = " " + std::string(comparison) + " ";
+    if (state.keyOrder())
+        return state.store->recordColumn() + op + "?4";
+    return "(" + state.orderColumnOf() + ", " + state.store->recordColumn() + ")" + op + "(?3, ?4)";
+}
+
+void bindPosition(sql::Statement& statement, const Position& position) {
+    if (position.order)
+        sqlite3_bind_value(statement.get(), 3, position.order.get());
+    sqlite3_bind_value(statement.get(), 4, position.record.get());
+}
+
+StoredValue copied(sqlite3_value* value) {
+    return StoredValue(sqlite3_value_dup(value));
+}
+
+Position copied(const Position& position) {
+    return {position.order ? copied(position.order.get()) : nullptr, copied(position.record.get())};
+}
+
+// The position of a row whose order's columns begin at `column`. None for a record without a
+// value in the order's field: a row value with a NULL in it compares as nothing, so such a
+// record (they come first) can only be counted to from the first record.
+std::optional<Position> positionOf(const CursorState& state, const sql::Statement& row, int column) {
+    Position position;
+    if (!state.keyOrder()) {
+        sqlite3_value* order = sqlite3_column_value(row.get(), column++);
+        if (sqlite3_value_type(order) == SQLITE_NULL)
+            return std::nullopt;
+        position.order = copied(order);
+    }
+    position.record = copied(sqlite3_column_value(row.get(), column));
+    if (!position.record || (!state.keyOrder() && !position.order))
+        throw std::bad_alloc();
+    return position;
+}
+
+// Landmarks hold for the file and the state of it they were found in.
+void checkLandmarks(CursorState& state) {
+    const auto version = state.store->version();
+    if (state.landmarksAt != version) {
+        state.landmarks.clear();
+        state.landmarksAt = version;
+    }
+}
+
+void remember(CursorState& state, std::int64_t number, const Position& position) {
+    // A view that jumps about leaves one or two a page; this many is a few hundred kilobytes.
+    constexpr std::size_t mostLandmarks = 4096;
+    if (state.landmarks.size() >= mostLandmarks)
+        state.landmarks.clear();
+    state.landmarks.insert_or_assign(number, copied(position));
+}
+
+enum class Found { At, PastTheEnd, Unsought };
+
+// Where record `number` is: found (At, in `position`), past the last record, or one that a row
+// value cannot seek (Unsought: it has no value in the order's field).
+Found findRecord(CursorState& state, std::int64_t number, std::optional<Position>& position) {
+    checkLandmarks(state);
+    if (const auto exact = state.landmarks.find(number); exact != state.landmarks.end()) {
+        position = copied(exact->second);
+        return Found::At;
+    }
+    const TableStore& store = *state.store;
+    auto seek = [&](const Position* from, bool backward, std::int64_t distance) {
+        std::string text = "SELECT " + positionColumns(state) + " FROM record_data";
+        text += from ? state.where(beside(state, backward ? "<" : ">")) : state.where();
+        text += orderedBy(state, backward) + " LIMIT 1 OFFSET " + std::to_string(distance);
+        sql::Statement row(store.db(), text, store.display());
+        state.bindFilter(row);
+        if (from)
+            bindPosition(row, *from);
+        if (!row.step())
+            return Found::PastTheEnd;
+        position = positionOf(state, row, 0);
+        return position ? Found::At : Found::Unsought;
+    };
+    // The nearest of: the first record, the landmark before, the landmark after.
+    const Position* from = nullptr;
+    bool backward = false;
+    std::int64_t distance = number - 1;
+    const auto after = state.landmarks.upper_bound(number);
+    if (after != state.landmarks.begin()) {
+        const auto before = std::prev(after);
+        if (number - before->first - 1 < distance) {
+            from = &before->second;
+            distance = number - before->first - 1;
+        }
+    }
+    if (after != state.landmarks.end() && after->first - number - 1 < distance) {
+        from = &after->second;
+        backward = true;
+        distance = after->first - number - 1;
+    }
+    Found found = seek(from, backward, distance);
+    // Counting back from a landmark passes over no record without a value in the order's
+    // field; when the count runs out among them, it is made again from the first record.
+    if (found == Found::PastTheEnd && backward)
+        found = seek(nullptr, false, number - 1);
+    if (found == Found::At)
+        remember(state, number, *position);
+    return found;
+}
+
+// Reads up to `count` records from record number `first`: `each` gets each row, whose values
+// are in field order from column 0 and whose order's columns follow them.
+std::int64_t readRange(CursorState& state, std::int64_t first, std::int64_t count,
+                       const std::function<void(const sql::Statement&)>& each) {
+    std::optional<Position> position;
+    const Found found = findRecord(state, first, position);
+    if (found == Found::PastTheEnd)
+        return 0;
+    const TableStore& store = *state.store;
+    const std::string columns = store.columns() + ", " + positionColumns(state);
+    std::string text = "SELECT " + columns + " FROM record_data";
+    if (found == Found::At)
+        text +=
+            state.where(beside(state, ">=")) + orderedBy(state, false) + " LIMIT " + std::to_string(count);
+    else
+        text += state.where() + orderedBy(state, false) + " LIMIT " + std::to_string(count) + " OFFSET " +
+                std::to_string(first - 1);
+    sql::Statement rows(store.db(), text, store.display());
+    state.bindFilter(rows);
+    if (position)
+        bindPosition(rows, *position);
+    const int positionColumn = static_cast<int>(store.fields().size());
+    std::int64_t read = 0;
+    std::optional<Position> last;
+    while (rows.step()) {
+        each(rows);
+        ++read;
+        last = positionOf(state, rows, positionColumn);
+    }
+    if (read > 1 && last)
+        remember(state, first + read - 1, *last);
+    return read;
+}
+
+// The values of a row whose fields are in field order from column 0.
+std::vector<Value> valuesOf(const CursorState& state, const sql::Statement& row) {
+    const TableStore& store = *state.store;
+    const auto key = store.keyField();
+    std::vector<Value> values;
+    values.reserve(store.fields().size());
+    for (std::size_t i = 0; i < store.fields().size(); ++i)
+        values.push_back(store.read(row, static_cast<int>(i), i, key ? static_cast<int>(*key) : -1));
+    return values;
+}
+
+// The record column's value in a row read by readRange.
+StoredValue recordOf(const CursorState& state, const sql::Statement& row) {
+    const int column = static_cast<int>(state.store->fields().size()) + (state.keyOrder() ? 0 : 1);
+    return copied(sqlite3_column_value(row.get(), column));
+}
+
+// ---- The anchor: a place in the order, for a record whose number is not counted yet ---------
+
+using Anchor = CursorState::Anchor;
+
+// The place of a row whose order's columns begin at `column`.
+Anchor anchorOf(const CursorState& state, const sql::Statement& row, int column) {
+    Anchor anchor;
+    if (!state.keyOrder()) {
+        sqlite3_value* order = sqlite3_column_value(row.get(), column++);
+        if (sqlite3_value_type(order) != SQLITE_NULL)
+            anchor.order = copied(order);
+    }
+    anchor.record = copied(sqlite3_column_value(row.get(), column));
+    return anchor;
+}
+
+// The records on one side of the anchor (`comparison` "<", "<=", ">" or ">="); binds ?3, ?4.
+std::string besideAnchor(const CursorState& state, const Anchor& anchor, std::string_view comparison) {
+    const std::string record = state.store->recordColumn();
+    if (state.keyOrder())
+        return record + " " + std::string(comparison) + " ?4";
+    if (anchor.order)
+        return beside(state, comparison);
+    // A record without a value in the order's field: among those, which come first, by record.
+    const std::string order = state.orderColumnOf();
+    if (comparison.front() == '<')
+        return order + " IS NULL AND " + record + " " + std::string(comparison) + " ?4";
+    return "(" + order + " IS NULL AND " + record + " " + std::string(comparison) + " ?4 OR " + order +
+           " IS NOT NULL)";
+}
+
+void bindAnchor(sql::Statement& statement, const Anchor& anchor) {
+    if (anchor.order)
+        sqlite3_bind_value(statement.get(), 3, anchor.order.get());
+    sqlite3_bind_value(statement.get(), 4, anchor.record.get());
+}
+
+// Counts the records before the anchor, which gives the current record's number.
+void countRecNo(CursorState& state) {
+    if (!state.anchor)
+        return;
+    const Anchor& anchor = *state.anchor;
+    const TableStore& store = *state.store;
+    std::string text = "SELECT count(*) FROM record_data" + state.where(besideAnchor(state, anchor, "<"));
+    // Records without a value in the order's field come first, and no row value counts them.
+    if (!state.keyOrder() && anchor.order && !state.filter)
+        text = "SELECT (" + text + ") + (SELECT count(*) FROM record_data WHERE " + state.orderColumnOf() +
+               " IS NULL)";
+    sql::Statement count(store.db(), text, store.display());
+    state.bindFilter(count);
+    bindAnchor(count, anchor);
+    count.step();
+    state.recNo = count.columnInteger(0) + 1;
+    if (!anchor.passed && (state.keyOrder() || anchor.order)) {
+        checkLandmarks(state);
+        remember(state, state.recNo,
+                 Position{anchor.order ? copied(anchor.order.get()) : nullptr, copied(anchor.record.get())});
+    }
+    state.anchor.reset();
+}
+
+// Reads the current record: the one at recNo, or at the anchor. True when there is one.
+bool loadCurrent(CursorState& state) {
+    std::vector<Value> record;
+    StoredValue found;
+    const auto take = [&](const sql::Statement& row) {
+        record = valuesOf(state, row);
+        found = recordOf(state, row);
+    };
+    if (state.anchor) {
+        const TableStore& store = *state.store;
+        sql::Statement row(
+            store.db(),
+            "SELECT " + store.columns() + ", " + positionColumns(state) + " FROM record_data" +
+                state.where(besideAnchor(state, *state.anchor, state.anchor->passed ? ">" : ">=")) +
+                orderedBy(state, false) + " LIMIT 1",
+            store.display());
+        state.bindFilter(row);
+        bindAnchor(row, *state.anchor);
+        if (row.step())
+            take(row);
+    } else {
+        readRange(state, std::max<std::int64_t>(state.recNo, 1), 1, take);
+    }
+    state.current = std::move(record);
+    state.currentRecord = std::move(found);
+    return !state.current->empty();
+}
+
+} // namespace
 
 TCursor::TCursor(DataServices& data) : m_state(std::make_unique<CursorState>(data)) {}
 
@@ -223,6 +516,7 @@ void TCursor::scan(const std::function<void()>& body, CallSite where) {
         }
     } guard{state};
     state.mode = CursorState::Mode::Scanning;
+    state.anchor.reset();
     state.scanRow = &rows;
     std::int64_t number = 0;
     while (state.scanRow->step()) {
@@ -256,9 +550,13 @@ void TCursor::scan(const std::function<void()>& body, CallSite where) {
 }
 
 std::int64_t TCursor::RecNo() const {
-    const CursorState& state = *m_state;
+    CursorState& state = *m_state;
     if (!state.store)
         return 0;
+    if (state.anchor) {
+        OperationScope scope("RecNo");
+        countRecNo(state);
+    }
     return state.recNo;
 }
 
@@ -273,19 +571,8 @@ Value TCursor::field(std::string_view name) const {
                                      state.scanRecordColumn);
         return state.fetchRecord()[index];
     }
-    if (!state.current) {
-        std::vector<Value> record;
-        sql::Statement row =
-            state.select(" LIMIT 1 OFFSET " + std::to_string(std::max<std::int64_t>(state.recNo - 1, 0)));
-        const auto key = state.store->keyField();
-        if (row.step()) {
-            ++state.data.m_rowsRead;
-            for (std::size_t i = 0; i < state.store->fields().size(); ++i)
-                record.push_back(
-                    state.store->read(row, static_cast<int>(i), i, key ? static_cast<int>(*key) : -1));
-        }
-        state.current = std::move(record);
-    }
+    if (!state.current && loadCurrent(state))
+        ++state.data.m_rowsRead;
     if (state.current->empty())
         fail(state.table.display() + " has no current record to read " + inQuotes(name) + " from");
     return (*state.current)[index];
@@ -293,7 +580,7 @@ Value TCursor::field(std::string_view name) const {
 
 // ---- Editing -----------------------------------------------------------------------------
 // A batch (edit … endEdit) is one transaction: a failure anywhere in it stores none of its
-// records and leaves the stored ones as they were.
+// changes and leaves the stored records as they were.
 
 namespace {
 
@@ -306,18 +593,57 @@ struct EditFailure {
             state.counter.reset();
             state.transaction.reset(); // rolls back
             state.mode = CursorState::Mode::Resting;
+            state.changing.reset();
+            // What was read inside the edit may have been rolled back with it.
+            state.current.reset();
+            state.currentRecord.reset();
+            state.landmarks.clear();
         }
     }
 };
 
+std::string keyText(const CursorState& state) {
+    const SqlValue& key = state.pending[*state.store->keyField()];
+    return inQuotes(key.kind == SqlValue::Kind::Text ? key.text : std::to_string(key.integer));
+}
+
+// A change of the current record: every value stored back, the new ones in place.
+void storeChange(CursorState& state) {
+    TableStore& store = *state.store;
+    const std::string& display = state.table.display();
+    sql::Statement update(store.db(), store.updateStatement(), display);
+    store.bindRecord(update, state.pending);
+    sqlite3_bind_value(update.get(), store.recordParameter(), state.changing.get());
+    const int code = update.stepCode();
+    if ((code & 0xFF) == SQLITE_CONSTRAINT && store.keyField())
+        fail(display + ": a record with the key " + keyText(state) +
+             " is stored already and was kept; none of this edit's changes were stored");
+    if (code != SQLITE_DONE)
+        sql::raise(store.db(), code, display);
+    if (sqlite3_changes(store.db()) == 0)
+        fail(display + ": the record to change is no longer stored (another program deleted it); none of "
+                       "this edit's changes were stored");
+    state.changing.reset();
+    state.current.reset();
+    state.currentRecord.reset();
+    state.landmarks.clear();
+}
+
 void storePending(CursorState& state) {
-    if (state.mode != CursorState::Mode::Inserting)
+    if (state.mode != CursorState::Mode::Inserting && state.mode != CursorState::Mode::Changing)
         return;
+    const bool change = state.mode == CursorState::Mode::Changing;
     state.mode = CursorState::Mode::Editing;
     const auto key = state.store->keyField();
     if (key && state.pending[*key].kind == SqlValue::Kind::Null)
         fail(state.table.display() + ": a record needs a value in its key " +
              inQuotes(state.store->fields()[*key].name) + "; none of this edit's records were stored");
+    if (change) {
+        storeChange(state);
+        return;
+    }
+    // A new record changes the record numbers after it.
+    state.landmarks.clear();
     if (faults::insertionFails())
         fail(state.table.display() +
              ": the record could not be stored (injected failure); none of this edit's "
@@ -331,11 +657,31 @@ void storePending(CursorState& state) {
         return;
     }
     if ((code & 0xFF) == SQLITE_CONSTRAINT && key)
-        fail(state.table.display() + ": a record with the key " +
-             inQuotes(state.pending[*key].text.empty() ? std::to_string(state.pending[*key].integer)
-                                                       : state.pending[*key].text) +
+        fail(state.table.display() + ": a record with the key " + keyText(state) +
              " is stored already and was kept; none of this edit's records were stored");
     sql::raise(state.store->db(), code, state.table.display());
+}
+
+// The stored values of the current record, read again inside the edit (another program may
+// have changed it since the cursor read it), become the record under way.
+void beginChange(CursorState& state) {
+    TableStore& store = *state.store;
+    const std::string& display = state.table.display();
+    if (!state.currentRecord && !loadCurrent(state))
+        fail(display + ": there is no current record to change; insertRecord starts a new one");
+    sql::Statement row(
+        store.db(), "SELECT " + store.columns() + " FROM record_data WHERE " + store.recordColumn() + " = ?1",
+        display);
+    sqlite3_bind_value(row.get(), 1, state.currentRecord.get());
+    if (!row.step())
+        fail(display + ": the record to change is no longer stored (another program deleted it); nothing "
+                       "was changed");
+    const std::vector<Value> values = valuesOf(state, row);
+    state.pending.clear();
+    for (std::size_t i = 0; i < values.size(); ++i)
+        state.pending.push_back(convert(values[i], store.fields()[i], Conversion::Assign));
+    state.changing = copied(state.currentRecord.get());
+    state.mode = CursorState::Mode::Changing;
 }
 
 } // namespace
@@ -385,11 +731,13 @@ void TCursor::setField(std::string_view name, const Value& value, CallSite where
                              std::string(name) + " = " + String(value), 0, where);
     OperationScope scope("field assignment");
     CursorState& state = opened(m_state);
-    if (state.mode != CursorState::Mode::Inserting)
+    if (!state.editing())
         fail(state.table.display() + ": no record to assign " + inQuotes(name) +
-             " to: edit and insertRecord come first");
+             " to: edit comes first, then insertRecord for a new record");
     EditFailure guard{state};
     const std::size_t index = state.fieldIndex(name);
+    if (state.mode == CursorState::Mode::Editing)
+        beginChange(state);
     state.pending[index] = convert(value, state.store->fields()[index], Conversion::Assign);
     guard.armed = false;
 }
@@ -412,7 +760,128 @@ void TCursor::endEdit(CallSite where) {
     state.transaction.reset();
     state.mode = CursorState::Mode::Resting;
     state.current.reset();
+    state.currentRecord.reset();
     guard.armed = false;
+}
+
+void TCursor::deleteRecord(CallSite where) {
+    if (m_state->data.observer())
+        m_state->data.notify(DataOperation::DeleteRecord, tableShown(*m_state), {}, 0, where);
+    OperationScope scope("deleteRecord");
+    CursorState& state = opened(m_state);
+    if (!state.editing())
+        fail("the cursor on " + state.table.display() + " is not editing: edit comes first");
+    EditFailure guard{state};
+    if (state.mode == CursorState::Mode::Inserting) {
+        // The record under way is the current one: it is dropped, never stored.
+        state.mode = CursorState::Mode::Editing;
+        guard.armed = false;
+        return;
+    }
+    // A change under way of the record is dropped with it.
+    state.mode = CursorState::Mode::Editing;
+    state.changing.reset();
+    TableStore& store = *state.store;
+    const std::string& display = state.table.display();
+    if (!state.currentRecord && !loadCurrent(state))
+        fail(display + " has no current record to delete");
+    if (state.anchor) {
+        // Its number is not counted yet: the cursor goes on from its place in the order.
+        sql::Statement place(store.db(),
+                             "SELECT " + positionColumns(state) + " FROM record_data WHERE " +
+                                 store.recordColumn() + " = ?1",
+                             display);
+        sqlite3_bind_value(place.get(), 1, state.currentRecord.get());
+        if (place.step()) {
+            state.anchor = anchorOf(state, place, 0);
+            state.anchor->passed = true;
+        }
+    }
+    sql::Statement remove(store.db(), "DELETE FROM record_data WHERE " + store.recordColumn() + " = ?1",
+                          display);
+    sqlite3_bind_value(remove.get(), 1, state.currentRecord.get());
+    remove.step();
+    if (sqlite3_changes(store.db()) == 0)
+        fail(display + ": the record to delete is no longer stored (another program deleted it); none of "
+                       "this edit's changes were stored");
+    // The cursor stays at its record number, which is now the record that followed.
+    state.current.reset();
+    state.currentRecord.reset();
+    state.landmarks.clear();
+    guard.armed = false;
+}
+
+// ---- Record numbers and ranges -----------------------------------------------------------
+
+std::int64_t TCursor::nRecords(CallSite where) const {
+    if (m_state->data.observer())
+        m_state->data.notify(DataOperation::NRecords, tableShown(*m_state), {}, 0, where);
+    OperationScope scope("nRecords");
+    CursorState& state = opened(m_state);
+    TableStore& store = *state.store;
+    // The table's own count is kept until the file changes; an edit under way changes what
+    // this connection sees before it changes the file.
+    if (!state.filter && sqlite3_get_autocommit(store.db()))
+        return store.recordCount();
+    sql::Statement count(store.db(), "SELECT count(*) FROM record_data" + state.where(), store.display());
+    state.bindFilter(count);
+    count.step();
+    return count.columnInteger(0);
+}
+
+std::vector<std::vector<Value>> TCursor::readRecords(std::int64_t first, std::int64_t count, CallSite where) {
+    if (m_state->data.observer())
+        m_state->data.notify(DataOperation::ReadRecords, tableShown(*m_state),
+                             String(first) + ".." + String(first + count - 1), 0, where);
+    OperationScope scope("readRecords");
+    CursorState& state = opened(m_state);
+    if (first < 1 || count < 0)
+        fail(state.table.display() + ": records are numbered from 1; " + String(first) + " and a count of " +
+             String(count) + " name none");
+    std::vector<std::vector<Value>> records;
+    if (count == 0)
+        return records;
+    records.reserve(static_cast<std::size_t>(std::min<std::int64_t>(count, 4096)));
+    readRange(state, first, count,
+              [&](const sql::Statement& row) { records.push_back(valuesOf(state, row)); });
+    state.data.m_rowsRead += static_cast<std::int64_t>(records.size());
+    return records;
+}
+
+bool TCursor::locate(std::string_view name, const Value& value, CallSite where) {
+    if (m_state->data.observer())
+        m_state->data.notify(DataOperation::Locate, tableShown(*m_state),
+                             std::string(name) + " = " + String(value), 0, where);
+    OperationScope scope("locate");
+    CursorState& state = opened(m_state);
+    if (state.mode == CursorState::Mode::Scanning)
+        fail("the cursor on " + state.table.display() + " is scanning");
+    const TableStore& store = *state.store;
+    const std::size_t index = state.fieldIndex(name);
+    const FieldInfo& field = store.fields()[index];
+    const SqlValue wanted = convert(value, field, Conversion::Compare);
+    if (wanted.kind == SqlValue::Kind::Null)
+        fail(state.table.display() + ": locate needs a value to look for in " + inQuotes(field.name));
+    if (state.mode == CursorState::Mode::Inserting || state.mode == CursorState::Mode::Changing) {
+        EditFailure guard{state};
+        storePending(state);
+        guard.armed = false;
+    }
+
+    const std::string text = "SELECT " + store.columns() + ", " + positionColumns(state) +
+                             " FROM record_data" + state.where(orderColumn(field) + " = ?5") +
+                             orderedBy(state, false) + " LIMIT 1";
+    sql::Statement row(store.db(), text, store.display());
+    state.bindFilter(row);
+    bindOrder(row, 5, wanted);
+    if (!row.step())
+        return false;
+    ++state.data.m_rowsRead;
+    // Its number is counted when RecNo asks for it.
+    state.anchor = anchorOf(state, row, static_cast<int>(store.fields().size()));
+    state.current = valuesOf(state, row);
+    state.currentRecord = recordOf(state, row);
+    return true;
 }
 
 } // namespace ddl

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ddl {
 
@@ -43,12 +44,29 @@ public:
     std::int64_t RecNo() const;
     Value field(std::string_view name) const;
 
-    // Editing: edit, then insertRecord and field assignments, then endEdit stores the records.
-    // A value too long for its field, a repeated key or an unknown field is a HostError and
-    // the stored records stay as they were.
+    // The number of records in the cursor's order and filter.
+    std::int64_t nRecords(CallSite where = CallSite::current()) const;
+    // Up to `count` records from record number `first` (from 1) on, in the cursor's order and
+    // filter, each with its values in field order; fewer at the end, none past it. For a view
+    // that shows a window of a large table: a read near one made before counts its way from
+    // there rather than from the first record. The cursor's own record stays as it was.
+    std::vector<std::vector<Value>> readRecords(std::int64_t first, std::int64_t count,
+                                                CallSite where = CallSite::current());
+    // Moves to the first record, in the cursor's order and filter, whose field `name` equals
+    // `value` under the host's comparison. False, and the cursor where it was, when none does.
+    // A record under way in an edit is stored first, as moving off it stores it.
+    bool locate(std::string_view name, const Value& value, CallSite where = CallSite::current());
+
+    // Editing: edit, then changes, then endEdit stores them all in one step. A change is
+    // insertRecord followed by field assignments (a new record); field assignments with no
+    // insertRecord before them (the current record, changed); or deleteRecord (the current
+    // record, deleted; the cursor is then on the record after it). A value too long for its
+    // field, a repeated key or an unknown field is a HostError, the edit ends, and the stored
+    // records stay as they were before edit: none of its changes is stored.
     void edit(CallSite where = CallSite::current());
     void insertRecord(CallSite where = CallSite::current());
     void setField(std::string_view name, const Value& value, CallSite where = CallSite::current());
+    void deleteRecord(CallSite where = CallSite::current());
     void endEdit(CallSite where = CallSite::current());
 
     // A field name with the place that named it: `TC["Key"]` takes the line it stands on, since

@@ -24,6 +24,14 @@ std::string_view dataOperationName(DataOperation operation) {
         return "setField";
     case DataOperation::EndEdit:
         return "endEdit";
+    case DataOperation::DeleteRecord:
+        return "deleteRecord";
+    case DataOperation::Locate:
+        return "locate";
+    case DataOperation::NRecords:
+        return "nRecords";
+    case DataOperation::ReadRecords:
+        return "readRecords";
     case DataOperation::CreateTable:
         return "createTable";
     case DataOperation::CreateIndex:

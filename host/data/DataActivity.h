@@ -22,6 +22,10 @@ enum class DataOperation {
     InsertRecord, // insertRecord
     SetField,     // a field assignment: the field name and the value
     EndEdit,      // endEdit
+    DeleteRecord, // deleteRecord
+    Locate,       // locate: the field name and the value
+    NRecords,     // nRecords
+    ReadRecords,  // readRecords: the record numbers, "first..last"
     CreateTable,  // CREATE … ENDCREATE: the table
     CreateIndex,  // INDEX … ENDINDEX: the index, on its field
     BuildTable,   // a table build aside begins
@@ -29,8 +33,8 @@ enum class DataOperation {
 };
 
 // The operation's name as a method calls it: "open", "attach", "switchIndex", "setFilter",
-// "scan", "step", "edit", "insertRecord", "setField", "endEdit", "createTable", "createIndex",
-// "build", "publish".
+// "scan", "step", "edit", "insertRecord", "setField", "endEdit", "deleteRecord", "locate",
+// "nRecords", "readRecords", "createTable", "createIndex", "build", "publish".
 std::string_view dataOperationName(DataOperation operation);
 
 class DataObserver {

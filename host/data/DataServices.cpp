@@ -35,6 +35,38 @@ DataModel& DataServices::dataModel() {
     return *m_model;
 }
 
+void DataServices::setWorkingDirectory(std::filesystem::path directory) {
+    OperationScope scope("data directory");
+    if (!m_model->tables().empty())
+        fail("the form's data model holds " + inQuotes(m_model->tables().front()) +
+             "; the data directory stays " + inQuotes(m_storage->workingDirectory().string()));
+    std::error_code error;
+    std::filesystem::create_directories(directory, error);
+    if (error)
+        fail("cannot make " + inQuotes(directory.string()) + ": " + error.message());
+    m_storage->setWorkingDirectory(directory);
+    StagingFile::removeAbandoned(directory);
+}
+
+const std::filesystem::path& DataServices::workingDirectory() const {
+    return m_storage->workingDirectory();
+}
+
+Table DataServices::describeTable(std::string_view tableRef) {
+    OperationScope scope("describeTable");
+    const TableName name = parseTableName(tableRef);
+    const auto store = m_storage->store(name);
+    std::vector<FieldSpec> fields;
+    for (const FieldInfo& field : store->fields())
+        fields.push_back({field.name, field.typeCode});
+    std::vector<IndexSpec> indexes;
+    for (const IndexInfo& index : store->indexes())
+        indexes.push_back({index.name, store->fields()[index.field].name});
+    const auto key = store->keyField();
+    return Table(name.display(), std::move(fields), key ? store->fields()[*key].name : std::string(),
+                 std::move(indexes));
+}
+
 bool DataServices::IsTable(std::string_view tableRef) {
     OperationScope scope("IsTable");
     return m_storage->existingFile(parseTableName(tableRef)).has_value();
@@ -251,7 +283,45 @@ TableBuild::~TableBuild() {
         build.store->close();
 }
 
-void TableBuild::publish(CallSite where) {
+namespace {
+
+// Puts the build's table in place of the published one (TableBuild, Existing::Replace).
+void replacePublished(Storage& storage, Storage::Build& build) {
+    const std::string display = build.name.display();
+    // The table it replaces opens as any table does: a damaged file, or one that is not a
+    // table of this program, is reported and left as it was.
+    std::shared_ptr<TableStore> old = storage.published(build.name);
+    old->requireWritable();
+    for (int attempt = 1;; ++attempt) {
+        if (!old->idle())
+            fail(display + " is being read or edited; it was left as it was");
+        {
+            // Holding the write lock, nobody is in the middle of a change when the name moves to
+            // the new file; a writer that waits for the lock then finds the file replaced.
+            sql::Transaction lock(old->db(), display);
+            if (!old->replaced()) {
+                build.staging->replace(old->file(), StagingFile::Durability::Durable);
+                break;
+            }
+        }
+        // Another program replaced the table meanwhile; its table is the one to replace.
+        if (attempt == 3)
+            fail(display + " is being replaced by another program; it was left as it was");
+        old = storage.published(build.name);
+        old->requireWritable();
+    }
+    const std::filesystem::path file = old->file();
+    build.staging.reset();
+    storage.endBuild(build);
+    // Every store of the table in this process reads the new file from now on.
+    build.store->reopen(file);
+    old->reopen(file);
+    storage.adopt(build.name, old);
+}
+
+} // namespace
+
+void TableBuild::publish(Existing existing, CallSite where) {
     Storage& storage = m_state->storage;
     Storage::Build& build = m_state->build;
     m_state->data.notify(DataOperation::PublishTable, build.name.display(), {}, 0, where);
@@ -266,6 +336,10 @@ void TableBuild::publish(CallSite where) {
     if (!build.store->idle())
         fail(display + ": records are still being edited; endEdit comes before publishing");
     build.store->close();
+    if (existing == Existing::Replace && storage.existingFile(build.name)) {
+        replacePublished(storage, build);
+        return;
+    }
 
     std::filesystem::path final = storage.directoryOf(build.name) / build.name.fileName();
     // Another process may have published the same table, under any spelling: keep theirs.

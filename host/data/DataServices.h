@@ -43,6 +43,14 @@ public:
     DataServices(const DataServices&) = delete;
     DataServices& operator=(const DataServices&) = delete;
 
+    // Moves the services to another working directory (created when missing): every table
+    // named from now on is that directory's. The private directory and the answer in it stay;
+    // cursors already open stay on the tables they opened. While a table of the working
+    // directory is being built, or the data model holds a table, it is a HostError and the
+    // services stay where they are.
+    void setWorkingDirectory(std::filesystem::path directory);
+    const std::filesystem::path& workingDirectory() const;
+
     // True when the table exists (a bad name is still a HostError).
     bool IsTable(std::string_view tableRef);
 
@@ -50,6 +58,9 @@ public:
     // a HostError and is left as it was.
     Table createTable(std::string_view tableRef, std::vector<FieldSpec> fields, std::string_view keyField,
                       CallSite where = CallSite::current());
+
+    // An existing table's fields with their type codes, its key and its secondary indexes.
+    Table describeTable(std::string_view tableRef);
 
     // INDEX … MAINTAINED CASEINSENSITIVE ON field TO indexName ENDINDEX.
     void createIndex(std::string_view tableRef, std::string_view field, std::string_view indexName,
@@ -105,8 +116,17 @@ private:
 //
 // `progress`, when given, hears how many records are stored in the new table so far, out of
 // `expectedRecords`, and may stop the build (see BuildProgress.h).
+//
+// Published with Existing::Replace, the new table takes the place of one that exists: under
+// that table's write lock (waiting, as a write does, for another program's edit to end), in
+// one rename, so that every reader finds the old table or the new one, never neither nor a
+// mixture. Cursors of this process on the old table read the new one from then on. The old
+// table must open as a sound table of this program, be writable and have no edit or scan
+// under way in this process; else publishing fails and the old table stays as it was.
 class TableBuild {
 public:
+    enum class Existing { Keep, Replace };
+
     TableBuild(DataServices& data, std::string_view tableRef, CallSite where = CallSite::current());
     TableBuild(DataServices& data, std::string_view tableRef, BuildProgress progress,
                std::int64_t expectedRecords, CallSite where = CallSite::current());
@@ -114,7 +134,8 @@ public:
     TableBuild(const TableBuild&) = delete;
     TableBuild& operator=(const TableBuild&) = delete;
 
-    void publish(CallSite where = CallSite::current());
+    void publish(CallSite where = CallSite::current()) { publish(Existing::Keep, where); }
+    void publish(Existing existing, CallSite where = CallSite::current());
 
 private:
     struct State;

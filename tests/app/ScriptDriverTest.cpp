@@ -436,5 +436,57 @@ TEST_F(ScriptDriverTest, TheTourScriptPrintsItsExpectedLines) {
     EXPECT_EQ(result.lines, parseLines(read(scripts / "tour.expected")));
 }
 
+// What the Data menu and the table window do, from a script: a change refused by the host is an
+// error line and changes nothing; the examples read every accepted change at their next press;
+// Restore sample data puts the ten records back; another size is its own table.
+TEST_F(ScriptDriverTest, RecordEditsRestoreAndSampleSizesReachTheExamplesAtTheirNextPress) {
+    const ScriptResult result = run("deleterecord 00002\n"
+                                    "changerecord 00003|Field 2|0.285\n"
+                                    "changerecord 00004|Field 1|Northwest\n"
+                                    "changerecord 00004|Key|00001\n"
+                                    "addrecord 00011|North|5\n"
+                                    "addrecord 00012|North\n"
+                                    "deleterecord 00099\n"
+                                    "press #BUTTON5\n"
+                                    "show loadDropDownList1\n"
+                                    "restore\n"
+                                    "press #BUTTON5\n"
+                                    "show loadDropDownList1\n"
+                                    "sample 1000\n"
+                                    "press #BUTTON5\n"
+                                    "sample 100\n"
+                                    "sample 10\n"
+                                    "table Load1\n");
+    EXPECT_EQ(result.status, 2);
+    ASSERT_EQ(result.lines.size(), 8u);
+    const std::array<std::pair<int, const char*>, 5> errors{{{3, "at most 5 characters"},
+                                                             {4, "\"00001\" is stored already"},
+                                                             {6, "Load1 has 3 fields; 2 values"},
+                                                             {7, "no record with the key \"00099\""},
+                                                             {15, "\"100\" is not a sample size"}}};
+    std::vector<json> shown;
+    std::size_t error = 0;
+    for (const json& line : result.lines) {
+        if (!line.contains("error")) {
+            shown.push_back(line);
+            continue;
+        }
+        ASSERT_LT(error, errors.size()) << line.dump();
+        EXPECT_EQ(line["line"], errors[error].first);
+        EXPECT_NE(line["error"].get<std::string>().find(errors[error].second), std::string::npos)
+            << line.dump();
+        ++error;
+    }
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0]["items"],
+              json::parse(R"(["1: West, 874.00", "2: West, 0.29", "3: West, 4.00", "4: West, 22.40",
+                              "5: West, 8.00", "6: East, 100.10", "7: East, 12.22", "8: East, 450.00",
+                              "9: Mid, 450.00", "10: North, 5.00"])"));
+    EXPECT_EQ(shown[1]["count"], 10);
+    EXPECT_EQ(shown[1]["items"][1], "2: West, 328.50");
+    EXPECT_EQ(shown[2]["records"].size(), 10u) << "back on the ten records, restored";
+    EXPECT_TRUE(std::filesystem::exists(m_dir.path() / "data" / "samples" / "1000" / "Load1.DB"));
+}
+
 } // namespace
 } // namespace ddl::test

@@ -179,5 +179,60 @@ TEST_F(SampleTablesTest, AFailureLeavesNoTable) {
     EXPECT_EQ(fileBytes(blocked.path() / "samples"), "not a directory");
 }
 
+// Restore sample data on each size's own directory: the table there is made again from the
+// records it was first made of, and put in place of the changed one; a failure or a stop on
+// the way leaves the changed table as it was, and nothing beside it.
+TEST_F(SampleTablesTest, RestoreMakesEachSizesRecordsAgainAndAFailureOrAStopChangesNothing) {
+    for (const std::int64_t records : {std::int64_t{10}, std::int64_t{1'000}}) {
+        SCOPED_TRACE(records);
+        auto data = servicesOn(records);
+        // Made the first time, as it is where there is no table yet.
+        ASSERT_EQ(restoreSampleTable(*data, records), SampleTable::Built);
+        const DataServices::Dump original = data->dump("Load1");
+        ASSERT_EQ(original.records.size(), static_cast<std::size_t>(records));
+        if (records == 10)
+            EXPECT_EQ(original.records.back(), (std::vector<std::string>{"00010", "Mid", "450.00"}));
+        else
+            EXPECT_EQ(original.records, [&] {
+                TempDir fresh;
+                ensureSampleTable(fresh.path(), records);
+                return DataServices(sampleDirectory(fresh.path(), records), m_private.path())
+                    .dump("Load1")
+                    .records;
+            }());
+
+        TCursor tc(*data);
+        tc.open("Load1");
+        tc.edit();
+        ASSERT_TRUE(tc.locate("Key", "00002"));
+        tc.deleteRecord();
+        ASSERT_TRUE(tc.locate("Key", "00005"));
+        tc["Field 1"] = "North";
+        tc.endEdit();
+        const DataServices::Dump changed = data->dump("Load1");
+        const std::vector<std::string> files = everythingUnder(dataDirectory());
+
+        faults::failInsertion(3);
+        expectHostError([&] { restoreSampleTable(*data, records); }, "Load1");
+        faults::failInsertion(0);
+        EXPECT_EQ(data->dump("Load1").records, changed.records);
+        if (records > 10) {
+            EXPECT_EQ(restoreSampleTable(*data, records,
+                                         [](std::int64_t stored, std::int64_t) {
+                                             return stored >= 512 ? BuildAnswer::Stop : BuildAnswer::GoOn;
+                                         }),
+                      SampleTable::Stopped);
+            EXPECT_EQ(data->dump("Load1").records, changed.records);
+        }
+        EXPECT_EQ(everythingUnder(dataDirectory()), files) << "nothing left beside the table";
+
+        ASSERT_EQ(restoreSampleTable(*data, records), SampleTable::Built);
+        EXPECT_EQ(data->dump("Load1").records, original.records);
+        EXPECT_EQ(scanned(tc, {"Key"}).size(), static_cast<std::size_t>(records))
+            << "the cursor that changed it reads the restored table";
+        EXPECT_EQ(everythingUnder(dataDirectory()), files);
+    }
+}
+
 } // namespace
 } // namespace ddl::test

@@ -61,6 +61,20 @@ std::shared_ptr<TableStore> Storage::opened(const TableName& name) const {
 std::shared_ptr<TableStore> Storage::store(const TableName& name) {
     if (const Build* underWay = build(name); underWay && underWay->store)
         return underWay->store;
+    return published(name);
+}
+
+void Storage::setWorkingDirectory(std::filesystem::path directory) {
+    for (const auto& [key, underWay] : m_builds)
+        if (!underWay->name.priv)
+            fail(underWay->name.display() + " is being built in " + inQuotes(m_working.string()));
+    m_working = std::move(directory);
+    // Stores of the old directory's tables stay with whoever holds them; they are no longer
+    // found by name. Private tables' keys are marked (TableName::key).
+    std::erase_if(m_stores, [](const auto& entry) { return !entry.first.starts_with(":priv:"); });
+}
+
+std::shared_ptr<TableStore> Storage::published(const TableName& name) {
     const auto file = existingFile(name);
     if (!file)
         fail("there is no table " + name.display());

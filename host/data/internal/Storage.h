@@ -75,6 +75,8 @@ public:
     // Fails naming the table when it does not exist.
     std::shared_ptr<TableStore> store(const TableName& name);
     std::shared_ptr<TableStore> store(std::string_view reference) { return store(parseTableName(reference)); }
+    // The published table, whether or not a build of it is under way.
+    std::shared_ptr<TableStore> published(const TableName& name);
     // The table's store if this process has it open and it is still the table's file; nothing
     // is opened.
     std::shared_ptr<TableStore> opened(const TableName& name) const;
@@ -93,6 +95,11 @@ public:
     Build* build(const TableName& name);
     void beginBuild(Build& build) { m_builds[build.name.key()] = &build; }
     void endBuild(const Build& build);
+
+    // Tables are looked up in `directory` from now on; the private directory stays. Fails,
+    // changing nothing, while a table of the working directory is being built.
+    void setWorkingDirectory(std::filesystem::path directory);
+    const std::filesystem::path& workingDirectory() const { return m_working; }
 
 private:
     std::filesystem::path m_working;

@@ -583,6 +583,26 @@ std::string TableStore::insertStatement() const {
     return "INSERT INTO record_data (" + columns + ") VALUES (" + sql::parameters(count) + ")";
 }
 
+std::string TableStore::updateStatement() const {
+    std::string assignments;
+    int parameter = 0;
+    for (const FieldInfo& field : m_fields) {
+        assignments +=
+            (assignments.empty() ? "" : ", ") + sql::quote(field.name) + " = ?" + std::to_string(++parameter);
+        if (field.isText())
+            assignments += ", " + orderColumn(field) + " = ?" + std::to_string(++parameter);
+    }
+    return "UPDATE record_data SET " + assignments + " WHERE " + recordColumn() + " = ?" +
+           std::to_string(parameter + 1);
+}
+
+int TableStore::recordParameter() const {
+    int parameters = 0;
+    for (const FieldInfo& field : m_fields)
+        parameters += field.isText() ? 2 : 1;
+    return parameters + 1;
+}
+
 void TableStore::bindRecord(sql::Statement& insert, const std::vector<SqlValue>& values) const {
     int parameter = 1;
     for (std::size_t i = 0; i < m_fields.size(); ++i) {

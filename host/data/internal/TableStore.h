@@ -61,6 +61,7 @@ public:
     // Fail naming the table and the missing field or index.
     std::size_t field(std::string_view name) const;
     const IndexInfo& index(std::string_view name) const;
+    const std::vector<IndexInfo>& indexes() const { return m_indexes; }
 
     bool readOnly() const { return !m_readOnlyReason.empty(); }
     void requireWritable() const;
@@ -75,6 +76,7 @@ public:
     // rollback.
     void redefine(std::vector<FieldInfo> fields);
     void reload();
+    const std::filesystem::path& file() const { return m_file; }
     // True when `file` is still the file this store has open (not replaced or removed).
     bool isFile(const std::filesystem::path& file) const;
     // True when the file this store has open is no longer the one under its name.
@@ -101,6 +103,15 @@ public:
     // INSERT of one record: bindRecord binds each value and each text's collation key.
     std::string insertStatement() const;
     void bindRecord(sql::Statement& insert, const std::vector<SqlValue>& values) const;
+    // UPDATE of every value of the record whose record column is the last parameter, bound
+    // by bindRecord as for an insertion; the number of that last parameter.
+    std::string updateStatement() const;
+    int recordParameter() const;
+    // Which file, in which state, the store reads: its inode and its change counter, which
+    // every committed write raises. What was read under one version holds while it stays.
+    std::pair<std::uint64_t, std::uint32_t> version() const {
+        return {static_cast<std::uint64_t>(m_inode), m_db.changeCounter()};
+    }
 
     // The texts of each field in key order, as a data source presents them, handed over by
     // whoever wrote the whole file, and valid as long as the file stays as it is then.

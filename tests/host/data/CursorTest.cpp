@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdio>
 #include <limits>
+#include <optional>
 
 namespace ddl::test {
 namespace {
@@ -375,6 +376,245 @@ TEST_F(CursorTest, FieldReadOutsideAScanIsTheCurrentRecord) {
     tc.switchIndex("Field_2_Index");
     EXPECT_EQ(String(tc.field("Field 2")), "4.00");
     expectHostError([&] { tc.field("Field 9"); }, "Field 9");
+}
+
+// Records numbered in the cursor's order read back as the cursor's own scan visits them, for
+// any range, in any order of reading: forward, back, far jumps, the last record, past the end.
+// A view of a large table reads this way; a slip in counting from an earlier read would show
+// the wrong records there. Records without a value in an index's field come first and are
+// counted like the rest, and so is a record found by locate.
+TEST_F(CursorTest, RangesOfRecordNumbersReadWhatAScanVisitsInEveryOrderAndFilter) {
+    data().createTable("Big", {{"Key", "A5"}, {"Region", "A5"}, {"Amount", "$"}}, "Key");
+    data().createIndex("Big", "Region", "Region_Index");
+    data().createIndex("Big", "Amount", "Amount_Index");
+    constexpr int records = 1500;
+    {
+        TCursor writer(data());
+        writer.open("Big");
+        writer.edit();
+        const std::array<const char*, 4> regions{"West", "east", "Mid", "WEST"};
+        for (int n = 1; n <= records; ++n) {
+            char key[8];
+            std::snprintf(key, sizeof key, "%05d", n);
+            writer.insertRecord();
+            writer["Key"] = std::string(key);
+            if (n % 97 != 0) // a few without a region
+                writer["Region"] = regions[static_cast<std::size_t>(n * 7 % 4)];
+            writer["Amount"] = Money::fromHundredths(n * 37 % 500); // many equal amounts
+        }
+        writer.endEdit();
+    }
+    struct Order {
+        const char* index;
+        std::optional<std::pair<Value, Value>> filter;
+    };
+    const std::array orders{
+        Order{"", std::nullopt},
+        Order{"Region_Index", std::nullopt},
+        Order{"Amount_Index", std::nullopt},
+        Order{"Region_Index", std::pair<Value, Value>{"east", "mid"}},
+        Order{"", std::pair<Value, Value>{"00100", "00900"}},
+    };
+    // Ranges as a view asks for them: (first, count), one after the other. In the region's order
+    // the first 15 records have no region; 15 is read just after 16.
+    const std::array<std::pair<std::int64_t, std::int64_t>, 16> reads{{{1, 50},
+                                                                       {51, 50},
+                                                                       {700, 64},
+                                                                       {764, 64},
+                                                                       {650, 64},
+                                                                       {1490, 64},
+                                                                       {1, 1},
+                                                                       {1200, 30},
+                                                                       {1150, 30},
+                                                                       {15, 3},
+                                                                       {1500, 1},
+                                                                       {1501, 5},
+                                                                       {1230, 2},
+                                                                       {16, 10},
+                                                                       {15, 2},
+                                                                       {400, 700}}};
+    for (const Order& order : orders) {
+        SCOPED_TRACE(std::string(order.index) + (order.filter ? " filtered" : ""));
+        TCursor tc(data());
+        tc.open("Big");
+        tc.switchIndex(order.index);
+        if (order.filter)
+            tc.setFilter(order.filter->first, order.filter->second);
+        const std::vector<std::string> visited = scanned(tc, {"Key", "Region", "Amount"});
+        EXPECT_EQ(tc.nRecords(), static_cast<std::int64_t>(visited.size()));
+        for (const auto& [first, count] : reads) {
+            SCOPED_TRACE(testing::Message() << first << " +" << count);
+            std::vector<std::string> read;
+            for (const auto& record : tc.readRecords(first, count))
+                read.push_back(String(record[0]) + "," + String(record[1]) + "," + String(record[2]));
+            const auto begin = std::min(visited.size(), static_cast<std::size_t>(first - 1));
+            const auto end = std::min(visited.size(), begin + static_cast<std::size_t>(count));
+            EXPECT_EQ(read, std::vector<std::string>(visited.begin() + static_cast<std::ptrdiff_t>(begin),
+                                                     visited.begin() + static_cast<std::ptrdiff_t>(end)));
+        }
+        // A located record's number is where the scan visits it, also for one without a region.
+        for (const char* key : {"00097", "00500", "01500", "00001"}) {
+            SCOPED_TRACE(key);
+            const auto at = std::find_if(visited.begin(), visited.end(),
+                                         [&](const std::string& row) { return row.starts_with(key); });
+            ASSERT_EQ(tc.locate("Key", key), at != visited.end());
+            if (at != visited.end()) {
+                EXPECT_EQ(tc.RecNo(), at - visited.begin() + 1);
+            }
+        }
+    }
+    TCursor tc(data());
+    tc.open("Big");
+    expectHostError([&] { tc.readRecords(0, 5); }, "numbered from 1");
+}
+
+TEST_F(CursorTest, LocateMovesToTheFirstEqualRecordInTheCursorsOrderOrStaysPut) {
+    createLoad1(data());
+    TCursor tc(data());
+    tc.open("Load1");
+    tc.switchIndex("Field_1_Index");
+    struct Row {
+        const char* field;
+        Value value;
+        std::int64_t recNo; // 0: not found
+        const char* key;
+    };
+    const std::array rows{
+        Row{"Field 1", "west", 5, "00001"}, // the host's comparison: case ignored
+        Row{"Key", "00008", 2, "00008"},    // any field, numbered in the index's order
+        Row{"Field 2", std::int64_t{450}, 3, "00009"},
+        Row{"Field 1", "North", 0, "00009"}, // none: the cursor stays where it was
+        Row{"Field 2", Money::fromDouble(0.285), 0, "00009"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.field + (" = " + String(row.value)));
+        EXPECT_EQ(tc.locate(row.field, row.value), row.recNo != 0);
+        if (row.recNo != 0) {
+            EXPECT_EQ(tc.RecNo(), row.recNo);
+        }
+        EXPECT_EQ(String(tc.field("Key")), row.key);
+    }
+    expectHostError([&] { tc.locate("Field 1", Value{}); }, "needs a value");
+    expectHostError([&] { tc.locate("Nope", "x"); }, "Nope");
+}
+
+// A change of a located record goes through the same rules as a new one: types, lengths, money
+// rounded exactly, a key unique under the host's comparison. A refused change ends the edit and
+// leaves every stored record, and both indexes, as they were.
+TEST_F(CursorTest, ChangesOfALocatedRecordKeepEveryRuleOrChangeNothing) {
+    createLoad1(data());
+    {
+        TCursor tc(data());
+        tc.open("Load1");
+        tc.edit();
+        tc.insertRecord();
+        tc["Key"] = "0000a";
+        tc["Field 1"] = "North";
+        tc.endEdit();
+    }
+    struct Row {
+        const char* why;
+        const char* key;
+        const char* field;
+        Value value;
+        const char* stored;  // the field's value afterwards, as `String` gives it
+        const char* refused; // part of the error, or nullptr when the change is stored
+    };
+    const std::array rows{
+        Row{"money rounded half away from zero", "00003", "Field 2", "12.345", "12.35", nullptr},
+        Row{"money from a sum that is not exact", "00004", "Field 2", 0.1 + 0.2, "0.30", nullptr},
+        Row{"text at its length", "00005", "Field 1", "North", "North", nullptr},
+        Row{"a new key", "00006", "Key", "00020", "00020", nullptr},
+        Row{"too long", "00007", "Field 1", "Northwest", nullptr, "at most 5"},
+        Row{"not money", "00008", "Field 2", "lots", nullptr, "not a number"},
+        Row{"a key that differs only in case", "00009", "Key", "0000A", nullptr, "0000A"},
+        Row{"a blank key", "00010", "Key", Value{}, nullptr, "needs a value in its key"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        const DataServices::Dump before = data().dump("Load1");
+        TCursor tc(data());
+        tc.open("Load1");
+        ASSERT_TRUE(tc.locate("Key", row.key));
+        tc.edit();
+        if (row.refused) {
+            expectHostError(
+                [&] {
+                    tc[row.field] = row.value;
+                    tc.endEdit();
+                },
+                row.refused);
+            tc.endEdit(); // the failed edit has ended already
+            EXPECT_EQ(data().dump("Load1").records, before.records);
+            continue;
+        }
+        tc[row.field] = row.value;
+        tc.endEdit();
+        TCursor check(data());
+        check.open("Load1");
+        const std::string key = std::string_view(row.field) == "Key" ? row.stored : row.key;
+        ASSERT_TRUE(check.locate("Key", key));
+        EXPECT_EQ(String(check.field(row.field)), row.stored);
+        EXPECT_EQ(data().fieldValues("Load1", "Key").size(), before.records.size()) << "changed, not added";
+    }
+    // The indexes follow the changes.
+    TCursor tc(data());
+    tc.open("Load1");
+    tc.switchIndex("Field_2_Index");
+    EXPECT_EQ(scanned(tc, {"Field 2", "Key"}).front(), "0000a") << "no amount comes first";
+    EXPECT_EQ(scanned(tc, {"Field 2", "Key"})[1], "0.30,00004");
+    tc.switchIndex("Field_1_Index");
+    tc.setFilter("north", "north");
+    EXPECT_EQ(scanned(tc, {"Key"}), (std::vector<std::string>{"00005", "0000a"}));
+
+    // A read-only file refuses the change at edit.
+    const auto file = m_working.path() / "Load1.DB";
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read);
+    const std::string bytes = fileBytes(file);
+    restart();
+    TCursor reader(data());
+    reader.open("Load1");
+    ASSERT_TRUE(reader.locate("Key", "00001"));
+    expectHostError([&] { reader.edit(); }, "read-only");
+    expectHostError([&] { reader["Field 1"] = "East"; }, "edit comes first");
+    EXPECT_EQ(fileBytes(file), bytes);
+}
+
+TEST_F(CursorTest, ADeletedRecordIsGoneFromKeyOrderAndBothIndexes) {
+    createLoad1(data());
+    TCursor tc(data());
+    tc.open("Load1");
+    expectHostError([&] { tc.deleteRecord(); }, "edit comes first");
+    ASSERT_TRUE(tc.locate("Key", "00009")); // East, 450
+    tc.edit();
+    tc.deleteRecord();
+    tc.endEdit();
+    EXPECT_EQ(tc.RecNo(), 9);
+    EXPECT_EQ(String(tc.field("Key")), "00010") << "the cursor is on the record that followed";
+    EXPECT_EQ(tc.nRecords(), 9);
+    EXPECT_FALSE(tc.locate("Key", "00009"));
+    tc.switchIndex("Field_1_Index");
+    tc.setFilter("East", "East");
+    EXPECT_EQ(scanned(tc, {"Key"}), (std::vector<std::string>{"00007", "00008"}));
+    tc.switchIndex("Field_2_Index");
+    tc.setFilter(450.0, 450.0);
+    EXPECT_EQ(scanned(tc, {"Key"}), (std::vector<std::string>{"00010"}));
+
+    // Deletions in an edit that fails are not stored either; one of a record under way drops it.
+    TCursor again(data());
+    again.open("Load1");
+    again.edit();
+    ASSERT_TRUE(again.locate("Key", "00001"));
+    again.deleteRecord();
+    again.insertRecord();
+    again["Key"] = "00099";
+    again.deleteRecord();
+    again.insertRecord();
+    again["Key"] = "00002";
+    expectHostError([&] { again.endEdit(); }, "00002");
+    EXPECT_EQ(data().fieldValues("Load1", "Key"),
+              (std::vector<std::string>{"00001", "00002", "00003", "00004", "00005", "00006", "00007",
+                                        "00008", "00010"}));
 }
 
 } // namespace

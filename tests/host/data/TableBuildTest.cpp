@@ -178,5 +178,109 @@ TEST_F(TableBuildTest, StaleStagingFileBesideAnExistingTableIsRemovedWhenTheDire
         ::close(lock);
 }
 
+// Restore sample data publishes over the table there: one rename under its write lock. Every
+// reader finds the old table or the new one, whole; cursors of this process read the new one
+// at once, another process finds it at its next opening, and a writer that opened the old file
+// before is refused rather than writing into a file nobody reads.
+TEST_F(TableBuildTest, PublishingOverATableReplacesItWholeForEveryReader) {
+    createLoad1(data(), "LOAD1");
+    DataServices elsewhere(m_working.path(), m_private.path());
+    TCursor reader(data());
+    reader.open("Load1");
+    reader.switchIndex("Field_1_Index");
+    EXPECT_EQ(reader.readRecords(4, 2).size(), 2u);
+    TCursor staleWriter(elsewhere);
+    staleWriter.open("Load1");
+    {
+        TableBuild build(data(), "Load1");
+        data().createTable("Load1", {{"Key", "A5"}, {"Field 1", "A5"}, {"Field 2", "$"}}, "Key");
+        data().createIndex("Load1", "Field 1", "Field_1_Index");
+        TCursor tc(data());
+        tc.open("Load1");
+        tc.edit();
+        for (const char* key : {"r1", "r2", "r3"}) {
+            tc.insertRecord();
+            tc["Key"] = key;
+            tc["Field 1"] = "Mid";
+        }
+        tc.endEdit();
+        EXPECT_EQ(elsewhere.fieldValues("Load1", "Key").size(), 10u) << "not before it is published";
+        build.publish(TableBuild::Existing::Replace);
+    }
+    EXPECT_EQ(filesIn(m_working.path()), (std::vector<std::string>{"LOAD1.DB"}))
+        << "in place of the old file, under its name, and nothing left beside it";
+    EXPECT_EQ(scanned(reader, {"Key"}), (std::vector<std::string>{"r1", "r2", "r3"}))
+        << "a cursor opened on the old table reads the new one";
+    EXPECT_EQ(reader.readRecords(2, 5).size(), 2u);
+    EXPECT_EQ(elsewhere.fieldValues("Load1", "Key"), (std::vector<std::string>{"r1", "r2", "r3"}));
+    expectHostError([&] { staleWriter.edit(); }, "replaced");
+    EXPECT_EQ(data().fieldValues("Load1", "Key").size(), 3u);
+
+    // With no table there, the build is published as a new one.
+    {
+        TableBuild build(data(), "Load2");
+        createLoad1(data(), "Load2");
+        build.publish(TableBuild::Existing::Replace);
+    }
+    EXPECT_EQ(data().fieldValues("Load2", "Key").size(), 10u);
+}
+
+// The table to be replaced must be one that could be changed: a sound table of this program,
+// writable, with nothing of this process in the middle of it. Otherwise the publish fails, and
+// the old table and its directory stay exactly as they were once the build is dropped.
+TEST_F(TableBuildTest, AReplacementThatCannotBeMadeLeavesTheOldTable) {
+    struct Row {
+        const char* why;
+        // Readies the old table; what it returns lives until the publish has failed.
+        std::function<std::unique_ptr<TCursor>(DataServices&, const std::filesystem::path&)> prepare;
+        const char* mentions;
+    };
+    const std::array rows{
+        Row{"a read-only file",
+            [](DataServices&, const std::filesystem::path& file) {
+                std::filesystem::permissions(file, std::filesystem::perms::owner_read);
+                return std::unique_ptr<TCursor>();
+            },
+            "read-only"},
+        Row{"a damaged file",
+            [](DataServices&, const std::filesystem::path& file) {
+                std::filesystem::resize_file(file, std::filesystem::file_size(file) - 100);
+                return std::unique_ptr<TCursor>();
+            },
+            "damaged"},
+        Row{"an edit under way",
+            [](DataServices& data, const std::filesystem::path&) {
+                auto tc = std::make_unique<TCursor>(data);
+                tc->open("Load1");
+                tc->edit();
+                tc->insertRecord();
+                tc->setField("Key", "00011");
+                return tc;
+            },
+            "being read or edited"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        TempDir working;
+        const auto file = working.path() / "Load1.DB";
+        std::string before;
+        {
+            DataServices first(working.path(), m_private.path());
+            createLoad1(first);
+        }
+        DataServices services(working.path(), m_private.path());
+        const std::unique_ptr<TCursor> holder = row.prepare(services, file);
+        before = fileBytes(file);
+        {
+            TableBuild build(services, "Load1");
+            services.createTable("Load1", {{"Key", "A5"}}, "Key");
+            expectHostError([&] { build.publish(TableBuild::Existing::Replace); }, row.mentions);
+        }
+        EXPECT_EQ(fileBytes(file), before);
+        EXPECT_EQ(filesIn(working.path()), (std::vector<std::string>{"Load1.DB"}));
+        std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+    }
+}
+
 } // namespace
 } // namespace ddl::test

@@ -444,5 +444,62 @@ TEST_F(TableTest, DumpAndFieldValuesGiveKeyOrderAsStringGivesThem) {
     expectHostError([&] { data().fieldValues("Load2", "Field 1"); }, "Load2");
 }
 
+// A sample size of its own is a working directory of its own: the services move there between
+// presses, the private directory and its answer stay, and a cursor open before keeps its table.
+TEST_F(TableTest, SwitchingTheWorkingDirectoryFindsThatDirectorysTablesAndKeepsTheAnswer) {
+    createLoad1(data());
+    TempDir other;
+    {
+        DataServices there(other.path(), m_private.path());
+        createLoad1(there);
+        TCursor tc(there);
+        tc.open("Load1");
+        tc.edit();
+        tc.insertRecord();
+        tc["Key"] = "00011";
+        tc.endEdit();
+    }
+    data().executeQBEString("QUERY\n\nLoad1.DB | Field 1 |\n | CHECK |\n\nENDQUERY\n");
+    TCursor before(data());
+    before.open("Load1");
+
+    data().setWorkingDirectory(other.path());
+    EXPECT_EQ(data().workingDirectory(), other.path());
+    EXPECT_EQ(data().fieldValues("Load1", "Key").size(), 11u);
+    EXPECT_EQ(scanned(before, {"Key"}).size(), 10u) << "an open cursor stays on the table it opened";
+    EXPECT_EQ(data().fieldValues(":PRIV:Answer", "Field 1"),
+              (std::vector<std::string>{"East", "Mid", "West"}));
+
+    {
+        TableBuild build(data(), "Load2");
+        expectHostError([&] { data().setWorkingDirectory(m_working.path()); }, "being built");
+    }
+    data().dataModel().dmAddTable("Load1");
+    expectHostError([&] { data().setWorkingDirectory(m_working.path()); }, "data model");
+    data().dataModel().dmRemoveTable("Load1");
+    EXPECT_EQ(data().fieldValues("Load1", "Key").size(), 11u) << "a refused move moves nothing";
+
+    data().setWorkingDirectory(m_working.path());
+    EXPECT_EQ(data().fieldValues("Load1", "Key").size(), 10u);
+    data().setWorkingDirectory(other.path() / "samples" / "1000");
+    EXPECT_TRUE(std::filesystem::is_directory(other.path() / "samples" / "1000"));
+    EXPECT_FALSE(data().IsTable("Load1"));
+}
+
+TEST_F(TableTest, ADescriptionGivesFieldsWithTheirTypesTheKeyAndTheIndexes) {
+    createLoad1(data());
+    const Table table = data().describeTable("load1.db");
+    std::vector<std::string> fields;
+    for (const FieldSpec& field : table.fields())
+        fields.push_back(field.name + " " + field.type);
+    EXPECT_EQ(fields, (std::vector<std::string>{"Key A5", "Field 1 A5", "Field 2 $"}));
+    EXPECT_EQ(table.keyField(), "Key");
+    std::vector<std::string> indexes;
+    for (const IndexSpec& index : table.indexes())
+        indexes.push_back(index.name + " on " + index.field);
+    EXPECT_EQ(indexes, (std::vector<std::string>{"Field_1_Index on Field 1", "Field_2_Index on Field 2"}));
+    expectHostError([&] { data().describeTable("Load9"); }, "no table Load9");
+}
+
 } // namespace
 } // namespace ddl::test
