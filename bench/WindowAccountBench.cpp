@@ -142,8 +142,8 @@ void setVariant(WindowForm& bench, Variant variant) {
     log.clear();
     bench.window->eventLogDock().setVisible(variant == Variant::EventLogShown);
     settle();
-    if (log.observer())
-        throw std::runtime_error("at normal speed the window must not observe the account");
+    if (log.toldEveryEntry())
+        throw std::runtime_error("at normal speed the window must not observe every entry of the account");
 }
 
 // After the action: the window has drawn, and a shown event log has read the new entries.
