@@ -6,15 +6,19 @@ class QAction;
 class QActionGroup;
 class QDockWidget;
 class QLabel;
+class QProgressBar;
 class QScrollArea;
 class QToolBar;
 
 namespace ddl {
 
+class CompareDialog;
+class CostMeter;
 class EventLogPane;
 class Form;
 class FormWidget;
 class InspectorPane;
+class LongWork;
 class Pacing;
 class SourcePane;
 enum class Speed;
@@ -25,9 +29,11 @@ enum class Speed;
 // shows it. View > Speed slows the methods down or steps through them (Pacing.h); Help > About
 // this example (F1) tells what the focused example teaches. The zoom and where the panes stand
 // are kept in the user's settings (QSettings, organisation and application "dropdownlist") for
-// the next start.
+// the next start. The status bar shows at its right what the last press cost (CostMeter.h), and
+// beside it the progress of long work (LongWork.h); Help > Compare techniques runs the six
+// loading presses and shows their costs side by side (CompareDialog.h).
 //
-// Sections: life; menus; panes; speed; settings.
+// Sections: life; menus; panes; speed; comparison; settings.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -42,6 +48,11 @@ public:
     QDockWidget& eventLogDock() const { return *m_eventLogDock; }
     QDockWidget& sourceDock() const { return *m_sourceDock; }
     QDockWidget& inspectorDock() const { return *m_inspectorDock; }
+    CostMeter& costMeter() const { return *m_meter; }
+    LongWork& longWork() const { return *m_longWork; }
+    QProgressBar& progressBar() const { return *m_progress; }
+    // The comparison dialog, once Help > Compare techniques has opened it.
+    CompareDialog* comparison() const { return m_comparison; }
 
     void setSpeed(Speed speed);
 
@@ -49,6 +60,8 @@ public slots:
     // Help > About this example: the method source pane, shown, with what the example of the
     // focused field or button (else the one used last) teaches.
     void aboutThisExample();
+    // Help > Compare techniques: the dialog, shown, its presses begun.
+    void compareTechniques();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -80,6 +93,10 @@ private:
     QAction* m_continue = nullptr;
     QToolBar* m_stepping = nullptr;
     QLabel* m_next = nullptr;
+    QProgressBar* m_progress;
+    CostMeter* m_meter;
+    LongWork* m_longWork;
+    CompareDialog* m_comparison = nullptr;
     bool m_fitted = false;
 };
 
