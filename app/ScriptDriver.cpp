@@ -296,6 +296,8 @@ ScriptDriver::ScriptDriver(Session& session, std::ostream& out, Options options)
     m_form.setView(this);
     if (m_options.trace == Trace::Operations)
         m_form.actionLog().addObserver(*this);
+    else if (m_options.trace == Trace::Totals)
+        m_form.actionLog().addObserver(*this, ActionLog::Hearing::Actions);
 }
 
 ScriptDriver::~ScriptDriver() {
