@@ -88,6 +88,8 @@ CompareDialog::CompareDialog(Form& form, FormWidget& view, CostMeter& meter, Lon
     QPushButton* close = buttons->addButton(QDialogButtonBox::Close);
     connect(m_cancel, &QPushButton::clicked, this, &CompareDialog::cancel);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    // Closed (Escape between presses, the title bar), the dialog begins no more presses.
+    connect(this, &QDialog::finished, this, &CompareDialog::cancel);
 
     m_state->setTextFormat(Qt::PlainText);
     auto* layout = new QVBoxLayout(this);
