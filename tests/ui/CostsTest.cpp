@@ -138,6 +138,22 @@ TEST_F(CompareTest, HelpCompareTechniquesPressesTheSixAndTabulatesWhatEachCost) 
     EXPECT_TRUE(m_boxes->boxes().empty());
 }
 
+TEST_F(CompareTest, ClosingTheDialogBeginsNoMorePresses) {
+    window().compareTechniques();
+    CompareDialog* dialog = window().comparison();
+    ASSERT_NE(dialog, nullptr);
+    // The first press runs once the loop does; closed before, none does.
+    dialog->reject();
+    EXPECT_FALSE(dialog->running());
+    QTest::qWait(50);
+    EXPECT_EQ(dialog->table().rowCount(), 0);
+    EXPECT_EQ(window().costMeter().pressesMeasured(), 0);
+    // Asked again, it runs them all.
+    window().compareTechniques();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->running(), 30'000);
+    EXPECT_EQ(dialog->table().rowCount(), 6);
+}
+
 // A long fill: Example 1 on 100,000 records, with the window's delays made short.
 class LongWorkTest : public CostsTest {
 protected:
