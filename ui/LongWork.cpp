@@ -2,6 +2,7 @@
 
 #include "host/data/DataServices.h"
 #include "host/form/Form.h"
+#include "ui/CostMeter.h"
 #include "ui/FormWidget.h"
 
 #include <QApplication>
@@ -58,17 +59,18 @@ void LongWork::actionProgress(ActionLog& /*log*/, const ActionProgress& progress
     std::int64_t expected = 0;
     if (elapsed >= m_progressDelay) {
         const std::int64_t items = progress.sofar.itemsWritten;
-        // The end is known while a scan runs that has not yet been passed: one item per record.
-        if (const auto scan = m_form.data().scanProgress(); scan && scan->records >= items)
+        // While a scan runs, its end is known: the bar shows the record it is on, of its
+        // records (one item per record when the method writes each); else it moves and counts.
+        if (const auto scan = m_form.data().scanProgress()) {
             expected = scan->records;
-        if (expected > 0) {
-            m_bar.setRange(0, static_cast<int>(std::min<std::int64_t>(expected, INT_MAX)));
-            m_bar.setValue(static_cast<int>(std::min<std::int64_t>(items, INT_MAX)));
-            m_bar.setFormat(tr("%v of %m items"));
+            m_bar.setRange(0, static_cast<int>(std::min<std::int64_t>(scan->records, INT_MAX)));
+            m_bar.setValue(static_cast<int>(std::min<std::int64_t>(scan->record, INT_MAX)));
+            m_bar.setFormat(
+                tr("%1 items, record %2 of %3")
+                    .arg(groupedNumber(items), groupedNumber(scan->record), groupedNumber(scan->records)));
         } else {
-            // A busy bar that moves, with the count beside it.
             m_bar.setRange(0, 0);
-            m_bar.setFormat(tr("%1 items").arg(items));
+            m_bar.setFormat(tr("%1 items").arg(groupedNumber(items)));
         }
         m_bar.setToolTip(tr("Items written to lists so far; Escape stops the method"));
         m_bar.show();

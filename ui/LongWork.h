@@ -2,9 +2,9 @@
 
 // Long work in the window: a user action (a press, a key) whose methods run long shows the busy
 // cursor past busyDelay (200 ms), and past progressDelay (1 s) a progress bar in the status bar
-// with the items written to lists so far, out of the records of the scan under way when one
-// runs. Meanwhile the window is drawn again from the object tree every time the account tells
-// of the action's progress (every 100 ms), and the rest of what the application has to do
+// with the items written to lists so far, and while a scan runs the record it is on of its
+// records (its end, known to the host). Meanwhile the window is drawn again from the object tree every time
+// the account tells of the action's progress (every 100 ms), and the rest of what the application has to do
 // (drawing, timers) runs, but no user input reaches the form or the window: the host runs one
 // method at a time. Escape, pressed anywhere in the program meanwhile, asks the host to stop the
 // method (Form::requestStop): it ends with the error "stopped by the user".
@@ -55,8 +55,8 @@ public:
     bool stopAsked() const { return m_stopAsked; }
 
 signals:
-    // The window has caught up with a long action: `items` written so far, of `expected` (0
-    // when not known).
+    // The window has caught up with a long action: `items` written so far; `expected`, the
+    // records of the scan under way (0 when none runs).
     void caughtUp(std::int64_t items, std::int64_t expected);
     void actionEnded();
 

@@ -173,6 +173,7 @@ protected:
         int value;
         int maximum;
         std::int64_t inList;
+        QString text;
     };
     std::vector<Caught> m_caught;
     void watchCatchingUp(const std::function<void(const Caught&)>& also = {}) {
@@ -180,7 +181,7 @@ protected:
             const QCursor* cursor = QApplication::overrideCursor();
             const QProgressBar& bar = window().progressBar();
             m_caught.push_back({cursor && cursor->shape() == Qt::WaitCursor, bar.isVisible(), bar.value(),
-                                bar.maximum(), form().list("loadDropDownList1").count()});
+                                bar.maximum(), form().list("loadDropDownList1").count(), bar.text()});
             if (also)
                 also(m_caught.back());
         });
@@ -195,7 +196,12 @@ TEST_F(LongWorkTest, ALongFillShowsTheBusyCursorAndTheItemsWrittenOfTheRecordsSc
         EXPECT_TRUE(seen.waitCursor);
         EXPECT_TRUE(seen.barShown);
         EXPECT_EQ(seen.maximum, 100'000) << "the scan's records";
-        EXPECT_EQ(seen.value, seen.inList) << "the items in the list so far";
+        // Between two operations the scan is on the record whose item comes next, or was just
+        // written.
+        EXPECT_GE(seen.value, seen.inList) << "the record the scan is on";
+        EXPECT_LE(seen.value, seen.inList + 1);
+        EXPECT_EQ(seen.text, QStringLiteral("%1 items, record %2 of 100,000")
+                                 .arg(groupedNumber(seen.inList), groupedNumber(seen.value)));
     }
     EXPECT_LT(m_caught.front().value, m_caught.back().value);
     // Done: the usual cursor, no bar, the list whole, the cost shown.
