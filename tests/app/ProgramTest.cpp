@@ -73,9 +73,9 @@ protected:
 TEST_F(ProgramTest, HelpPrintsTheUsageAndEveryScriptCommand) {
     const Outcome outcome = launch({"--help"});
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_NE(
-        outcome.out.find("Usage: dropdownlist [--data-dir DIR] [--sample N] [--script FILE [--trace[=ops|=totals]]]"),
-        std::string::npos);
+    EXPECT_NE(outcome.out.find("Usage: dropdownlist [--data-dir DIR] [--sample N] "
+                               "[--script FILE [--trace[=ops|=totals]]]"),
+              std::string::npos);
     // Each command with its argument at the start of a line, and the key names.
     for (const char* command :
          {"press NAME", "focus NAME", "tab ", "backtab ", "type TEXT", "key KEY", "dropdown NAME", "pick N",
