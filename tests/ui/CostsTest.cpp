@@ -258,5 +258,24 @@ TEST_F(LongWorkTest, EscapeStopsTheFillWithAnErrorAndOtherInputMeanwhileRunsNoth
     EXPECT_FALSE(window().longWork().stopAsked());
 }
 
+TEST_F(LongWorkTest, EscapeDuringAComparedPressStopsItAndTheComparison) {
+    bool asked = false;
+    watchCatchingUp([&](const Caught& seen) {
+        if (asked || seen.inList < 1'000)
+            return;
+        asked = true;
+        QTimer::singleShot(0, [this] { QTest::keyClick(&view(), Qt::Key_Escape); });
+    });
+    window().compareTechniques();
+    CompareDialog* dialog = window().comparison();
+    ASSERT_NE(dialog, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->running(), 60'000);
+    ASSERT_TRUE(asked);
+    ASSERT_EQ(dialog->table().rowCount(), 1) << "no press after the stopped one";
+    EXPECT_EQ(dialog->table().item(0, 3)->text(), QStringLiteral("stopped"));
+    ASSERT_EQ(m_boxes->boxes().size(), 1u);
+    EXPECT_EQ(m_boxes->boxes()[0].detail, "pushButton of #BUTTON5: stopped by the user");
+}
+
 } // namespace
 } // namespace ddl::test
