@@ -61,6 +61,14 @@ CompareDialog::CompareDialog(Form& form, FormWidget& view, CostMeter& meter, Lon
     m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     for (int column = 1; column < 4; ++column)
         m_table->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    // The six rows in view, each on one line.
+    m_table->setWordWrap(false);
+    m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_table->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    m_table->setMinimumHeight(m_table->horizontalHeader()->sizeHint().height() +
+                              static_cast<int>(techniques.size()) *
+                                  m_table->verticalHeader()->defaultSectionSize() +
+                              2 * m_table->frameWidth());
 
     auto* series = new QBarSeries;
     series->append(m_times);
@@ -70,7 +78,8 @@ CompareDialog::CompareDialog(Form& form, FormWidget& view, CostMeter& meter, Lon
     chart->legend()->hide();
     auto* examples = new QBarCategoryAxis;
     for (const Technique& technique : techniques)
-        examples->append(tr("Example %1").arg(technique.example));
+        examples->append(QString::number(technique.example));
+    examples->setTitleText(tr("Example"));
     chart->addAxis(examples, Qt::AlignBottom);
     series->attachAxis(examples);
     m_timeAxis->setTitleText(tr("ms"));
@@ -98,7 +107,7 @@ CompareDialog::CompareDialog(Form& form, FormWidget& view, CostMeter& meter, Lon
     layout->addWidget(chartView, 1);
     layout->addWidget(m_state);
     layout->addWidget(buttons);
-    resize(560, 520);
+    resize(640, 600);
 }
 
 void CompareDialog::start() {
@@ -122,7 +131,13 @@ void CompareDialog::runNext() {
     if (!m_running)
         return;
     if (m_next == techniques.size()) {
-        finish(tr("Done: a cursor over an index range reads a fraction of what a scan reads."));
+        const QTableWidgetItem* scan = m_table->item(0, 1);
+        const QTableWidgetItem* range = m_table->item(static_cast<int>(techniques.size()) - 1, 1);
+        finish(scan && range
+                   ? tr("Done. The scan of Example 1 read %1 rows; the cursor over an index range of "
+                        "Example 6 read %2.")
+                         .arg(scan->text(), range->text())
+                   : tr("Done."));
         return;
     }
     const Technique technique = techniques[m_next++];
