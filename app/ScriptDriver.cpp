@@ -308,14 +308,15 @@ ScriptDriver::ScriptDriver(Session& session, std::ostream& out, Options options)
     : m_session(session), m_form(session.form()), m_out(out), m_options(std::move(options)) {
     m_form.setView(this);
     if (m_options.trace == Trace::Operations)
-        m_form.actionLog().setObserver(this);
+        m_form.actionLog().addObserver(*this);
+    else if (m_options.trace == Trace::Totals)
+        m_form.actionLog().addObserver(*this, ActionLog::Hearing::Actions);
 }
 
 ScriptDriver::~ScriptDriver() {
     if (m_form.view() == this)
         m_form.setView(nullptr);
-    if (m_form.actionLog().observer() == this)
-        m_form.actionLog().setObserver(nullptr);
+    m_form.actionLog().removeObserver(*this);
 }
 
 void ScriptDriver::print(const std::string& line) {

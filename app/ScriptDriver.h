@@ -26,8 +26,10 @@ public:
     // Renders the shown page to a PNG file; a HostError when it cannot.
     using Screenshot = std::function<void(Form& form, const std::string& file)>;
 
-    // On: --trace; Operations: --trace=ops, the same and the account's lines.
-    enum class Trace { Off, On, Operations };
+    // On: --trace; Operations: --trace=ops, the same and the account's lines; Totals:
+    // --trace=totals, the same as --trace and of the account each action's line and its totals
+    // alone, which costs the methods' operations nothing (for measuring).
+    enum class Trace { Off, On, Operations, Totals };
 
     struct Options {
         Trace trace = Trace::Off;

@@ -37,7 +37,7 @@ constexpr int exitCannotStart = 1;
 constexpr int exitUsage = 2;
 
 constexpr std::string_view usageText =
-    "Usage: dropdownlist [--data-dir DIR] [--sample N] [--script FILE [--trace[=ops]]]\n"
+    "Usage: dropdownlist [--data-dir DIR] [--sample N] [--script FILE [--trace[=ops|=totals]]]\n"
     "\n"
     "Opens the form DropDownList in a window, or with --script runs a script against it\n"
     "without one and prints one JSON object a line.\n"
@@ -54,6 +54,8 @@ constexpr std::string_view usageText =
     "  --trace=ops     the same, and for every action the events raised, each operation\n"
     "                  a method called with its source line, the default handling, and\n"
     "                  the records read, items written and time taken\n"
+    "  --trace=totals  the same as --trace, and of the account only each action and its\n"
+    "                  totals, which leaves the methods' time as it is without a trace\n"
     "  --help          show this text and the script commands, and exit\n";
 
 struct Arguments {
@@ -120,9 +122,11 @@ Arguments parseArguments(int argc, char** argv) {
         } else if (option == "--trace" && !inlineValue) {
             arguments.trace = ddl::ScriptDriver::Trace::On;
         } else if (option == "--trace") {
-            if (*inlineValue != "ops")
-                throw UsageError("--trace takes no value but ops, not " + ddl::inQuotes(*inlineValue));
-            arguments.trace = ddl::ScriptDriver::Trace::Operations;
+            if (*inlineValue != "ops" && *inlineValue != "totals")
+                throw UsageError("--trace takes no value but ops or totals, not " +
+                                 ddl::inQuotes(*inlineValue));
+            arguments.trace = *inlineValue == "ops" ? ddl::ScriptDriver::Trace::Operations
+                                                    : ddl::ScriptDriver::Trace::Totals;
         } else if ((option == "--help" || option == "-h") && !inlineValue) {
             arguments.help = true;
         } else {

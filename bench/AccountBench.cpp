@@ -7,8 +7,10 @@
 //   - 1,000,000 items appended through list.selection and list.value in a button's method, as
 //     the form benchmarks do it (2,000,000 operations, the most any benchmark's method calls).
 // Each runs with the account off (the baseline), on as the program keeps it (an action's first
-// 4,096 entries kept, the rest counted), and on keeping every entry of the action; "ratio" is
-// the time over the time with the account off. The runs share one process and its heap, which
+// 4,096 entries kept, the rest counted), on with two observers of actions (as the window's cost
+// meter and its watch on long work hear it: each action's edges, and its progress every
+// 100 ms), and on keeping every entry of the action; "ratio" is the time over the time with the
+// account off. The runs share one process and its heap, which
 // the million appends leave in another state for whatever runs next: run the binary with
 // --benchmark_enable_random_interleaving=true, so that no variant always comes after them.
 //
@@ -43,7 +45,20 @@ constexpr int appendCount = 1'000'000;
 
 // ---- The form --------------------------------------------------------------------------
 
-enum class Account { Off, On, KeepingAll };
+enum class Account { Off, On, ObservedByActions, KeepingAll };
+
+// Hears what the window's cost meter and long work hear, and does nothing with it.
+class ActionsHeard : public ddl::ActionLog::Observer {
+public:
+    void entryRecorded(ddl::ActionLog&, const ddl::LogEntry& entry) override {
+        benchmark::DoNotOptimize(entry.totals.itemsWritten);
+    }
+    void actionProgress(ddl::ActionLog&, const ddl::ActionProgress& progress) override {
+        benchmark::DoNotOptimize(progress.sofar.itemsWritten);
+    }
+};
+ActionsHeard meter;
+ActionsHeard longWork;
 
 // The account as each run keeps it. Keeping every entry of a 300,000-operation press takes
 // buffers sized for it.
@@ -54,6 +69,12 @@ void setAccount(ddl::Form& form, Account account) {
     if (account == Account::KeepingAll)
         limits = {1'000'000, std::size_t{64} << 20, 1'000'000};
     log.setLimits(limits);
+    for (ActionsHeard* observer : {&meter, &longWork}) {
+        if (account == Account::ObservedByActions)
+            log.addObserver(*observer, ddl::ActionLog::Hearing::Actions);
+        else
+            log.removeObserver(*observer);
+    }
 }
 
 // "Item 000000" to "Item 099999".
@@ -203,10 +224,14 @@ const bool registered = [] {
         // The account off is the baseline: the same work, and nothing recorded.
         const std::string off = std::string(each.name) + "/account off";
         const std::string on = std::string(each.name) + "/account on";
+        const std::string heard = std::string(each.name) + "/account on, two observers of actions";
         const std::string all = std::string(each.name) + "/account keeping all";
-        ddl::bench::compareWithBaselines({{on.c_str(), off.c_str()}, {all.c_str(), off.c_str()}});
+        ddl::bench::compareWithBaselines(
+            {{on.c_str(), off.c_str()}, {heard.c_str(), off.c_str()}, {all.c_str(), off.c_str()}});
         benchmark::RegisterBenchmark(off.c_str(), each.run, Account::Off)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(on.c_str(), each.run, Account::On)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(heard.c_str(), each.run, Account::ObservedByActions)
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(all.c_str(), each.run, Account::KeepingAll)
             ->Unit(benchmark::kMillisecond);
     }

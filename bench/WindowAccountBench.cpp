@@ -21,6 +21,7 @@
 #include "host/text/HostError.h"
 #include "host/text/Money.h"
 #include "ui/Application.h"
+#include "ui/CostMeter.h"
 #include "ui/EventLogPane.h"
 #include "ui/FormWidget.h"
 #include "ui/MainWindow.h"
@@ -52,7 +53,7 @@ constexpr int itemCount = 100'000;
 
 // ---- The window ------------------------------------------------------------------------
 
-enum class Variant { AccountOff, AccountOn, EventLogShown };
+enum class Variant { AccountOff, AccountOn, EventLogShown, MeterOff };
 
 // "Item 000000" to "Item 099999".
 std::vector<std::string> numberedItems() {
@@ -141,9 +142,10 @@ void setVariant(WindowForm& bench, Variant variant) {
     log.setEnabled(variant != Variant::AccountOff);
     log.clear();
     bench.window->eventLogDock().setVisible(variant == Variant::EventLogShown);
+    bench.window->costMeter().setActive(variant != Variant::MeterOff);
     settle();
-    if (log.observer())
-        throw std::runtime_error("at normal speed the window must not observe the account");
+    if (log.toldEveryEntry())
+        throw std::runtime_error("at normal speed the window must not observe every entry of the account");
 }
 
 // After the action: the window has drawn, and a shown event log has read the new entries.
@@ -242,10 +244,12 @@ const bool registered = [] {
         const std::string off = std::string(each.name) + "/account off";
         const std::string on = std::string(each.name) + "/account on, panes hidden";
         const std::string shown = std::string(each.name) + "/account on, event log shown";
-        ddl::bench::compareWithBaselines({{on.c_str(), off.c_str()}, {shown.c_str(), off.c_str()}});
+        const std::string meterOff = std::string(each.name) + "/account on, panes hidden, cost meter off";
+        ddl::bench::compareWithBaselines(
+            {{on.c_str(), off.c_str()}, {shown.c_str(), off.c_str()}, {meterOff.c_str(), off.c_str()}});
         for (const auto& [name, variant] :
              {std::pair{off, Variant::AccountOff}, std::pair{on, Variant::AccountOn},
-              std::pair{shown, Variant::EventLogShown}})
+              std::pair{shown, Variant::EventLogShown}, std::pair{meterOff, Variant::MeterOff}})
             benchmark::RegisterBenchmark(name.c_str(), each.run, variant)
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond);

@@ -1,12 +1,15 @@
 #include "ui/MainWindow.h"
 
 #include "host/form/Form.h"
+#include "ui/CompareDialog.h"
+#include "ui/CostMeter.h"
 #include "ui/DataMenu.h"
 #include "ui/EventLogPane.h"
 #include "ui/ExampleCode.h"
 #include "ui/ExampleHelp.h"
 #include "ui/FormWidget.h"
 #include "ui/InspectorPane.h"
+#include "ui/LongWork.h"
 #include "ui/Pacing.h"
 #include "ui/SourcePane.h"
 
@@ -16,9 +19,11 @@
 #include <QDockWidget>
 #include <QLabel>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSettings>
+#include <QStatusBar>
 #include <QToolBar>
 
 namespace ddl {
@@ -43,7 +48,9 @@ MainWindow::MainWindow(Form& form, SampleData* samples, QWidget* parent)
       m_source(new SourcePane(form, ExampleCode::embedded())), m_inspector(new InspectorPane(form)),
       m_eventLogDock(addPane(m_eventLog, tr("Event log"), "eventLog", Qt::BottomDockWidgetArea)),
       m_sourceDock(addPane(m_source, tr("Method source"), "methodSource", Qt::RightDockWidgetArea)),
-      m_inspectorDock(addPane(m_inspector, tr("Inspector"), "inspector", Qt::RightDockWidgetArea)) {
+      m_inspectorDock(addPane(m_inspector, tr("Inspector"), "inspector", Qt::RightDockWidgetArea)),
+      m_progress(new QProgressBar(this)), m_meter(new CostMeter(form, this)),
+      m_longWork(new LongWork(form, *m_view, *m_progress, this)) {
     setWindowTitle(QStringLiteral("DropDownList"));
     // After the title, which it names the sample size in.
     m_data = new DataMenu(form, samples, this);
@@ -60,6 +67,13 @@ MainWindow::MainWindow(Form& form, SampleData* samples, QWidget* parent)
 
     buildStepping();
     buildMenus();
+
+    // Permanent widgets stand at the right, apart from any message: the progress, then the meter.
+    m_progress->setObjectName(QStringLiteral("longWork"));
+    m_progress->setAccessibleName(tr("Items written so far"));
+    m_progress->setMaximumWidth(220);
+    statusBar()->addPermanentWidget(m_progress);
+    statusBar()->addPermanentWidget(m_meter);
 
     connect(m_pacing, &Pacing::operationReached, this, [this](const PacedOperation& operation) {
         m_next->setText(tr("Next: %1").arg(operation.text) +
@@ -209,6 +223,9 @@ void MainWindow::buildMenus() {
     QAction* about = helpMenu->addAction(tr("&About this example"));
     about->setShortcut(QKeySequence(Qt::Key_F1));
     connect(about, &QAction::triggered, this, &MainWindow::aboutThisExample);
+    QAction* compare = helpMenu->addAction(tr("&Compare techniques"));
+    compare->setObjectName(QStringLiteral("compareTechniques"));
+    connect(compare, &QAction::triggered, this, &MainWindow::compareTechniques);
 }
 
 void MainWindow::buildStepping() {
@@ -244,6 +261,8 @@ void MainWindow::buildStepping() {
 
 void MainWindow::setSpeed(Speed speed) {
     m_pacing->setSpeed(speed);
+    // A paced method waits on purpose: it is not long work, and its waits hear the keys.
+    m_longWork->setActive(speed == Speed::Normal);
     for (QAction* choice : m_speeds->actions())
         choice->setChecked(choice->data().toInt() == static_cast<int>(speed));
     m_stepping->setVisible(speed == Speed::Step);
@@ -262,6 +281,18 @@ void MainWindow::aboutThisExample() {
     makeRoomForPage();
     // After the pane's own look at the form, which might have chosen the example used last.
     m_source->showExample(example);
+}
+
+// ---- Comparison ----------------------------------------------------------------------
+
+void MainWindow::compareTechniques() {
+    if (!m_comparison)
+        m_comparison = new CompareDialog(m_form, *m_view, *m_meter, *m_longWork, this);
+    else if (m_comparison->running())
+        return;
+    m_comparison->show();
+    m_comparison->raise();
+    m_comparison->start();
 }
 
 // ---- Settings --------------------------------------------------------------------------

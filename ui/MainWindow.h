@@ -6,16 +6,20 @@ class QAction;
 class QActionGroup;
 class QDockWidget;
 class QLabel;
+class QProgressBar;
 class QScrollArea;
 class QToolBar;
 
 namespace ddl {
 
+class CompareDialog;
+class CostMeter;
 class DataMenu;
 class EventLogPane;
 class Form;
 class FormWidget;
 class InspectorPane;
+class LongWork;
 class Pacing;
 class SampleData;
 class SourcePane;
@@ -28,9 +32,11 @@ enum class Speed;
 // this example (F1) tells what the focused example teaches. The Data menu (DataMenu.h) opens the
 // table window and moves the form between `samples`' sizes. The zoom and where the panes stand
 // are kept in the user's settings (QSettings, organisation and application "dropdownlist") for
-// the next start.
+// the next start. The status bar shows at its right what the last press cost (CostMeter.h), and
+// beside it the progress of long work (LongWork.h); Help > Compare techniques runs the six
+// loading presses and shows their costs side by side (CompareDialog.h).
 //
-// Sections: life; menus; panes; speed; settings.
+// Sections: life; menus; panes; speed; comparison; settings.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -46,6 +52,11 @@ public:
     QDockWidget& eventLogDock() const { return *m_eventLogDock; }
     QDockWidget& sourceDock() const { return *m_sourceDock; }
     QDockWidget& inspectorDock() const { return *m_inspectorDock; }
+    CostMeter& costMeter() const { return *m_meter; }
+    LongWork& longWork() const { return *m_longWork; }
+    QProgressBar& progressBar() const { return *m_progress; }
+    // The comparison dialog, once Help > Compare techniques has opened it.
+    CompareDialog* comparison() const { return m_comparison; }
 
     void setSpeed(Speed speed);
 
@@ -53,6 +64,8 @@ public slots:
     // Help > About this example: the method source pane, shown, with what the example of the
     // focused field or button (else the one used last) teaches.
     void aboutThisExample();
+    // Help > Compare techniques: the dialog, shown, its presses begun.
+    void compareTechniques();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -85,6 +98,10 @@ private:
     QToolBar* m_stepping = nullptr;
     QLabel* m_next = nullptr;
     DataMenu* m_data = nullptr;
+    QProgressBar* m_progress;
+    CostMeter* m_meter;
+    LongWork* m_longWork;
+    CompareDialog* m_comparison = nullptr;
     bool m_fitted = false;
 };
 

@@ -69,12 +69,11 @@ void Pacing::setSpeed(Speed speed) {
 
 void Pacing::updateObserver() {
     ActionLog& log = m_form.actionLog();
-    const bool wanted = !m_finished && m_speed != Speed::Normal;
-    // Only the window's own place is taken or given up: another observer stays.
-    if (wanted && !log.observer())
-        log.setObserver(this);
-    else if (!wanted && log.observer() == this)
-        log.setObserver(nullptr);
+    // At Normal speed every operation runs untold, as it does without a window.
+    if (!m_finished && m_speed != Speed::Normal)
+        log.addObserver(*this);
+    else
+        log.removeObserver(*this);
 }
 
 void Pacing::step() {

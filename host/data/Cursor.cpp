@@ -518,6 +518,13 @@ void TCursor::scan(const std::function<void()>& body, CallSite where) {
     state.mode = CursorState::Mode::Scanning;
     state.anchor.reset();
     state.scanRow = &rows;
+    // Whoever asks how far the scan is finds it until it ends.
+    struct Registered {
+        DataServices& data;
+        DataServices::ScanUnderWay scan;
+        ~Registered() { data.m_scan = scan.outer; }
+    } registered{data, {state, data.m_scan, std::nullopt}};
+    data.m_scan = &registered.scan;
     std::int64_t number = 0;
     while (state.scanRow->step()) {
         state.recNo = ++number;
@@ -547,6 +554,23 @@ void TCursor::scan(const std::function<void()>& body, CallSite where) {
             state.scanRow = &wide;
         }
     }
+}
+
+std::optional<DataServices::ScanProgress> DataServices::scanProgress() {
+    if (!m_scan)
+        return std::nullopt;
+    ScanUnderWay& scan = *m_scan;
+    if (!scan.records) {
+        const CursorState& state = scan.state;
+        if (state.filter) {
+            sql::Statement count = state.select({}, "count(*)");
+            count.step();
+            scan.records = count.columnInteger(0);
+        } else {
+            scan.records = state.store->recordCount();
+        }
+    }
+    return ScanProgress{scan.state.recNo, *scan.records};
 }
 
 std::int64_t TCursor::RecNo() const {

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,6 +96,16 @@ public:
     // the storage engine, is not counted; its answer is, when a data source reads it.
     std::int64_t rowsRead() const { return m_rowsRead; }
 
+    // The scan under way (the innermost, when one runs inside another's body): the number of
+    // the record it is on, and how many it visits in all, counted when first asked (the table's
+    // records, or those in the cursor's filter) and kept until it ends. Empty when no scan runs.
+    // For whoever follows a long method (a window's progress); the count is not a row read.
+    struct ScanProgress {
+        std::int64_t record = 0;
+        std::int64_t records = 0;
+    };
+    std::optional<ScanProgress> scanProgress();
+
 private:
     // Cursors, the data model and table builds work on the storage engine itself.
     friend class TCursor;
@@ -107,6 +118,9 @@ private:
     std::unique_ptr<DataModel> m_model;
     DataObserver* m_observer = nullptr;
     std::int64_t m_rowsRead = 0;
+    // The innermost scan under way, kept on the scan's own stack.
+    struct ScanUnderWay;
+    ScanUnderWay* m_scan = nullptr;
 };
 
 // Builds a new table aside and publishes it whole: until `publish`, the table is invisible to

@@ -1,5 +1,5 @@
 // The log's buffers: entries and their texts kept in storage allocated once, the oldest whole
-// actions dropped from the front when either fills up.
+// actions dropped from the front when either fills up; and its observers.
 
 #include "host/form/ActionLog.h"
 
@@ -210,13 +210,93 @@ std::uint64_t ActionLog::record(const LogEntry& entry, bool keep) {
             sequence = m_next++;
         }
     }
-    if (m_observer) {
-        // The observer sees the texts whole, even those kept cut short.
-        LogEntry told = entry;
-        told.sequence = sequence;
-        m_observer->entryRecorded(*this, told);
-    }
+    if (m_observerCount > 0)
+        tell(entry, sequence);
     return sequence;
+}
+
+// ---- Observers -------------------------------------------------------------------------
+
+void ActionLog::addObserver(Observer& observer, Hearing hearing) {
+    if (observes(observer))
+        return;
+    m_observers.push_back({&observer, hearing});
+    ++m_observerCount;
+    if (hearing == Hearing::EveryEntry)
+        ++m_everyEntryCount;
+}
+
+void ActionLog::removeObserver(Observer& observer) {
+    const auto found = std::find_if(m_observers.begin(), m_observers.end(), [&](const Listening& listening) {
+        return listening.observer == &observer;
+    });
+    if (found == m_observers.end())
+        return;
+    --m_observerCount;
+    if (found->hearing == Hearing::EveryEntry)
+        --m_everyEntryCount;
+    // While observers are being told, the list stays as it is, so that none is skipped.
+    if (m_telling > 0)
+        found->observer = nullptr;
+    else
+        m_observers.erase(found);
+}
+
+bool ActionLog::observes(const Observer& observer) const {
+    return std::any_of(m_observers.begin(), m_observers.end(),
+                       [&](const Listening& listening) { return listening.observer == &observer; });
+}
+
+namespace {
+
+// Counts the calls to observers under way; the last to end closes the gaps that removals left.
+class Telling {
+public:
+    explicit Telling(int& telling) : m_telling(telling) { ++m_telling; }
+    ~Telling() { --m_telling; }
+    Telling(const Telling&) = delete;
+    Telling& operator=(const Telling&) = delete;
+
+private:
+    int& m_telling;
+};
+
+} // namespace
+
+void ActionLog::tell(const LogEntry& entry, std::uint64_t sequence) {
+    // An observer of actions hears the outermost action's own entry and its End (which stands
+    // just beneath it).
+    const bool actionEdge = (entry.kind == EntryKind::Action && entry.depth == 0) ||
+                            (entry.kind == EntryKind::End && entry.depth == 1);
+    if (!actionEdge && m_everyEntryCount == 0)
+        return;
+    // The observers see the texts whole, even those kept cut short.
+    LogEntry told = entry;
+    told.sequence = sequence;
+    {
+        const Telling telling(m_telling);
+        // By index: an observer added meanwhile is told too, from the next entry on.
+        const std::size_t count = m_observers.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            const Listening listening = m_observers[i];
+            if (listening.observer && (actionEdge || listening.hearing == Hearing::EveryEntry))
+                listening.observer->entryRecorded(*this, told);
+        }
+    }
+    if (m_telling == 0)
+        std::erase_if(m_observers, [](const Listening& listening) { return !listening.observer; });
+}
+
+void ActionLog::tellProgress(const ActionProgress& progress) {
+    {
+        const Telling telling(m_telling);
+        const std::size_t count = m_observers.size();
+        for (std::size_t i = 0; i < count; ++i)
+            if (Observer* observer = m_observers[i].observer)
+                observer->actionProgress(*this, progress);
+    }
+    if (m_telling == 0)
+        std::erase_if(m_observers, [](const Listening& listening) { return !listening.observer; });
 }
 
 LogEntry ActionLog::entryAt(std::uint64_t sequence) const {

@@ -1,17 +1,17 @@
 #pragma once
 
 // The host's account of what happens. For every user action (the form's opening, a press, a
-// click into a field, Tab, a typed character, a key, a drop-down, a pick) the host records a
-// tree: the action; each event raised and whether a method ran for it; the host operations each
-// method called, in order, with the line of the method's source that called them; when the
-// default handling ran; refusals, boxes, posted actions carried out, objects created and
-// deleted; and, closing the action, its totals: records read from tables, items written to
-// lists, the time taken.
+// click into a field, Tab, a typed character, a key, a drop-down, a pick, a move to a page) the
+// host records a tree: the action; each event raised and whether a method ran for it; the host operations
+// each method called, in order, with the line of the method's source that called them; when the default
+// handling ran; refusals, boxes, posted actions carried out, objects created and deleted; and, closing the
+// action, its totals: records read from tables, items written to lists, the time taken.
 //
 // The log keeps the newest entries in two rings allocated once (the entries, and their texts),
-// dropping the oldest whole actions as new ones come, and tells an observer of every entry as it
-// is recorded, from inside the operation, so that a view can follow the work step by step (and
-// wait between steps).
+// dropping the oldest whole actions as new ones come, and tells its observers of the entries as
+// they are recorded, from inside the operation: an observer of every entry can follow the work
+// step by step (and wait between steps); one of actions alone hears each action begin and end,
+// and how far a long one has come, at no cost per operation.
 //
 // Sections: entries; the log.
 
@@ -29,8 +29,8 @@ namespace ddl {
 
 enum class EntryKind : std::uint8_t {
     // A user action, the root of its tree. name: "open", "press", "focus", "tab", "backtab",
-    // "type", "key", "dropdown", "pick"; object: the button, field or list it went to ("" for
-    // none); text: the typed character or the key's name; number: the item picked.
+    // "type", "key", "dropdown", "pick", "page"; object: the button, field, list or page it went
+    // to ("" for none); text: the typed character or the key's name; number: the item picked.
     Action,
     // An event raised. name: the event ("pushButton", "keyChar", …); object: the object whose
     // method would run; text: a keyChar's character; methodRan: whether a method ran for it.
@@ -75,6 +75,15 @@ struct ActionTotals {
     std::int64_t notKept = 0;
 };
 
+// How far the user action under way has come: told to the observers every
+// ActionLog::progressInterval() while it runs (at a method's operation, so never in the middle of
+// one).
+struct ActionProgress {
+    std::string_view name;   // the action's, as its entry has it
+    std::string_view object; // the action's object
+    ActionTotals sofar;      // its totals so far
+};
+
 // One entry, as the log hands it out: the texts are views into the log's text buffer, valid
 // until the entry is dropped (ActionLog::contains says whether it still is); an entry handed
 // to an observer is valid for that call.
@@ -115,16 +124,28 @@ public:
         std::size_t entriesPerAction = 4'096;
     };
 
-    // Told of every entry as it is recorded, kept or not, from inside the host's work: for an
+    // Told of the entries as they are recorded, kept or not, from inside the host's work: for an
     // operation, before it runs, with the form showing what the operations before it did. The
     // observer may read the form and draw it, and may wait there (a nested event loop: input it
     // delivers to the form waits, as all input during an operation does, until the action
-    // ends); it must not change the form itself. It may pause the action's clock while it
-    // waits, and clear the log.
+    // ends); it must not change the form itself, but may ask the method under way to stop
+    // (Form::requestStop). It may pause the action's clock while it waits, and clear the log.
     class Observer {
     public:
         virtual ~Observer() = default;
         virtual void entryRecorded(ActionLog& log, const LogEntry& entry) = 0;
+        // Every progressInterval() while a user action runs, at the next operation of a method.
+        virtual void actionProgress(ActionLog& log, const ActionProgress& progress) {
+            (void)log;
+            (void)progress;
+        }
+    };
+    enum class Hearing : std::uint8_t {
+        // Every entry: then every operation of a method is told, which costs a call each.
+        EveryEntry,
+        // A user action's own entry and its End alone (not those of an action that runs inside
+        // one under way), besides the progress: no operation costs more for it.
+        Actions,
     };
 
     // Leaves the time until it ends out of the running action's time: an observer that waits
@@ -154,8 +175,18 @@ public:
     // Forgets what is kept and allocates the buffers anew; sequence numbers go on.
     void setLimits(Limits limits);
 
-    Observer* observer() const { return m_observer; }
-    void setObserver(Observer* observer) { m_observer = observer; }
+    // Observers are told in the order they were added. One may be added or removed at any
+    // time, also from inside a call to an observer: one removed then is told nothing more.
+    void addObserver(Observer& observer, Hearing hearing = Hearing::EveryEntry);
+    void removeObserver(Observer& observer);
+    bool observes(const Observer& observer) const;
+    bool hasObservers() const { return m_observerCount > 0; }
+    // Whether an observer hears every entry.
+    bool toldEveryEntry() const { return m_everyEntryCount > 0; }
+
+    // How often the observers hear of an action's progress while it runs; 100 ms unless set.
+    std::chrono::nanoseconds progressInterval() const { return m_progressInterval; }
+    void setProgressInterval(std::chrono::nanoseconds interval) { m_progressInterval = interval; }
 
     // The kept entries are those numbered firstSequence() to nextSequence() - 1, oldest first;
     // an action's entries follow it, each after its parent.
@@ -173,9 +204,11 @@ private:
     friend class ActionRecorder;
     struct Stored;
 
-    // Keeps the entry (its texts copied) when `keep` and there is room, then tells the observer.
+    // Keeps the entry (its texts copied) when `keep` and there is room, then tells the observers.
     // Returns its sequence number, or LogEntry::none when it was not kept.
     std::uint64_t record(const LogEntry& entry, bool keep);
+    void tell(const LogEntry& entry, std::uint64_t sequence);
+    void tellProgress(const ActionProgress& progress);
     // The action whose entries must stay (LogEntry::none: none under way).
     void setOpenAction(std::uint64_t sequence) { m_openAction = sequence; }
     std::chrono::nanoseconds pausedTime() const;
@@ -186,7 +219,16 @@ private:
 
     Limits m_limits;
     bool m_enabled = true;
-    Observer* m_observer = nullptr;
+    struct Listening {
+        Observer* observer; // nullptr once removed while the observers were being told
+        Hearing hearing;
+    };
+    std::vector<Listening> m_observers;
+    int m_observerCount = 0;
+    int m_everyEntryCount = 0;
+    // Calls to observers under way: removals meanwhile leave a gap, closed when they end.
+    int m_telling = 0;
+    std::chrono::nanoseconds m_progressInterval = std::chrono::milliseconds(100);
 
     // Both rings are allocated (and touched) once. Entry n sits at n % limits.entries; an
     // entry's texts sit together in the text ring from their position, taken modulo its size.

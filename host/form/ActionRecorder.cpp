@@ -4,6 +4,9 @@
 #include "host/form/internal/ActionRecorder.h"
 
 #include "host/data/DataServices.h"
+#include "host/text/HostError.h"
+
+#include <algorithm>
 
 namespace ddl {
 
@@ -82,6 +85,8 @@ ActionRecorder::Scope ActionRecorder::action(std::string_view name, std::string_
     if (outermost) {
         m_keptInAction = 0;
         m_data.setObserver(this);
+        m_lastProgress = open.start;
+        m_untilLook = std::min(m_untilLook, operationsBetweenLooks);
     }
     m_actions.push_back(std::move(open));
 
@@ -107,11 +112,9 @@ void ActionRecorder::endAction() {
     LogEntry& entry = draft(EntryKind::End);
     entry.name = open.name;
     entry.object = open.object;
-    entry.totals.rowsRead = m_data.rowsRead() - open.rowsAtStart;
-    entry.totals.itemsWritten = m_itemsWritten - open.itemsAtStart;
-    entry.totals.elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(
-        std::chrono::steady_clock::now() - open.start - (m_log.pausedTime() - open.pausedAtStart));
-    entry.totals.notKept = m_notKept - open.notKeptAtStart;
+    entry.totals = totalsSince(open);
+    if (outermost)
+        clearStop();
     try {
         add(entry, true);
     } catch (...) {
@@ -120,6 +123,53 @@ void ActionRecorder::endAction() {
     }
     if (outermost)
         m_log.setOpenAction(LogEntry::none);
+}
+
+ActionTotals ActionRecorder::totalsSince(const OpenAction& open) const {
+    ActionTotals totals;
+    totals.rowsRead = m_data.rowsRead() - open.rowsAtStart;
+    totals.itemsWritten = m_itemsWritten - open.itemsAtStart;
+    totals.elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::steady_clock::now() - open.start - (m_log.pausedTime() - open.pausedAtStart));
+    totals.notKept = m_notKept - open.notKeptAtStart;
+    return totals;
+}
+
+// ---- Progress and stopping -------------------------------------------------------------
+
+void ActionRecorder::lookUp() {
+    m_untilLook = m_log.hasObservers() ? operationsBetweenLooks : operationsBetweenLooksUnobserved;
+    if (!m_stopRequested && m_log.hasObservers() && !m_actions.empty()) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - m_lastProgress >= m_log.progressInterval()) {
+            m_lastProgress = now;
+            const OpenAction& open = m_actions.front();
+            m_log.tellProgress({open.name, open.object, totalsSince(open)});
+        }
+    }
+    // Before the operation runs, so that it fails as a whole, as any refused operation does.
+    if (m_stopRequested) {
+        m_untilLook = 0;
+        throw HostError(m_stopOperation, std::string(stoppedByTheUser));
+    }
+}
+
+bool ActionRecorder::requestStop(std::string operation) {
+    const bool methodRuns = std::any_of(m_frames.begin(), m_frames.end(), [](const Frame& frame) {
+        return frame.kind == FrameKind::MethodFrame;
+    });
+    if (!methodRuns)
+        return false;
+    if (!m_stopRequested)
+        m_stopOperation = std::move(operation);
+    m_stopRequested = true;
+    m_untilLook = 0;
+    return true;
+}
+
+void ActionRecorder::clearStop() {
+    m_stopRequested = false;
+    m_stopOperation.clear();
 }
 
 // ---- Events and default handling -------------------------------------------------------

@@ -124,6 +124,18 @@ public:
     bool takesKey(Key key) const;
     void dropDown(std::string_view field); // click the field's arrow
     void pick(std::int64_t item);          // click item N of the open list
+    // Goes to the page `page`, as its page buttons do, from whichever page is shown: the
+    // focused field departs first, and a refusal keeps the shown page.
+    void showPage(std::string_view page);
+
+    // Asks the method under way to stop, for a view that hears the user while a method runs
+    // (an ActionLog observer): its next host operation fails with the HostError "stopped by
+    // the user", before it runs, and so does the next one of each method it runs inside. Each
+    // ends as a failed method ends (above); the user is shown the error once. What the methods
+    // wrote into lists, fields and the status line stays. False when no method is under way,
+    // or the account is off (the stop is looked for where the account records a method's
+    // operations).
+    bool requestStop();
 
     // The mouse's left button: down, moved while down, up. A button is pressed when the mouse
     // comes up over it after going down on it, and is drawn pressed in while the pointer is

@@ -70,6 +70,8 @@ void FormCore::runMethod(UIObject& object, EventKind kind, const std::function<v
     // What a method does to the open list stands: Escape goes back no further than that.
     m_browsed = false;
     MethodRun run;
+    run.object = &object;
+    run.kind = kind;
     run.tablesBefore = m_data.dataModel().tables();
     run.heldBefore = m_hold;
     try {
@@ -80,7 +82,11 @@ void FormCore::runMethod(UIObject& object, EventKind kind, const std::function<v
         // The error ends the method, not the form: the form's structure goes back to how the
         // method found it, then the user sees the error and goes on.
         undo(run);
-        showBox("Error", error.what(), BoxKind::Error);
+        const bool stopped = m_recorder.stopRequested() && error.reason() == ActionRecorder::stoppedByTheUser;
+        if (!stopped || !m_stopShown)
+            showBox("Error", error.what(), BoxKind::Error);
+        m_stopShown = m_stopShown || stopped;
+        endOfRun();
         return;
     }
     // A method run from inside another (a move of focus, say) built on behalf of its caller.
@@ -88,6 +94,28 @@ void FormCore::runMethod(UIObject& object, EventKind kind, const std::function<v
         auto& outer = m_runs.back()->created;
         outer.insert(outer.end(), run.created.begin(), run.created.end());
     }
+    endOfRun();
+}
+
+void FormCore::endOfRun() {
+    // With the outermost method ends a stop the user asked for: what runs after it (the default
+    // handling, posted actions, the next input) runs as usual.
+    if (m_runs.empty()) {
+        m_recorder.clearStop();
+        m_stopShown = false;
+    }
+}
+
+bool FormCore::requestStop() {
+    if (m_runs.empty())
+        return false;
+    // Named for the method the user set going, which the stop ends with all it called.
+    const MethodRun& first = *m_runs.front();
+    return m_recorder.requestStop(std::string(eventName(first.kind)) + " of " + first.object->name());
+}
+
+bool Form::requestStop() {
+    return core().requestStop();
 }
 
 void FormCore::undo(const MethodRun& run) {

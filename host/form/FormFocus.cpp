@@ -235,6 +235,14 @@ void FormCore::showPage(Page& page) {
     requestRedraw();
 }
 
+void Form::showPage(std::string_view name) {
+    core().input([this, name = std::string(name)] {
+        Page& target = page(name);
+        const ActionRecorder::Scope action = core().recorder().action("page", target.name());
+        core().moveToPage(target);
+    });
+}
+
 bool FormCore::moveToPage(Page& page) {
     return operation([&] {
         UIObject* before = m_focus;

@@ -271,5 +271,38 @@ TEST(AccountTraceOffTest, PlainTracePrintsNoLineOfTheAccount) {
             EXPECT_FALSE(line.contains(kind)) << line.dump();
 }
 
+// --trace=totals: of the account, each action's line and its totals alone; the totals are those
+// --trace=ops prints.
+TEST(AccountTraceTotalsTest, PrintsEachActionAndItsTotalsAndNothingBetween) {
+    const std::string script = "press #BUTTON5\npress #BUTTON14\n";
+    const auto accountLines = [&](ScriptDriver::Trace trace, const char* dir) {
+        TempDir data;
+        ScriptDriver::Options options;
+        options.trace = trace;
+        const ScriptResult result = runScript(data.path() / dir, script, std::move(options));
+        EXPECT_EQ(result.status, 0);
+        std::vector<std::string> lines;
+        for (const json& line : result.lines)
+            for (const char* kind : {"action", "raised", "op", "default", "totals"})
+                if (line.contains(kind)) {
+                    json shown = line;
+                    if (shown.contains("totals"))
+                        shown["totals"].erase("ms");
+                    lines.push_back(shown.dump());
+                }
+        return lines;
+    };
+    const std::vector<std::string> totals = accountLines(ScriptDriver::Trace::Totals, "totals");
+    std::vector<std::string> fromOps;
+    for (const std::string& line : accountLines(ScriptDriver::Trace::Operations, "ops"))
+        if (line.starts_with("{\"totals\"") ||
+            (line.starts_with("{\"action\"") && line.find("\"depth\":0") != std::string::npos))
+            fromOps.push_back(line);
+    EXPECT_EQ(totals, fromOps);
+    ASSERT_EQ(totals.size(), 6u) << "the opening and the two presses";
+    EXPECT_EQ(totals[3],
+              R"({"totals":{"action":"press","depth":1,"items":10,"object":"#BUTTON5","rows":10}})");
+}
+
 } // namespace
 } // namespace ddl::test

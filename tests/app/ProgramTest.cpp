@@ -73,9 +73,9 @@ protected:
 TEST_F(ProgramTest, HelpPrintsTheUsageAndEveryScriptCommand) {
     const Outcome outcome = launch({"--help"});
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_NE(
-        outcome.out.find("Usage: dropdownlist [--data-dir DIR] [--sample N] [--script FILE [--trace[=ops]]]"),
-        std::string::npos);
+    EXPECT_NE(outcome.out.find("Usage: dropdownlist [--data-dir DIR] [--sample N] "
+                               "[--script FILE [--trace[=ops|=totals]]]"),
+              std::string::npos);
     // Each command with its argument at the start of a line, and the key names.
     for (const char* command :
          {"press NAME", "focus NAME", "tab ", "backtab ", "type TEXT", "key KEY", "dropdown NAME", "pick N",
@@ -98,7 +98,7 @@ TEST_F(ProgramTest, BadOptionsPrintTheUsageAndExitWithTwo) {
         Row{{"--data-dir", "a", "--data-dir", "b", "--script", "-"}, "--data-dir is given twice"},
         Row{{"--trace"}, "--trace goes with --script"},
         Row{{"--trace=ops"}, "--trace goes with --script"},
-        Row{{"--script", "-", "--trace=all"}, "--trace takes no value but ops, not \"all\""},
+        Row{{"--script", "-", "--trace=all"}, "--trace takes no value but ops or totals, not \"all\""},
         Row{{"--script", "-", "extra"}, "unknown option extra"},
         Row{{"--sample", "5", "--script", "-"}, "--sample \"5\" is not a sample size"},
         Row{{"--sample", "1e3", "--script", "-"}, "--sample \"1e3\" is not a sample size"},

@@ -148,7 +148,7 @@ TEST_F(PacingTest, SlowWaitsAtEveryOperationAndLeavesTheWaitsOutOfTheActionsTime
     window().setSpeed(Speed::Normal);
     clickOnPage("#BUTTON5");
     EXPECT_EQ(pacing.waits(), 34);
-    EXPECT_EQ(form().actionLog().observer(), nullptr) << "the account has no observer to tell";
+    EXPECT_FALSE(form().actionLog().toldEveryEntry()) << "the account has no observer to tell each entry";
 }
 
 TEST_F(PacingTest, ClosingTheWindowWhileAStepWaitsEndsTheProgramCleanly) {
@@ -203,7 +203,7 @@ TEST_F(PacingTest, ClosingTheWindowWhileAStepWaitsEndsTheProgramCleanly) {
     EXPECT_EQ(waits, 1) << "the first operation waited, and then the window closed";
     EXPECT_FALSE(waitedAfterClosing);
     EXPECT_EQ(form().list("loadDropDownList1").count(), 10) << "the method ran to its end";
-    EXPECT_EQ(form().actionLog().observer(), nullptr);
+    EXPECT_FALSE(form().actionLog().hasObservers()) << "the closed window left no observer behind";
 
     m_boxes.reset();
     m_widget.reset();

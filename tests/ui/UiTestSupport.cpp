@@ -35,7 +35,7 @@ void WindowTest::SetUp() {
     // Nothing a test zooms reaches the settings of the user who runs the tests.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                        QString::fromStdString((m_dir.path() / "config").string()));
-    m_session = std::make_unique<Session>(m_dir.path());
+    m_session = std::make_unique<Session>(dataDirectory());
     m_session->open();
     m_widget = std::make_unique<FormWidget>(m_session->form());
     m_widget->show();

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +43,8 @@ class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // Where the session keeps its tables: the fresh directory itself unless a test says.
+    virtual std::filesystem::path dataDirectory() { return m_dir.path(); }
 
     Form& form() { return m_session->form(); }
     FormWidget& widget() { return *m_widget; }

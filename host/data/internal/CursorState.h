@@ -4,6 +4,7 @@
 // after reSync and reads the presented values through one.
 
 #include "host/data/Cursor.h"
+#include "host/data/DataServices.h"
 #include "host/data/internal/Schema.h"
 #include "host/data/internal/Sqlite.h"
 #include "host/data/internal/TableName.h"
@@ -122,6 +123,13 @@ struct CursorState {
     sql::Statement select(std::string_view suffix = {}, std::string_view columns = {}) const;
     // The record the scan is on, every field, read by the scan row's record column.
     const std::vector<Value>& fetchRecord();
+};
+
+// A scan while it runs, for DataServices::scanProgress.
+struct DataServices::ScanUnderWay {
+    CursorState& state;
+    ScanUnderWay* outer;
+    std::optional<std::int64_t> records; // counted when first asked
 };
 
 } // namespace ddl

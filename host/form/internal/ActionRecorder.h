@@ -64,16 +64,31 @@ public:
         return !m_frames.empty() && m_frames.back().kind == FrameKind::MethodFrame;
     }
     // True when an operation called now is a method's and its entry would be kept or told; one
-    // that would be neither (past the per-action limit, with no observer) is only counted here,
-    // which keeps a long method cheap. Then `operation` records it.
+    // that would be neither (past the per-action limit, with no observer of every entry) is
+    // only counted here, which keeps a long method cheap. Then `operation` records it.
+    //
+    // Every so many of a method's operations the recorder looks up: it tells the observers how
+    // far the action has come when it is time, and a stop that was asked for fails the
+    // operation (a HostError, before it runs).
     bool takesOperation() {
         if (!recordsOperations())
             return false;
+        if (--m_untilLook <= 0) [[unlikely]]
+            lookUp();
         if (wantsEntry())
             return true;
         ++m_notKept;
         return false;
     }
+
+    // The user asks the method under way to stop: its next operation fails with the HostError
+    // "`operation`: stopped by the user", and so does every later one of the methods running
+    // now. False when no method of an action the log records is under way.
+    bool requestStop(std::string operation);
+    bool stopRequested() const { return m_stopRequested; }
+    // The methods that were running have all ended: the stop is over.
+    void clearStop();
+    static constexpr std::string_view stoppedByTheUser = "stopped by the user";
     // A method's operation; what it causes stands beneath it until the scope ends.
     Scope operation(std::string_view name, std::string_view object, std::optional<std::string_view> text,
                     std::optional<std::int64_t> number, const CallSite& where, std::string_view detail = {});
@@ -119,9 +134,13 @@ private:
     // False when an entry beneath the innermost frame would be neither kept nor told: then an
     // operation is only counted, which keeps a long method cheap past the per-action limit.
     bool wantsEntry() const {
-        return m_log.observer() || ((m_frames.empty() || m_frames.back().sequence != LogEntry::none) &&
-                                    m_keptInAction < m_log.limits().entriesPerAction);
+        return m_log.toldEveryEntry() || ((m_frames.empty() || m_frames.back().sequence != LogEntry::none) &&
+                                          m_keptInAction < m_log.limits().entriesPerAction);
     }
+    // Tells the observers of the action's progress when it is time; fails the operation when a
+    // stop was asked for.
+    void lookUp();
+    ActionTotals totalsSince(const OpenAction& open) const;
     // The entry to fill in, cleared but for the fields every entry sets.
     LogEntry& draft(EntryKind kind);
     Scope push(FrameKind kind, std::uint64_t sequence, std::uint16_t depth);
@@ -137,6 +156,15 @@ private:
     // Of the outermost action under way.
     std::size_t m_keptInAction = 0;
     std::int64_t m_notKept = 0;
+
+    // A method's operations until the next look up: few while someone may want to hear of the
+    // progress, many otherwise, none once a stop is asked for.
+    static constexpr int operationsBetweenLooks = 256;
+    static constexpr int operationsBetweenLooksUnobserved = 4096;
+    int m_untilLook = operationsBetweenLooksUnobserved;
+    std::chrono::steady_clock::time_point m_lastProgress;
+    bool m_stopRequested = false;
+    std::string m_stopOperation;
 };
 
 } // namespace ddl

@@ -99,6 +99,8 @@ public:
     void runMethod(UIObject& object, EventKind kind, const std::function<void()>& call);
     // After an event and its default: at the outermost method, what methods posted.
     void afterEvent();
+    // Form::requestStop: the methods under way fail at their next operation.
+    bool requestStop();
 
     // One default handling per event kind: what the host does when no method takes its place.
     void defaultOpen();
@@ -195,12 +197,15 @@ public:
 private:
     // What a running method changed in the form's structure, so that a failure can undo it.
     struct MethodRun {
+        const UIObject* object = nullptr;
+        EventKind kind = EventKind::PushButton;
         std::vector<std::pair<Field*, std::string>> created;
         std::vector<std::string> tablesBefore;
         bool heldBefore = false;
     };
     class RunScope;
     void undo(const MethodRun& run);
+    void endOfRun();
 
     static std::string nameKey(std::string_view name);
     void registerNames(UIObject& object);
@@ -240,6 +245,8 @@ private:
     std::unordered_map<const UIObject*, Methods> m_methods;
     int m_methodDepth = 0;
     std::vector<MethodRun*> m_runs;
+    // A stop ends every method under way; the user asked once and is told once.
+    bool m_stopShown = false;
 
     // Operations. Input that arrives while one is under way waits, so that one method runs
     // at a time.

@@ -617,5 +617,48 @@ TEST_F(CursorTest, ADeletedRecordIsGoneFromKeyOrderAndBothIndexes) {
                                         "00008", "00010"}));
 }
 
+// What a window shows of a long scan: the record it is on, of how many it visits in all.
+TEST_F(CursorTest, AScanUnderWaySaysWhichRecordItIsOnOfHowMany) {
+    createLoad1(data());
+    EXPECT_FALSE(data().scanProgress().has_value()) << "no scan under way";
+    using Seen = std::pair<std::int64_t, std::int64_t>;
+    const auto seen = [&](TCursor& cursor) {
+        std::vector<Seen> positions;
+        cursor.scan([&] {
+            const auto progress = data().scanProgress();
+            ASSERT_TRUE(progress.has_value());
+            positions.emplace_back(progress->record, progress->records);
+        });
+        return positions;
+    };
+    TCursor tc(data());
+    tc.open("Load1");
+    const std::int64_t rowsBefore = data().rowsRead();
+    const std::vector<Seen> all = seen(tc);
+    ASSERT_EQ(all.size(), 10u);
+    for (std::size_t i = 0; i < all.size(); ++i)
+        EXPECT_EQ(all[i], Seen(static_cast<std::int64_t>(i) + 1, 10));
+    EXPECT_EQ(data().rowsRead() - rowsBefore, 10) << "the count is not a row read";
+
+    tc.switchIndex("Field_2_Index");
+    tc.setFilter(5.00, 150.00);
+    EXPECT_EQ(seen(tc), (std::vector<Seen>{{1, 5}, {2, 5}, {3, 5}, {4, 5}, {5, 5}})) << "the filter's range";
+
+    // A scan inside another's body is the one under way until it ends.
+    TCursor outer(data());
+    outer.open("Load1");
+    std::vector<Seen> around;
+    outer.scan([&] {
+        if (outer.RecNo() != 2)
+            return;
+        around.push_back({data().scanProgress()->record, data().scanProgress()->records});
+        const std::vector<Seen> inner = seen(tc);
+        around.push_back(inner.back());
+        around.push_back({data().scanProgress()->record, data().scanProgress()->records});
+    });
+    EXPECT_EQ(around, (std::vector<Seen>{{2, 10}, {5, 5}, {2, 10}}));
+    EXPECT_FALSE(data().scanProgress().has_value());
+}
+
 } // namespace
 } // namespace ddl::test

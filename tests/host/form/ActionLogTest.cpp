@@ -1,6 +1,7 @@
 // The host's account of each user action, read back as a tree: events, the operations of their
 // methods with the lines that called them, the default handling, what operations caused, the
-// totals; the observer told before each operation runs; the limits of what is kept.
+// totals; the observers told before each operation runs, or of actions and their progress
+// alone; a stop the user asks for; the limits of what is kept.
 
 #include "tests/host/form/FormFixture.h"
 
@@ -11,6 +12,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -69,12 +71,25 @@ std::string outlineOf(const LogEntry& entry, std::uint32_t base) {
     return line;
 }
 
-// Remembers every entry it is told of, and can act on one.
+// Remembers every entry it is told of, and can act on one; it stops observing when it goes.
 class Watcher : public ActionLog::Observer {
 public:
+    Watcher() = default;
+    Watcher(const Watcher&) = delete;
+    Watcher& operator=(const Watcher&) = delete;
+    ~Watcher() override {
+        if (m_log)
+            m_log->removeObserver(*this);
+    }
+    void watch(ActionLog& log, ActionLog::Hearing hearing = ActionLog::Hearing::EveryEntry) {
+        m_log = &log;
+        log.addObserver(*this, hearing);
+    }
+
     std::vector<std::string> told;
     std::vector<std::uint64_t> sequences;
     std::function<void(const LogEntry&)> onEntry;
+    std::function<void(const ActionProgress&)> onProgress;
 
     void entryRecorded(ActionLog&, const LogEntry& entry) override {
         told.push_back(outlineOf(entry, 0));
@@ -82,6 +97,13 @@ public:
         if (onEntry)
             onEntry(entry);
     }
+    void actionProgress(ActionLog&, const ActionProgress& progress) override {
+        if (onProgress)
+            onProgress(progress);
+    }
+
+private:
+    ActionLog* m_log = nullptr;
 };
 
 class ActionLogTest : public FormTest {
@@ -90,7 +112,6 @@ protected:
         FormTest::SetUp();
         m_from = log().nextSequence();
     }
-    void TearDown() override { log().setObserver(nullptr); }
 
     ActionLog& log() { return form.actionLog(); }
     // What was kept since the test began (or since `mark`).
@@ -283,7 +304,7 @@ TEST_F(ActionLogTest, TheObserverIsToldOfEachEntryBeforeItsOperationRunsAndInput
             log().clear();
         }
     };
-    log().setObserver(&watcher);
+    watcher.watch(log());
     form.click("pressButton");
 
     // Before each value write, the list holds the items written before it.
@@ -315,7 +336,7 @@ TEST_F(ActionLogTest, PastTheLimitAnActionIsToldAndCountedButNotKept) {
         }
     });
     Watcher watcher;
-    log().setObserver(&watcher);
+    watcher.watch(log());
     form.click("pressButton");
     // Kept: the action, its event and four of its 21 operations; then its End, with the
     // totals whole: 17 operations and the default handling not kept.
@@ -362,7 +383,7 @@ TEST_F(ActionLogTest, SwitchedOffTheLogKeepsNothingFromTheNextActionOn) {
         form.actionLog().setEnabled(!form.actionLog().enabled());
     });
     Watcher watcher;
-    log().setObserver(&watcher);
+    watcher.watch(log());
     form.click("pressButton"); // switches it off: this press is still recorded whole
     const std::size_t first = outline().size();
     EXPECT_EQ(first, 5u);
@@ -421,6 +442,182 @@ TEST_F(ActionLogTest, TheUsersTimeInABoxIsNotTheHosts) {
     EXPECT_THAT(outline(), ElementsAre("press pressButton", "  event pressButton.pushButton",
                                        "    op TestForm.msgInfo Hello", "      box Hello: A box",
                                        "    default after", "  end rows 0 items 0"));
+}
+
+TEST_F(ActionLogTest, AnObserverOfActionsHearsEachActionAndItsEndBesideOneOfEveryEntry) {
+    form.onPushButton("pressButton", [](Form& self, Event&) {
+        List& list = self.list("fruitList");
+        list.setCount(0);
+        list.setSelection(1);
+        list.setValue("Fig");
+    });
+    Watcher every;
+    Watcher actions;
+    every.watch(log());
+    actions.watch(log(), ActionLog::Hearing::Actions);
+    EXPECT_TRUE(log().toldEveryEntry());
+    form.click("pressButton");
+    form.clickInto("colourField");
+    EXPECT_THAT(actions.told, ElementsAre("press pressButton", "  end rows 0 items 1", //
+                                          "focus colourField", "  end rows 0 items 0"));
+    EXPECT_EQ(every.told.size(), outline().size()) << "the other observer hears every entry still";
+    EXPECT_EQ(every.told, outline());
+
+    // An observer removed while the observers are told hears nothing more; the others are told
+    // as before.
+    every.onEntry = [&](const LogEntry& entry) {
+        if (entry.kind == EntryKind::Operation)
+            log().removeObserver(actions);
+    };
+    actions.told.clear();
+    const std::size_t before = every.told.size();
+    form.click("pressButton");
+    EXPECT_THAT(actions.told, ElementsAre("press pressButton")) << "removed at the first operation";
+    EXPECT_FALSE(log().observes(actions));
+    EXPECT_EQ(every.told.size() - before, 7u);
+
+    // With observers of actions alone, no entry is told but those.
+    log().removeObserver(every);
+    actions.watch(log(), ActionLog::Hearing::Actions);
+    EXPECT_FALSE(log().toldEveryEntry());
+    EXPECT_TRUE(log().hasObservers());
+    actions.told.clear();
+    form.click("pressButton");
+    EXPECT_THAT(actions.told, ElementsAre("press pressButton", "  end rows 0 items 1"));
+}
+
+TEST_F(ActionLogTest, ALongMethodsProgressIsToldAtItsOperationsWhileItRuns) {
+    constexpr int items = 3000;
+    form.onPushButton("pressButton", [](Form& self, Event&) {
+        List& list = self.list("fruitList");
+        list.setCount(0);
+        for (int i = 1; i <= items; ++i) {
+            list.setSelection(i);
+            list.setValue("Item " + std::to_string(i));
+        }
+    });
+    Watcher watcher;
+    std::vector<std::int64_t> written;
+    std::vector<std::int64_t> inList;
+    watcher.onProgress = [&](const ActionProgress& progress) {
+        EXPECT_EQ(progress.name, "press");
+        EXPECT_EQ(progress.object, "pressButton");
+        written.push_back(progress.sofar.itemsWritten);
+        inList.push_back(fruitList().count());
+    };
+    watcher.watch(log(), ActionLog::Hearing::Actions);
+    log().setProgressInterval(std::chrono::nanoseconds(0));
+    form.click("pressButton");
+    // Every 256 operations of the method: two for each item.
+    ASSERT_GE(written.size(), 2u * items / 256);
+    EXPECT_TRUE(std::is_sorted(written.begin(), written.end()));
+    EXPECT_LT(written.back(), items) << "told while the method ran";
+    EXPECT_EQ(written, inList) << "between operations: the list holds what was written so far";
+
+    // Not before the interval has passed.
+    written.clear();
+    log().setProgressInterval(std::chrono::hours(1));
+    form.click("pressButton");
+    EXPECT_TRUE(written.empty());
+}
+
+// A stop the user asks for while a long method runs (here from the progress an observer hears,
+// as a window does when Escape is pressed): the method's next operation fails, every method
+// under way ends as a failed one does, with one box, and what they wrote stays.
+struct StopCase {
+    const char* name;
+    bool insideAnother; // the long loop runs in an arrive method that the press's method causes
+};
+
+class StopTest : public ActionLogTest, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(StopTest, AStopFailsTheNextOperationOfEveryMethodUnderWayAndIsShownOnce) {
+    const auto fill = [](Form& self) {
+        List& list = self.list("fruitList");
+        list.setCount(0);
+        for (int i = 1; i <= 5000; ++i) {
+            list.setSelection(i);
+            list.setValue("Item " + std::to_string(i));
+        }
+    };
+    if (GetParam().insideAnother)
+        form.onArrive("fruitField", [&](Form& self, MoveEvent&) { fill(self); });
+    form.onPushButton("pressButton", [&](Form& self, Event&) {
+        self.create(ObjectTool::FieldTool, 0, 0, 100, 100, self.page("Page1"));
+        if (GetParam().insideAnother)
+            self.field("fruitField").action(FieldAction::EditDropDownList);
+        else
+            fill(self);
+        self.message("Filled");
+    });
+    Watcher watcher;
+    int asked = 0;
+    watcher.onProgress = [&](const ActionProgress& progress) {
+        if (progress.sofar.itemsWritten >= 500 && asked++ == 0) {
+            EXPECT_TRUE(form.requestStop());
+        }
+    };
+    watcher.watch(log(), ActionLog::Hearing::Actions);
+    log().setProgressInterval(std::chrono::nanoseconds(0));
+    form.click("pressButton");
+
+    const std::vector<TraceRecord> boxes = view.records(TraceKind::Dialog);
+    ASSERT_EQ(boxes.size(), 1u) << "one box for one stop";
+    EXPECT_EQ(boxes[0].name, "Error");
+    EXPECT_EQ(boxes[0].detail, "pushButton of pressButton: stopped by the user");
+    EXPECT_GE(fruitList().count(), 500) << "what the method wrote stays";
+    EXPECT_LT(fruitList().count(), 5000);
+    EXPECT_EQ(form.find("#FIELD10"), nullptr) << "the field the method created is taken down";
+    EXPECT_NE(form.status(), "Filled") << "the method that called the loop ended there too";
+    EXPECT_FALSE(form.requestStop()) << "no method is under way";
+
+    // The form goes on: the next press runs to its end (its arrive too, from another field).
+    log().removeObserver(watcher);
+    form.clickInto("colourField");
+    form.click("pressButton");
+    EXPECT_EQ(fruitList().count(), 5000);
+    EXPECT_EQ(form.status(), "Filled");
+    EXPECT_EQ(view.records(TraceKind::Dialog).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, StopTest, ::testing::Values(StopCase{"InTheMethodItself", false}, StopCase{"InsideAnother", true}),
+    [](const ::testing::TestParamInfo<StopCase>& row) { return std::string(row.param.name); });
+
+TEST_F(ActionLogTest, AStopIsAskedOfARunningMethodOnlyAndNotWithTheAccountOff) {
+    std::optional<bool> askedInside;
+    form.onPushButton("pressButton", [&](Form& self, Event&) {
+        askedInside = self.requestStop();
+        self.message("After the request");
+    });
+    EXPECT_FALSE(form.requestStop()) << "between actions";
+    log().setEnabled(false);
+    form.click("pressButton");
+    EXPECT_EQ(askedInside, false) << "with the account off there is nowhere to look for it";
+    EXPECT_EQ(form.status(), "After the request");
+    log().setEnabled(true);
+    form.click("pressButton");
+    EXPECT_EQ(askedInside, true);
+    const std::vector<TraceRecord> boxes = view.records(TraceKind::Dialog);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].detail, "pushButton of pressButton: stopped by the user");
+}
+
+TEST_F(ActionLogTest, APageMoveIsAnActionOfItsOwn) {
+    form.clickInto("fruitField");
+    form.showPage("page2");
+    EXPECT_EQ(&form.shownPage(), page2);
+    EXPECT_THAT(outline(), ElementsAre("focus fruitField", "  event fruitField.arrive (no method)",
+                                       "    default after", "  end rows 0 items 0", //
+                                       "page Page2", "  event fruitField.canDepart (no method)",
+                                       "    default after", "  event fruitField.depart (no method)",
+                                       "    default after", "  end rows 0 items 0"));
+    // A refused departure keeps the shown page.
+    form.clickInto("farField");
+    form.onCanDepart("farField", [](Form&, MoveEvent& move) { move.setErrorCode(ErrorCode::CanNotDepart); });
+    form.showPage("Page1");
+    EXPECT_EQ(&form.shownPage(), page2);
+    EXPECT_EQ(errorOf([&] { form.showPage("NoSuchPage"); }), "page: no object is named \"NoSuchPage\"");
 }
 
 } // namespace
