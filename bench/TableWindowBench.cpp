@@ -12,11 +12,10 @@
 
 #include "bench/support/BenchSupport.h"
 #include "bench/support/Comparison.h"
+#include "bench/support/WindowBench.h"
 #include "data/SampleTables.h"
 #include "host/data/DataServices.h"
 #include "host/data/PrivateDirectory.h"
-#include "host/text/HostError.h"
-#include "ui/Application.h"
 #include "ui/TableWindow.h"
 
 #include <QAbstractTableModel>
@@ -31,7 +30,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -40,6 +38,9 @@
 #include <vector>
 
 namespace {
+
+using ddl::bench::PaintCounter;
+using ddl::bench::waitForPaint;
 
 using ddl::bench::benchDirectory;
 
@@ -112,24 +113,6 @@ private:
 
 // ---- Helpers -----------------------------------------------------------------------------
 
-// Counts the paint events an object receives.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QObject* watched) { watched->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        paints += event->type() == QEvent::Paint;
-        return false;
-    }
-};
-
-void waitForPaint(const PaintCounter& counter, int before) {
-    while (counter.paints == before)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
 // The view as the window shows it: rows of one height, none measured on its own.
 void likeTheWindow(QTableView& view) {
     view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -159,7 +142,7 @@ void BM_OpenTableWindow(benchmark::State& state) {
         ddl::TableWindow window(data);
         PaintCounter painted(window.view().viewport());
         window.show();
-        waitForPaint(painted, 0);
+        waitForPaint(painted.paints, 0);
         if (window.view().model()->rowCount() != state.range(0)) {
             state.SkipWithError("the window did not show the table");
             break;
@@ -177,7 +160,7 @@ void BM_OpenTableView_Bare(benchmark::State& state) {
         view.setModel(&model);
         PaintCounter painted(view.viewport());
         view.show();
-        waitForPaint(painted, 0);
+        waitForPaint(painted.paints, 0);
     }
 }
 BENCHMARK(BM_OpenTableView_Bare)->Arg(1'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
@@ -204,7 +187,7 @@ void BM_JumpInTableWindow(benchmark::State& state) {
     for (auto _ : state) {
         const int before = painted.paints;
         view.verticalScrollBar()->setValue(places[next++ % places.size()]);
-        waitForPaint(painted, before);
+        waitForPaint(painted.paints, before);
     }
 }
 BENCHMARK(BM_JumpInTableWindow)->Args({1'000'000, 0})->Args({1'000'000, 1})->Unit(benchmark::kMillisecond);
@@ -223,7 +206,7 @@ void BM_JumpInTableView_Bare(benchmark::State& state) {
     for (auto _ : state) {
         const int before = painted.paints;
         view.verticalScrollBar()->setValue(places[next++ % places.size()]);
-        waitForPaint(painted, before);
+        waitForPaint(painted.paints, before);
     }
 }
 BENCHMARK(BM_JumpInTableView_Bare)->Args({1'000'000, 0})->Args({1'000'000, 1})->Unit(benchmark::kMillisecond);
@@ -238,11 +221,5 @@ const bool compared = ddl::bench::compareWithBaselines({
 // ---- Main --------------------------------------------------------------------------------
 
 int main(int argc, char** argv) {
-    try {
-        ddl::ensureApplication();
-    } catch (const ddl::HostError& error) {
-        std::fprintf(stderr, "%s\n", error.what());
-        return 1;
-    }
-    return ddl::bench::runBenchmarks(argc, argv);
+    return ddl::bench::runWindowBenchmarks(argc, argv);
 }

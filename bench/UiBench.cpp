@@ -11,10 +11,9 @@
 #include "app/Session.h"
 #include "bench/support/BenchSupport.h"
 #include "bench/support/Comparison.h"
+#include "bench/support/WindowBench.h"
 #include "host/form/Form.h"
 #include "host/form/Object.h"
-#include "host/text/HostError.h"
-#include "ui/Application.h"
 #include "ui/FormWidget.h"
 #include "ui/ListPopup.h"
 #include "ui/PagePainter.h"
@@ -53,6 +52,9 @@ extern char** environ;
 
 namespace {
 
+using ddl::bench::PaintCounter;
+using ddl::bench::waitForPaint;
+
 using ddl::bench::benchDirectory;
 
 // ---- Helpers ---------------------------------------------------------------------------
@@ -72,24 +74,6 @@ QStringList toQStrings(const std::vector<std::string>& items) {
     for (const std::string& item : items)
         texts.push_back(QString::fromStdString(item));
     return texts;
-}
-
-// Counts the paint events an object receives.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QObject* watched) { watched->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        paints += event->type() == QEvent::Paint;
-        return false;
-    }
-};
-
-void waitForPaint(const int& paints, int before) {
-    while (paints == before)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 void clickAt(QWidget& widget, QPoint point) {
@@ -590,11 +574,5 @@ const bool compared = ddl::bench::compareWithBaselines({
 int main(int argc, char** argv) {
     if (argc >= 4 && argv[1] == startUpChild)
         return runStartUpChild(argv[2], argv[3]);
-    try {
-        ddl::ensureApplication();
-    } catch (const ddl::HostError& error) {
-        std::fprintf(stderr, "%s\n", error.what());
-        return 1;
-    }
-    return ddl::bench::runBenchmarks(argc, argv);
+    return ddl::bench::runWindowBenchmarks(argc, argv);
 }

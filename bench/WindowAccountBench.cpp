@@ -13,14 +13,13 @@
 #include "app/Session.h"
 #include "bench/support/BenchSupport.h"
 #include "bench/support/Comparison.h"
+#include "bench/support/WindowBench.h"
 #include "host/data/Cursor.h"
 #include "host/data/DataServices.h"
 #include "host/form/ActionLog.h"
 #include "host/form/Form.h"
 #include "host/form/Object.h"
-#include "host/text/HostError.h"
 #include "host/text/Money.h"
-#include "ui/Application.h"
 #include "ui/CostMeter.h"
 #include "ui/EventLogPane.h"
 #include "ui/FormWidget.h"
@@ -262,11 +261,5 @@ const bool registered = [] {
 // ---- Main ------------------------------------------------------------------------------
 
 int main(int argc, char** argv) {
-    try {
-        ddl::ensureApplication();
-    } catch (const ddl::HostError& error) {
-        std::fprintf(stderr, "%s\n", error.what());
-        return 1;
-    }
-    return ddl::bench::runBenchmarks(argc, argv);
+    return ddl::bench::runWindowBenchmarks(argc, argv);
 }

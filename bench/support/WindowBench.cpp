@@ -1,0 +1,38 @@
+#include "bench/support/WindowBench.h"
+
+#include "bench/support/Comparison.h"
+#include "host/text/HostError.h"
+#include "ui/Application.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+
+#include <cstdio>
+
+namespace ddl::bench {
+
+PaintCounter::PaintCounter(QObject* watched) {
+    watched->installEventFilter(this);
+}
+
+bool PaintCounter::eventFilter(QObject*, QEvent* event) {
+    paints += event->type() == QEvent::Paint;
+    return false;
+}
+
+void waitForPaint(const int& paints, int before) {
+    while (paints == before)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+int runWindowBenchmarks(int argc, char** argv) {
+    try {
+        ensureApplication();
+    } catch (const HostError& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+    return runBenchmarks(argc, argv);
+}
+
+} // namespace ddl::bench
