@@ -657,17 +657,27 @@ TEST_F(WindowInput, TheOpenListIsAsWideAsItsItemsNeedAndStaysInsideTheWindow) {
     struct Row {
         const char* field;
         std::string longest;
+        // How many items the list holds, the longest the last of them; a list longer than
+        // the rows shown has a scroll bar, and a long one is measured on a sample.
+        std::size_t count;
     };
     const std::array rows{
-        Row{"loadDropDownField2", "short"},
-        Row{"loadDropDownField4", "an item a good deal wider than its field, " + std::string(20, 'w')},
-        Row{"loadDropDownField5", std::string(400, 'W')}, // wider than the window
+        Row{"loadDropDownField2", "short", 3},
+        Row{"loadDropDownField4", "an item a good deal wider than its field, " + std::string(20, 'w'), 3},
+        Row{"loadDropDownField5", std::string(400, 'W'), 3}, // wider than the window
+        Row{"loadDropDownField3", "100: West, 228.91", 100},
+        Row{"loadDropDownField6", "100000: West, 228.91", 100000},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.field);
         List& list = form().field(row.field).dropDownList();
-        list.setItems({"a", row.longest, "b"});
+        std::vector<std::string> items;
+        for (std::size_t item = 1; item < row.count; ++item)
+            items.push_back(std::to_string(item % 10) + ": Mid, 1.00");
+        items.push_back(row.longest);
+        list.setItems(items);
         clickOn(std::string(row.field).replace(std::string(row.field).find("Field"), 5, "List"));
+        QTest::keyClick(&widget(), Qt::Key_End);
         ASSERT_TRUE(popup.isVisible());
         const QRect field = rectOf(row.field);
         const QRect placed = popup.geometry();
@@ -676,7 +686,8 @@ TEST_F(WindowInput, TheOpenListIsAsWideAsItsItemsNeedAndStaysInsideTheWindow) {
         EXPECT_LE(placed.right(), widget().width() - 1) << "inside the window";
         const int needed = popup.fontMetrics().horizontalAdvance(QString::fromStdString(row.longest));
         if (needed + 10 <= widget().width())
-            EXPECT_GE(popup.viewport()->width(), needed) << "the widest item is shown whole";
+            EXPECT_GE(popup.viewport()->width(), popup.sizeHintForIndex(popup.currentIndex()).width())
+                << "the widest item is shown whole, as the list's own drawing needs it";
         else
             EXPECT_EQ(placed.width(), widget().width());
         QTest::keyClick(&widget(), Qt::Key_Escape);
