@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
 #include <QtMath>
 
 #include <algorithm>
@@ -132,7 +133,30 @@ void FormWidget::syncNow() {
     }
     if (statusChanged)
         update(statusLineArea());
+    if (m_revealPending) {
+        m_revealPending = false;
+        revealFocus();
+    }
     accessibility::announceChanges(*this);
+}
+
+void FormWidget::revealFocus() {
+    QScrollArea* area = nullptr;
+    for (QWidget* up = parentWidget(); up && !area; up = up->parentWidget())
+        area = qobject_cast<QScrollArea*>(up);
+    if (!area)
+        return;
+    QRect shown;
+    if (const UIObject* focused = m_form.focusedObject();
+        focused && !m_form.pages().empty() && focused->page() == &m_form.shownPage())
+        shown = zoomed(view::pixelRect(focused->pageRect()));
+    if (m_popup->isVisible())
+        shown = shown.united(m_popup->geometry());
+    if (shown.isEmpty())
+        return;
+    // Margins of half the rectangle keep all of it in view where the viewport has the room.
+    area->ensureVisible(shown.center().x(), shown.center().y(), shown.width() / 2 + 1,
+                        shown.height() / 2 + 1);
 }
 
 QRect FormWidget::zoomed(const QRect& page) const {
@@ -225,6 +249,7 @@ void FormWidget::pageShown(Page&) {
     requestSync();
 }
 void FormWidget::listOpened(List&) {
+    m_revealPending = true;
     requestSync();
 }
 void FormWidget::listClosed(List&) {
@@ -237,6 +262,7 @@ void FormWidget::listItemsChanged(const List& list, std::int64_t first, std::int
 }
 void FormWidget::focusChanged(UIObject*) {
     markDirty(QRect());
+    m_revealPending = true;
     requestSync();
 }
 void FormWidget::objectCreated(UIObject&) {

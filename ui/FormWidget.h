@@ -101,6 +101,10 @@ private:
     QRect zoomed(const QRect& page) const;
     // The status line's rectangle in the widget.
     QRect statusLineArea() const;
+    // In a window smaller than the page, scrolls the focused object and the open list into
+    // view, as a scroll area does for the focus of its child widgets: Tab or a method may
+    // move focus to a part of the page that is out of sight.
+    void revealFocus();
 
     Form& m_form;
     FormView* m_previousView;
@@ -114,6 +118,7 @@ private:
     QRect m_dirtyRect;
     bool m_wholeRendered = true;
     bool m_syncPending = false;
+    bool m_revealPending = false;
     std::string m_shownStatus;
     // Whether the last press of the mouse came to the page rather than to the open list or a
     // box (so that the second press of a double click belongs to the page too), and whether
