@@ -424,6 +424,13 @@ void FormWidget::focusInEvent(QFocusEvent* event) {
     accessibility::announceFocus(*this);
 }
 
+void FormWidget::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    // A Space held on a button comes up wherever the keyboard went.
+    if (m_form.buttonDown())
+        forward([this] { m_form.keyboardLost(); });
+}
+
 bool FormWidget::focusNextPrevChild(bool) {
     // Tab and Shift+Tab move focus between the form's fields and buttons, which the host
     // decides; they arrive in keyPressEvent.

@@ -566,6 +566,34 @@ TEST_F(WindowInput, TabShowsAFocusFrameOnFieldsAndButtonsAndSpacePressesOnReleas
     EXPECT_EQ(form().focusedObject(), &form().button("#BUTTON54"));
 }
 
+// Space held on a button while the keyboard goes elsewhere (a menu, a pane, another window)
+// comes up there: the button rises without being pressed, and is pressed by the next Space.
+TEST_F(WindowInput, AButtonHeldBySpaceRisesUnpressedWhenTheKeyboardGoesElsewhere) {
+    clickOn("#TEXT95");  // "Page 2"
+    clickOn("#TEXT107"); // "Page 3"
+    clickOn("checkTestValue13");
+    QTest::keyClicks(&widget(), "Carrot");
+    QTest::keyClick(&widget(), Qt::Key_Tab);
+    const QRect button = rectOf("#BUTTON54"); // "Check Test Value"
+    ASSERT_EQ(form().focusedObject(), &form().button("#BUTTON54"));
+
+    QTest::keyPress(&widget(), Qt::Key_Space);
+    ASSERT_TRUE(drawnPressed(shown(), button));
+    QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(&widget(), &away);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form().buttonDown(), nullptr);
+    EXPECT_FALSE(drawnPressed(shown(), button)) << "drawn raised again";
+    EXPECT_TRUE(m_boxes->boxes().empty()) << "nothing pressed";
+    EXPECT_EQ(form().focusedObject(), &form().button("#BUTTON54")) << "focus stays on the button";
+
+    QFocusEvent back(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(&widget(), &back);
+    QTest::keyClick(&widget(), Qt::Key_Space);
+    ASSERT_EQ(m_boxes->boxes().size(), 1u);
+    EXPECT_EQ(m_boxes->boxes()[0].detail, "Carrot is in the list");
+}
+
 TEST_F(WindowInput, AButtonPressesWhenTheMouseComesUpOverItOnly) {
     clickOn("#TEXT95");
     clickOn("#TEXT107");
