@@ -4,6 +4,7 @@
 #include "ui/PagePainter.h"
 
 #include <QApplication>
+#include <QIcon>
 
 #include <cstdio>
 
@@ -27,6 +28,14 @@ void passAllButNoticesThatAskNothing(QtMsgType type, const QMessageLogContext& c
         std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
 }
 
+// The name of the installed desktop entry lets a desktop match the window to it (its name and
+// icon in the task bar); the icon itself goes on the window for those that take it from there.
+void nameTheProgram() {
+    QGuiApplication::setDesktopFileName(QStringLiteral("dropdownlist"));
+    if (QApplication::windowIcon().isNull())
+        QApplication::setWindowIcon(QIcon(QStringLiteral(":/dropdownlist/dropdownlist.png")));
+}
+
 } // namespace
 
 void quietNoticesThatAskNothing() {
@@ -43,6 +52,7 @@ void ensureApplication() {
             throw HostError("drawing", "the form needs a Qt widget application, and another kind of Qt "
                                        "application is running");
         view::installFontSubstitutions();
+        nameTheProgram();
         return;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
@@ -57,6 +67,7 @@ void ensureApplication() {
     static QApplication* application = new QApplication(argc, argv);
     (void)application;
     view::installFontSubstitutions();
+    nameTheProgram();
 }
 
 } // namespace ddl

@@ -110,6 +110,17 @@ TEST_F(MainWindowTest, FocusAndTheOpenListScrollIntoViewInASmallWindow) {
     EXPECT_TRUE(inView(view.listPopup().geometry())) << "the list that dropped down is in view";
 }
 
+// The window carries the program's icon (title bar, task switcher) and names its installed
+// desktop entry, so that a desktop shows it as the program its menu started.
+TEST_F(MainWindowTest, TheWindowShowsTheProgramsIconAndNamesItsDesktopEntry) {
+    MainWindow window(form());
+    const QPixmap icon = window.windowIcon().pixmap(QSize(48, 48));
+    ASSERT_FALSE(icon.isNull());
+    // The icon's panel is the purple of the form's example panels.
+    EXPECT_EQ(icon.toImage().pixel(icon.width() / 2, icon.height() - 4) & 0xffffff, 0x800080u);
+    EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("dropdownlist"));
+}
+
 TEST_F(MainWindowTest, CtrlPlusMinusAndZeroZoomTheWholeFormAndTheZoomIsKept) {
     const QSize design = view::viewSize(form());
     {
