@@ -28,15 +28,17 @@ void passAllButNoticesThatAskNothing(QtMsgType type, const QMessageLogContext& c
         std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
 }
 
-// The name of the installed desktop entry lets a desktop match the window to it (its name and
-// icon in the task bar); the icon itself goes on the window for those that take it from there.
-void nameTheProgram() {
+} // namespace
+
+void prepareApplication() {
+    view::installFontSubstitutions();
+    // The name of the installed desktop entry lets a desktop match the window to it (its name
+    // and icon in the task bar); the icon itself goes on the window for those that take it from
+    // there.
     QGuiApplication::setDesktopFileName(QStringLiteral("dropdownlist"));
     if (QApplication::windowIcon().isNull())
         QApplication::setWindowIcon(QIcon(QStringLiteral(":/dropdownlist/dropdownlist.png")));
 }
-
-} // namespace
 
 void quietNoticesThatAskNothing() {
     static const bool installed = [] {
@@ -51,8 +53,7 @@ void ensureApplication() {
         if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
             throw HostError("drawing", "the form needs a Qt widget application, and another kind of Qt "
                                        "application is running");
-        view::installFontSubstitutions();
-        nameTheProgram();
+        prepareApplication();
         return;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
@@ -66,8 +67,7 @@ void ensureApplication() {
     static char* argv[] = {name, nullptr};
     static QApplication* application = new QApplication(argc, argv);
     (void)application;
-    view::installFontSubstitutions();
-    nameTheProgram();
+    prepareApplication();
 }
 
 } // namespace ddl

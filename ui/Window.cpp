@@ -2,7 +2,6 @@
 
 #include "ui/Application.h"
 #include "ui/MainWindow.h"
-#include "ui/PagePainter.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -78,7 +77,7 @@ private:
 };
 
 int showAndRun(Form& form, const std::function<void()>& openForm) {
-    view::installFontSubstitutions();
+    prepareApplication();
     EndOnSignals endOnSignals;
     MainWindow window(form);
     window.show();
