@@ -4,6 +4,7 @@
 #include "ui/MainWindow.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QSocketNotifier>
 
 #include <array>
@@ -99,6 +100,15 @@ int runWindow(Form& form, int argc, char** argv, const std::function<void()>& op
     int qtArgc = argc;
     QApplication application(qtArgc, argv);
     return showAndRun(form, openForm);
+}
+
+void showCannotStart(const std::string& reason) {
+    quietNoticesThatAskNothing();
+    ensureApplication();
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("DropDownList"),
+                    QObject::tr("DropDownList could not start: %1").arg(QString::fromStdString(reason)),
+                    QMessageBox::Ok);
+    box.exec();
 }
 
 } // namespace ddl

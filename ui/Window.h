@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 namespace ddl {
 
@@ -12,5 +13,10 @@ class Form;
 // `openForm` runs once the window shows the form, so that whatever the form's opening reports
 // (an information box, the status line) reaches the user.
 int runWindow(Form& form, int argc, char** argv, const std::function<void()>& openForm);
+
+// Says in a modal box with the critical icon why the window could not open (`reason`: a data
+// directory it cannot use, say), for a program started from the desktop's menu, whose standard
+// error nobody reads. Returns when the user closes the box.
+void showCannotStart(const std::string& reason);
 
 } // namespace ddl
