@@ -80,6 +80,7 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
 private:
@@ -93,6 +94,10 @@ private:
     // Ctrl+Plus, Ctrl+Minus, Ctrl+0; Ctrl+C, Ctrl+X, Ctrl+V. True when the key was one.
     bool zoomKey(const QKeyEvent& event);
     bool clipboardKey(const QKeyEvent& event);
+    // Copies the focused field's selected text to the clipboard (cut: takes it out of the
+    // field too); pastes the clipboard's text as typing.
+    void takeSelection(bool cut);
+    void pasteClipboard();
     // Draws the page into the frame: all of it when anything may have changed, else only the
     // rectangle of what changed.
     void renderFrame(qreal ratio);

@@ -10,11 +10,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
@@ -763,6 +766,68 @@ TEST_F(WindowInput, DraggingDoubleClickingAndShiftClickingChooseTextCopiedToTheC
     QGuiApplication::clipboard()->setText("ater\nignored");
     QTest::keySequence(&widget(), QKeySequence(QKeySequence::Paste));
     EXPECT_EQ(field.value(), "Water") << "a paste ends at a line break";
+}
+
+// The focused field's context menu, by the right mouse button or the menu key: its entries
+// do what Ctrl+X, Ctrl+C, Ctrl+V and Ctrl+A do, and are there only where they can act.
+TEST_F(WindowInput, TheFocusedFieldsContextMenuCutsCopiesPastesAndSelectsAll) {
+    clickOn("loadDropDownField1");
+    QTest::keyClicks(&widget(), "West East");
+    QGuiApplication::clipboard()->setText("before");
+    // Brings the menu up and chooses `entry` in it; what the menu offered, as "Label:enabled".
+    const auto choose = [&](QContextMenuEvent::Reason reason, QPoint at, const QString& entry) {
+        QStringList offered;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            for (QAction* action : menu->actions())
+                if (!action->isSeparator()) {
+                    offered << action->text().remove('&') + (action->isEnabled() ? ":on" : ":off");
+                    if (action->text().remove('&') == entry)
+                        menu->setActiveAction(action);
+                }
+            if (entry.isEmpty())
+                menu->close();
+            else
+                QTest::keyClick(menu, Qt::Key_Return);
+        });
+        QContextMenuEvent event(reason, at, widget().mapToGlobal(at));
+        QApplication::sendEvent(&widget(), &event);
+        return offered.join(' ').toStdString();
+    };
+    const QPoint field = centreOf("loadDropDownField1");
+    const Field& shown = form().field("loadDropDownField1");
+    using Reason = QContextMenuEvent::Reason;
+    struct Row {
+        const char* why;
+        Reason reason;
+        QPoint at;
+        const char* entry;
+        const char* offered;
+        const char* value;
+        const char* selected;
+        const char* clipboard;
+    };
+    const std::array rows{
+        Row{"nothing selected: no cut or copy", Reason::Mouse, field, "Select All",
+            "Cut:off Copy:off Paste:on Select All:on", "West East", "West East", "before"},
+        Row{"copy", Reason::Mouse, field, "Copy", "Cut:on Copy:on Paste:on Select All:on", "West East",
+            "West East", "West East"},
+        Row{"cut, from the menu key", Reason::Keyboard, QPoint(), "Cut",
+            "Cut:on Copy:on Paste:on Select All:on", "", "", "West East"},
+        Row{"paste is typing", Reason::Mouse, field, "Paste", "Cut:off Copy:off Paste:on Select All:on",
+            "West East", "", "West East"},
+        Row{"no menu over another object", Reason::Mouse, centreOf("#BUTTON5"), "", "", "West East", "",
+            "West East"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        EXPECT_EQ(choose(row.reason, row.at, QString::fromUtf8(row.entry)), row.offered);
+        EXPECT_EQ(shown.value(), row.value);
+        EXPECT_EQ(form().selectedText(), row.selected);
+        EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), row.clipboard);
+    }
 }
 
 TEST_F(WindowInput, APasteIntoExample8IsRefusedAndOneIntoExample10Completes) {
