@@ -177,6 +177,14 @@ bool displayAvailable() {
     };
     return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM");
 }
+
+// Whether a user sees what the window shows: not so on Qt's platforms that draw nowhere, where
+// a box would wait for ever.
+bool displayIsSeen() {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    const std::string_view chosen = platform ? platform : "";
+    return !chosen.starts_with("offscreen") && !chosen.starts_with("minimal");
+}
 #endif
 
 int runWindowed(ddl::Session& session, int argc, char** argv) {
@@ -235,6 +243,11 @@ int main(int argc, char** argv) {
     } catch (const std::exception& error) {
         // A HostError (a data directory it cannot use, no HOME) or any other failure to start.
         std::cerr << "dropdownlist: " << error.what() << '\n';
+#ifdef DDL_HAS_WINDOW
+        // Started from the desktop's menu, the program has no terminal to say it in.
+        if (!script && displayIsSeen())
+            ddl::showCannotStart(error.what());
+#endif
         return exitCannotStart;
     }
 }

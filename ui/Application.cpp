@@ -4,6 +4,7 @@
 #include "ui/PagePainter.h"
 
 #include <QApplication>
+#include <QIcon>
 
 #include <cstdio>
 
@@ -33,6 +34,16 @@ void passAllButNoticesThatAskNothing(QtMsgType type, const QMessageLogContext& c
 
 } // namespace
 
+void prepareApplication() {
+    view::installFontSubstitutions();
+    // The name of the installed desktop entry lets a desktop match the window to it (its name
+    // and icon in the task bar); the icon itself goes on the window for those that take it from
+    // there.
+    QGuiApplication::setDesktopFileName(QStringLiteral("dropdownlist"));
+    if (QApplication::windowIcon().isNull())
+        QApplication::setWindowIcon(QIcon(QStringLiteral(":/dropdownlist/dropdownlist.png")));
+}
+
 void quietNoticesThatAskNothing() {
     static const bool installed = [] {
         previousHandler = qInstallMessageHandler(passAllButNoticesThatAskNothing);
@@ -46,7 +57,7 @@ void ensureApplication() {
         if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
             throw HostError("drawing", "the form needs a Qt widget application, and another kind of Qt "
                                        "application is running");
-        view::installFontSubstitutions();
+        prepareApplication();
         return;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
@@ -60,7 +71,7 @@ void ensureApplication() {
     static char* argv[] = {name, nullptr};
     static QApplication* application = new QApplication(argc, argv);
     (void)application;
-    view::installFontSubstitutions();
+    prepareApplication();
 }
 
 } // namespace ddl

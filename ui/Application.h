@@ -8,6 +8,10 @@ namespace ddl {
 // another kind already exists.
 void ensureApplication();
 
+// What every QApplication of this program needs before it shows anything: the fonts that stand
+// in for the design's, the program's icon, and the name of its desktop entry.
+void prepareApplication();
+
 // Keeps two Qt notices off standard error, neither of which asks anything of the user: that
 // XDG_RUNTIME_DIR is not set (Qt then makes a runtime directory of its own, which serves this
 // program; the notice came on every run without a desktop session), and the offscreen

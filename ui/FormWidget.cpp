@@ -7,12 +7,15 @@
 #include "ui/PagePainter.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
 #include <QtMath>
 
 #include <algorithm>
@@ -132,7 +135,30 @@ void FormWidget::syncNow() {
     }
     if (statusChanged)
         update(statusLineArea());
+    if (m_revealPending) {
+        m_revealPending = false;
+        revealFocus();
+    }
     accessibility::announceChanges(*this);
+}
+
+void FormWidget::revealFocus() {
+    QScrollArea* area = nullptr;
+    for (QWidget* up = parentWidget(); up && !area; up = up->parentWidget())
+        area = qobject_cast<QScrollArea*>(up);
+    if (!area)
+        return;
+    QRect shown;
+    if (const UIObject* focused = m_form.focusedObject();
+        focused && !m_form.pages().empty() && focused->page() == &m_form.shownPage())
+        shown = zoomed(view::pixelRect(focused->pageRect()));
+    if (m_popup->isVisible())
+        shown = shown.united(m_popup->geometry());
+    if (shown.isEmpty())
+        return;
+    // Margins of half the rectangle keep all of it in view where the viewport has the room.
+    area->ensureVisible(shown.center().x(), shown.center().y(), shown.width() / 2 + 1,
+                        shown.height() / 2 + 1);
 }
 
 QRect FormWidget::zoomed(const QRect& page) const {
@@ -225,6 +251,7 @@ void FormWidget::pageShown(Page&) {
     requestSync();
 }
 void FormWidget::listOpened(List&) {
+    m_revealPending = true;
     requestSync();
 }
 void FormWidget::listClosed(List&) {
@@ -237,6 +264,7 @@ void FormWidget::listItemsChanged(const List& list, std::int64_t first, std::int
 }
 void FormWidget::focusChanged(UIObject*) {
     markDirty(QRect());
+    m_revealPending = true;
     requestSync();
 }
 void FormWidget::objectCreated(UIObject&) {
@@ -398,6 +426,13 @@ void FormWidget::focusInEvent(QFocusEvent* event) {
     accessibility::announceFocus(*this);
 }
 
+void FormWidget::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    // A Space held on a button comes up wherever the keyboard went.
+    if (m_form.buttonDown())
+        forward([this] { m_form.keyboardLost(); });
+}
+
 bool FormWidget::focusNextPrevChild(bool) {
     // Tab and Shift+Tab move focus between the form's fields and buttons, which the host
     // decides; they arrive in keyPressEvent.
@@ -458,24 +493,76 @@ std::optional<Key> hostKey(const QKeyEvent& event) {
 } // namespace
 
 bool FormWidget::clipboardKey(const QKeyEvent& event) {
-    QClipboard* clipboard = QGuiApplication::clipboard();
     if (event.matches(QKeySequence::Copy) || event.matches(QKeySequence::Cut)) {
-        const bool cut = event.matches(QKeySequence::Cut);
-        std::string taken;
-        forward([this, cut, &taken] { taken = cut ? m_form.cut() : m_form.selectedText(); });
-        // Nothing selected leaves the clipboard as it was, as other programs do.
-        if (!taken.empty() && clipboard)
-            clipboard->setText(view::toQString(taken));
+        takeSelection(event.matches(QKeySequence::Cut));
         return true;
     }
     if (event.matches(QKeySequence::Paste)) {
-        if (clipboard && m_form.focusedField()) {
-            const std::string text = clipboard->text().toStdString();
-            forward([this, &text] { m_form.paste(text); });
-        }
+        pasteClipboard();
         return true;
     }
     return false;
+}
+
+void FormWidget::takeSelection(bool cut) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    std::string taken;
+    forward([this, cut, &taken] { taken = cut ? m_form.cut() : m_form.selectedText(); });
+    // Nothing selected leaves the clipboard as it was, as other programs do.
+    if (!taken.empty() && clipboard)
+        clipboard->setText(view::toQString(taken));
+}
+
+void FormWidget::pasteClipboard() {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard && m_form.focusedField()) {
+        const std::string text = clipboard->text().toStdString();
+        forward([this, &text] { m_form.paste(text); });
+    }
+}
+
+void FormWidget::contextMenuEvent(QContextMenuEvent* event) {
+    // The focused field's editing menu, as text boxes elsewhere have one, for a user who edits
+    // with the mouse: the same host calls as Ctrl+X, Ctrl+C, Ctrl+V and Ctrl+A.
+    const Field* field = m_form.focusedField();
+    if (!field || m_form.pages().empty())
+        return;
+    QPoint at = event->pos();
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        const QPointF onPage = QPointF(at) / m_zoom;
+        const UIObject* under =
+            view::objectAt(m_form.shownPage(), QPoint(qFloor(onPage.x()), qFloor(onPage.y())));
+        while (under && under != field)
+            under = under->parent();
+        if (!under)
+            return; // over anything else the page has no menu
+    } else {
+        // The menu key: below the field.
+        at = zoomed(view::pixelRect(field->pageRect())).bottomLeft();
+    }
+    const bool selected = !m_form.selectedText().empty();
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    QMenu menu(this);
+    QAction* cut = menu.addAction(tr("Cu&t"));
+    cut->setShortcut(QKeySequence::Cut);
+    cut->setEnabled(selected);
+    QAction* copy = menu.addAction(tr("&Copy"));
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setEnabled(selected);
+    QAction* paste = menu.addAction(tr("&Paste"));
+    paste->setShortcut(QKeySequence::Paste);
+    paste->setEnabled(clipboard && !clipboard->text().isEmpty());
+    menu.addSeparator();
+    QAction* all = menu.addAction(tr("Select &All"));
+    all->setShortcut(QKeySequence::SelectAll);
+    // The field may be gone once the menu's own loop has run; only the form is asked again.
+    const QAction* chosen = menu.exec(mapToGlobal(at));
+    if (chosen == cut || chosen == copy)
+        takeSelection(chosen == cut);
+    else if (chosen == paste)
+        pasteClipboard();
+    else if (chosen == all && m_form.focusedField())
+        forward([this] { m_form.key(Key::SelectAll); });
 }
 
 void FormWidget::keyPressEvent(QKeyEvent* event) {

@@ -79,6 +79,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
 private:
@@ -92,6 +94,10 @@ private:
     // Ctrl+Plus, Ctrl+Minus, Ctrl+0; Ctrl+C, Ctrl+X, Ctrl+V. True when the key was one.
     bool zoomKey(const QKeyEvent& event);
     bool clipboardKey(const QKeyEvent& event);
+    // Copies the focused field's selected text to the clipboard (cut: takes it out of the
+    // field too); pastes the clipboard's text as typing.
+    void takeSelection(bool cut);
+    void pasteClipboard();
     // Draws the page into the frame: all of it when anything may have changed, else only the
     // rectangle of what changed.
     void renderFrame(qreal ratio);
@@ -101,6 +107,10 @@ private:
     QRect zoomed(const QRect& page) const;
     // The status line's rectangle in the widget.
     QRect statusLineArea() const;
+    // In a window smaller than the page, scrolls the focused object and the open list into
+    // view, as a scroll area does for the focus of its child widgets: Tab or a method may
+    // move focus to a part of the page that is out of sight.
+    void revealFocus();
 
     Form& m_form;
     FormView* m_previousView;
@@ -114,6 +124,7 @@ private:
     QRect m_dirtyRect;
     bool m_wholeRendered = true;
     bool m_syncPending = false;
+    bool m_revealPending = false;
     std::string m_shownStatus;
     // Whether the last press of the mouse came to the page rather than to the open list or a
     // box (so that the second press of a double click belongs to the page too), and whether

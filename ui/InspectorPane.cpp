@@ -108,6 +108,8 @@ InspectorPane::InspectorPane(Form& form, QWidget* parent)
     m_properties->setAccessibleName(tr("Properties of the selected object"));
     m_properties->setRootIsDecorated(false);
     m_properties->setUniformRowHeights(true);
+    // The names are short and fixed; a cut one ("on the page ...") says nothing.
+    m_properties->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     connect(m_objects, &QTreeWidget::currentItemChanged, this, [this] { showProperties(); });
 
     auto* split = new QSplitter(Qt::Vertical, this);

@@ -5,7 +5,6 @@
 #include "ui/PagePainter.h"
 
 #include <QEvent>
-#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QStyle>
@@ -93,40 +92,39 @@ int ListPopup::visibleRows() const {
 }
 
 int ListPopup::widthNeeded(const List& list) const {
-    const auto& items = list.items();
-    const QFontMetrics metrics(font());
+    // Measured as the item view's delegate lays a row out (its text margins, and the text's
+    // width rounded as it draws it), since a row a pixel short of that ends in an ellipsis.
+    const auto count = static_cast<std::size_t>(m_model->rowCount());
     int widest = 0;
     const auto measure = [&](std::size_t item) {
-        widest = std::max(widest, metrics.horizontalAdvance(view::toQString(items[item])));
+        widest = std::max(widest, sizeHintForIndex(m_model->index(static_cast<int>(item))).width());
     };
     // A long list is measured on a sample, so that opening a million items stays quick: items
     // spread evenly over the whole list, the last one, and those around the current item (the
     // rows seen first).
     constexpr std::size_t sampleSize = 512;
-    if (items.size() <= sampleSize) {
-        for (std::size_t item = 0; item < items.size(); ++item)
+    if (count <= sampleSize) {
+        for (std::size_t item = 0; item < count; ++item)
             measure(item);
     } else {
         // The spread-out part stays the same while the items do.
         if (m_sampledWidth < 0) {
-            const std::size_t stride = items.size() / sampleSize;
-            for (std::size_t item = 0; item < items.size(); item += stride)
+            const std::size_t stride = count / sampleSize;
+            for (std::size_t item = 0; item < count; item += stride)
                 measure(item);
-            measure(items.size() - 1);
+            measure(count - 1);
             m_sampledWidth = widest;
         }
         widest = m_sampledWidth;
         const auto current = static_cast<std::size_t>(
-            std::clamp<std::int64_t>(list.selection() - 1, 0, static_cast<std::int64_t>(items.size()) - 1));
+            std::clamp<std::int64_t>(list.selection() - 1, 0, static_cast<std::int64_t>(count) - 1));
         const std::size_t from = current > std::size_t(maxRows) ? current - maxRows : 0;
-        for (std::size_t item = from; item < std::min(items.size(), current + maxRows + 1); ++item)
+        for (std::size_t item = from; item < std::min(count, current + maxRows + 1); ++item)
             measure(item);
     }
-    // The item view's text margins on both sides, as its delegate draws them.
-    const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
     const int scrollBar =
         m_model->rowCount() > maxRows ? style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this) : 0;
-    return widest + margins + scrollBar + 2 * frameWidth();
+    return widest + scrollBar + 2 * frameWidth();
 }
 
 QRect ListPopup::placeFor(const List& list, QSize viewSize) const {

@@ -2,9 +2,9 @@
 
 #include "ui/Application.h"
 #include "ui/MainWindow.h"
-#include "ui/PagePainter.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QSocketNotifier>
 
 #include <array>
@@ -78,7 +78,7 @@ private:
 };
 
 int showAndRun(Form& form, const std::function<void()>& openForm, SampleData* samples) {
-    view::installFontSubstitutions();
+    prepareApplication();
     EndOnSignals endOnSignals;
     MainWindow window(form, samples);
     window.show();
@@ -100,6 +100,15 @@ int runWindow(Form& form, int argc, char** argv, const std::function<void()>& op
     int qtArgc = argc;
     QApplication application(qtArgc, argv);
     return showAndRun(form, openForm, samples);
+}
+
+void showCannotStart(const std::string& reason) {
+    quietNoticesThatAskNothing();
+    ensureApplication();
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("DropDownList"),
+                    QObject::tr("DropDownList could not start: %1").arg(QString::fromStdString(reason)),
+                    QMessageBox::Ok);
+    box.exec();
 }
 
 } // namespace ddl

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 namespace ddl {
 
@@ -15,5 +16,10 @@ class SampleData;
 // between the sizes of `samples` (none: the menu has the table window alone).
 int runWindow(Form& form, int argc, char** argv, const std::function<void()>& openForm,
               SampleData* samples = nullptr);
+
+// Says in a modal box with the critical icon why the window could not open (`reason`: a data
+// directory it cannot use, say), for a program started from the desktop's menu, whose standard
+// error nobody reads. Returns when the user closes the box.
+void showCannotStart(const std::string& reason);
 
 } // namespace ddl

@@ -118,6 +118,10 @@ public:
     // button down (drawn pressed in) until the key comes up and then presses it.
     void keyDown(Key key);
     void keyUp(Key key);
+    // The view no longer gets the keyboard (a menu, a pane or another window took it): a
+    // button held down by Space comes up without being pressed, since its key will come up
+    // elsewhere. Focus stays where it was.
+    void keyboardLost();
     // Whether `key` has somewhere to go now: the open list, or the focused field or button
     // (a button takes Space and Enter). A view sends the host only such keys and leaves the
     // others to its toolkit.

@@ -136,6 +136,11 @@ void FormCore::keyUp(Key key) {
         pushButton(button);
 }
 
+void FormCore::keyboardLost() {
+    if (m_held && m_heldBy == HeldBy::Space)
+        releaseHeld();
+}
+
 void Form::typeChar(std::string_view character) {
     core().input(
         [this, typed = std::string(character)] { core().typeChar(core().focusedOrFail("type"), typed); });
@@ -165,6 +170,10 @@ bool Form::takesKey(Key key) const {
 
 void Form::keyUp(Key released) {
     core().input([this, released] { core().keyUp(released); });
+}
+
+void Form::keyboardLost() {
+    core().input([this] { core().keyboardLost(); });
 }
 
 // ---- The clipboard ---------------------------------------------------------------------

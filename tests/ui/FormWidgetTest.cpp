@@ -10,11 +10,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
@@ -566,6 +569,34 @@ TEST_F(WindowInput, TabShowsAFocusFrameOnFieldsAndButtonsAndSpacePressesOnReleas
     EXPECT_EQ(form().focusedObject(), &form().button("#BUTTON54"));
 }
 
+// Space held on a button while the keyboard goes elsewhere (a menu, a pane, another window)
+// comes up there: the button rises without being pressed, and is pressed by the next Space.
+TEST_F(WindowInput, AButtonHeldBySpaceRisesUnpressedWhenTheKeyboardGoesElsewhere) {
+    clickOn("#TEXT95");  // "Page 2"
+    clickOn("#TEXT107"); // "Page 3"
+    clickOn("checkTestValue13");
+    QTest::keyClicks(&widget(), "Carrot");
+    QTest::keyClick(&widget(), Qt::Key_Tab);
+    const QRect button = rectOf("#BUTTON54"); // "Check Test Value"
+    ASSERT_EQ(form().focusedObject(), &form().button("#BUTTON54"));
+
+    QTest::keyPress(&widget(), Qt::Key_Space);
+    ASSERT_TRUE(drawnPressed(shown(), button));
+    QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(&widget(), &away);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form().buttonDown(), nullptr);
+    EXPECT_FALSE(drawnPressed(shown(), button)) << "drawn raised again";
+    EXPECT_TRUE(m_boxes->boxes().empty()) << "nothing pressed";
+    EXPECT_EQ(form().focusedObject(), &form().button("#BUTTON54")) << "focus stays on the button";
+
+    QFocusEvent back(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(&widget(), &back);
+    QTest::keyClick(&widget(), Qt::Key_Space);
+    ASSERT_EQ(m_boxes->boxes().size(), 1u);
+    EXPECT_EQ(m_boxes->boxes()[0].detail, "Carrot is in the list");
+}
+
 TEST_F(WindowInput, AButtonPressesWhenTheMouseComesUpOverItOnly) {
     clickOn("#TEXT95");
     clickOn("#TEXT107");
@@ -657,17 +688,27 @@ TEST_F(WindowInput, TheOpenListIsAsWideAsItsItemsNeedAndStaysInsideTheWindow) {
     struct Row {
         const char* field;
         std::string longest;
+        // How many items the list holds, the longest the last of them; a list longer than
+        // the rows shown has a scroll bar, and a long one is measured on a sample.
+        std::size_t count;
     };
     const std::array rows{
-        Row{"loadDropDownField2", "short"},
-        Row{"loadDropDownField4", "an item a good deal wider than its field, " + std::string(20, 'w')},
-        Row{"loadDropDownField5", std::string(400, 'W')}, // wider than the window
+        Row{"loadDropDownField2", "short", 3},
+        Row{"loadDropDownField4", "an item a good deal wider than its field, " + std::string(20, 'w'), 3},
+        Row{"loadDropDownField5", std::string(400, 'W'), 3}, // wider than the window
+        Row{"loadDropDownField3", "100: West, 228.91", 100},
+        Row{"loadDropDownField6", "100000: West, 228.91", 100000},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.field);
         List& list = form().field(row.field).dropDownList();
-        list.setItems({"a", row.longest, "b"});
+        std::vector<std::string> items;
+        for (std::size_t item = 1; item < row.count; ++item)
+            items.push_back(std::to_string(item % 10) + ": Mid, 1.00");
+        items.push_back(row.longest);
+        list.setItems(items);
         clickOn(std::string(row.field).replace(std::string(row.field).find("Field"), 5, "List"));
+        QTest::keyClick(&widget(), Qt::Key_End);
         ASSERT_TRUE(popup.isVisible());
         const QRect field = rectOf(row.field);
         const QRect placed = popup.geometry();
@@ -676,7 +717,8 @@ TEST_F(WindowInput, TheOpenListIsAsWideAsItsItemsNeedAndStaysInsideTheWindow) {
         EXPECT_LE(placed.right(), widget().width() - 1) << "inside the window";
         const int needed = popup.fontMetrics().horizontalAdvance(QString::fromStdString(row.longest));
         if (needed + 10 <= widget().width())
-            EXPECT_GE(popup.viewport()->width(), needed) << "the widest item is shown whole";
+            EXPECT_GE(popup.viewport()->width(), popup.sizeHintForIndex(popup.currentIndex()).width())
+                << "the widest item is shown whole, as the list's own drawing needs it";
         else
             EXPECT_EQ(placed.width(), widget().width());
         QTest::keyClick(&widget(), Qt::Key_Escape);
@@ -724,6 +766,68 @@ TEST_F(WindowInput, DraggingDoubleClickingAndShiftClickingChooseTextCopiedToTheC
     QGuiApplication::clipboard()->setText("ater\nignored");
     QTest::keySequence(&widget(), QKeySequence(QKeySequence::Paste));
     EXPECT_EQ(field.value(), "Water") << "a paste ends at a line break";
+}
+
+// The focused field's context menu, by the right mouse button or the menu key: its entries
+// do what Ctrl+X, Ctrl+C, Ctrl+V and Ctrl+A do, and are there only where they can act.
+TEST_F(WindowInput, TheFocusedFieldsContextMenuCutsCopiesPastesAndSelectsAll) {
+    clickOn("loadDropDownField1");
+    QTest::keyClicks(&widget(), "West East");
+    QGuiApplication::clipboard()->setText("before");
+    // Brings the menu up and chooses `entry` in it; what the menu offered, as "Label:enabled".
+    const auto choose = [&](QContextMenuEvent::Reason reason, QPoint at, const QString& entry) {
+        QStringList offered;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            for (QAction* action : menu->actions())
+                if (!action->isSeparator()) {
+                    offered << action->text().remove('&') + (action->isEnabled() ? ":on" : ":off");
+                    if (action->text().remove('&') == entry)
+                        menu->setActiveAction(action);
+                }
+            if (entry.isEmpty())
+                menu->close();
+            else
+                QTest::keyClick(menu, Qt::Key_Return);
+        });
+        QContextMenuEvent event(reason, at, widget().mapToGlobal(at));
+        QApplication::sendEvent(&widget(), &event);
+        return offered.join(' ').toStdString();
+    };
+    const QPoint field = centreOf("loadDropDownField1");
+    const Field& shown = form().field("loadDropDownField1");
+    using Reason = QContextMenuEvent::Reason;
+    struct Row {
+        const char* why;
+        Reason reason;
+        QPoint at;
+        const char* entry;
+        const char* offered;
+        const char* value;
+        const char* selected;
+        const char* clipboard;
+    };
+    const std::array rows{
+        Row{"nothing selected: no cut or copy", Reason::Mouse, field, "Select All",
+            "Cut:off Copy:off Paste:on Select All:on", "West East", "West East", "before"},
+        Row{"copy", Reason::Mouse, field, "Copy", "Cut:on Copy:on Paste:on Select All:on", "West East",
+            "West East", "West East"},
+        Row{"cut, from the menu key", Reason::Keyboard, QPoint(), "Cut",
+            "Cut:on Copy:on Paste:on Select All:on", "", "", "West East"},
+        Row{"paste is typing", Reason::Mouse, field, "Paste", "Cut:off Copy:off Paste:on Select All:on",
+            "West East", "", "West East"},
+        Row{"no menu over another object", Reason::Mouse, centreOf("#BUTTON5"), "", "", "West East", "",
+            "West East"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        EXPECT_EQ(choose(row.reason, row.at, QString::fromUtf8(row.entry)), row.offered);
+        EXPECT_EQ(shown.value(), row.value);
+        EXPECT_EQ(form().selectedText(), row.selected);
+        EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), row.clipboard);
+    }
 }
 
 TEST_F(WindowInput, APasteIntoExample8IsRefusedAndOneIntoExample10Completes) {

@@ -8,7 +8,9 @@
 #include "ui/InspectorPane.h"
 
 #include <QDockWidget>
+#include <QStyle>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <string>
 #include <vector>
@@ -46,6 +48,11 @@ TEST_F(InspectorPaneTest, CtrlClickSelectsTheObjectUnderThePointerAndItsProperti
           {"item 1", "1: West, 874"}}},
         {"Example1", "Example1", {{"kind", "Box"}, {"size (twips)", "4905 \u00d7 945"}}},
     };
+    QTreeWidget* properties = nullptr;
+    for (QTreeWidget* tree : inspector.findChildren<QTreeWidget*>())
+        if (tree->accessibleName() == QStringLiteral("Properties of the selected object"))
+            properties = tree;
+    ASSERT_NE(properties, nullptr);
     const std::uint64_t entriesBefore = form().actionLog().nextSequence();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.clicked);
@@ -54,6 +61,13 @@ TEST_F(InspectorPaneTest, CtrlClickSelectsTheObjectUnderThePointerAndItsProperti
         EXPECT_EQ(inspector.selectedObject().toStdString(), row.selected);
         for (const auto& [name, value] : row.properties)
             EXPECT_EQ(inspector.property(QString::fromUtf8(name)).toStdString(), value) << name;
+        // Each property's name is shown whole ("on the page (twips)" among them).
+        const int margins = 2 * (properties->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+        for (int at = 0; at < properties->topLevelItemCount(); ++at) {
+            const QString name = properties->topLevelItem(at)->text(0);
+            EXPECT_GE(properties->columnWidth(0), properties->fontMetrics().horizontalAdvance(name) + margins)
+                << name.toStdString();
+        }
     }
     EXPECT_EQ(form().actionLog().nextSequence(), entriesBefore) << "no action reached the host";
     EXPECT_EQ(form().focusedObject(), nullptr);

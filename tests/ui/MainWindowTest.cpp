@@ -66,6 +66,61 @@ TEST_F(MainWindowTest, ThePageKeepsItsSizeInTheMiddleAndScrollsWhenTheWindowIsSm
     }
 }
 
+// In a window smaller than the page, what the keyboard reaches comes into view: each object
+// Tab or Shift+Tab moves to, and a list that drops down.
+TEST_F(MainWindowTest, FocusAndTheOpenListScrollIntoViewInASmallWindow) {
+    MainWindow window(form());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    FormWidget& view = window.formWidget();
+    QScrollArea& area = scrollArea(window);
+    const QSize around = window.size() - area.maximumViewportSize();
+    window.resize(QSize(360, 180) + around);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(area.verticalScrollBar()->isVisible());
+    const auto inView = [&](QRect rect) {
+        return QRect(QPoint(0, 0), area.viewport()->size())
+            .contains(QRect(view.mapTo(area.viewport(), rect.topLeft()), rect.size()));
+    };
+
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const std::array steps{Step{Qt::Key_Tab, Qt::NoModifier}, Step{Qt::Key_Backtab, Qt::ShiftModifier}};
+    for (const Step& step : steps) {
+        // Round the whole page, each key once more than it has objects.
+        for (int move = 0; move < 14; ++move) {
+            QTest::keyClick(&view, step.key, step.modifiers);
+            QCoreApplication::processEvents();
+            const UIObject* focused = form().focusedObject();
+            ASSERT_NE(focused, nullptr);
+            SCOPED_TRACE(focused->name());
+            EXPECT_TRUE(inView(rectOf(focused->name()))) << "the focused object is in view";
+        }
+    }
+    // The last example's button, at the bottom right, loads and drops down its field's list.
+    while (form().focusedObject()->name() != "LoadDropDownFromDataModel")
+        QTest::keyClick(&view, Qt::Key_Tab);
+    area.verticalScrollBar()->setValue(0);
+    area.horizontalScrollBar()->setValue(0);
+    QTest::keyClick(&view, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(view.listPopup().isVisible());
+    EXPECT_TRUE(inView(view.listPopup().geometry())) << "the list that dropped down is in view";
+}
+
+// The window carries the program's icon (title bar, task switcher) and names its installed
+// desktop entry, so that a desktop shows it as the program its menu started.
+TEST_F(MainWindowTest, TheWindowShowsTheProgramsIconAndNamesItsDesktopEntry) {
+    MainWindow window(form());
+    const QPixmap icon = window.windowIcon().pixmap(QSize(48, 48));
+    ASSERT_FALSE(icon.isNull());
+    // The icon's panel is the purple of the form's example panels.
+    EXPECT_EQ(icon.toImage().pixel(icon.width() / 2, icon.height() - 4) & 0xffffff, 0x800080u);
+    EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("dropdownlist"));
+}
+
 TEST_F(MainWindowTest, CtrlPlusMinusAndZeroZoomTheWholeFormAndTheZoomIsKept) {
     const QSize design = view::viewSize(form());
     {

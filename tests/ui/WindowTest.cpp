@@ -38,5 +38,16 @@ TEST_F(WindowLoop, EndsOnTheSignalsThatAskAProgramToEnd) {
     EXPECT_EQ(now.sa_handler, SIG_DFL);
 }
 
+// A program started from the desktop's menu has no terminal: why it could not start comes up
+// in a box with the critical icon.
+TEST_F(WindowLoop, AFailedStartSaysWhyInACriticalBox) {
+    showCannotStart("data directory: cannot make \"/nowhere\": Permission denied");
+    ASSERT_EQ(m_boxes->boxes().size(), 1u);
+    EXPECT_EQ(m_boxes->boxes()[0].name, "DropDownList");
+    EXPECT_EQ(m_boxes->boxes()[0].detail,
+              "DropDownList could not start: data directory: cannot make \"/nowhere\": Permission denied");
+    EXPECT_EQ(m_boxes->icons(), std::vector{QMessageBox::Critical});
+}
+
 } // namespace
 } // namespace ddl::test

@@ -184,6 +184,7 @@ public:
     // A key down and up, routed to the open list, the focused field or the focused button.
     void keyDown(Key key);
     void keyUp(Key key);
+    void keyboardLost();
     // A press of `button`: its pushButton method, then the default.
     void pushButton(Button& button);
 

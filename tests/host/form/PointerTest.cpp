@@ -133,6 +133,13 @@ TEST_F(FormTest, AButtonIsPressedOnlyWhenLetGoOverIt) {
     EXPECT_EQ(presses, 2) << "Space let go after focus left presses nothing";
     EXPECT_EQ(form.buttonDown(), nullptr);
     form.tab();
+    // The view losing the keyboard lets a held button go: its Space comes up elsewhere.
+    form.keyDown(Key::Space);
+    form.keyboardLost();
+    EXPECT_EQ(form.buttonDown(), nullptr);
+    form.keyUp(Key::Space);
+    EXPECT_EQ(presses, 2) << "Space held when the keyboard went elsewhere presses nothing";
+    EXPECT_EQ(form.focusedObject(), &button);
     form.key(Key::Enter);
     form.key(Key::Left); // a button has no text to move in
     EXPECT_EQ(presses, 3);
