@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -51,8 +52,17 @@ FormWidget::~FormWidget() {
         m_form.setView(m_previousView);
 }
 
+void FormWidget::showStatusIn(QLabel* label) {
+    m_statusLabel = label;
+    setFixedSize(sizeHint());
+    markDirty(QRect());
+    if (label)
+        label->setText(view::toQString(m_shownStatus));
+    syncNow();
+}
+
 QSize FormWidget::sizeHint() const {
-    const QSize design = view::viewSize(m_form);
+    const QSize design = m_statusLabel ? view::pageSize(m_form) : view::viewSize(m_form);
     return QSize(qRound(design.width() * m_zoom), qRound(design.height() * m_zoom));
 }
 
@@ -134,7 +144,7 @@ void FormWidget::syncNow() {
         update(part.isNull() || m_wholeRendered ? rect() : zoomed(part));
     }
     if (statusChanged)
-        update(statusLineArea());
+        showStatus(false);
     if (m_revealPending) {
         m_revealPending = false;
         revealFocus();
@@ -242,8 +252,20 @@ void FormWidget::statusChanged(const std::string& text) {
     if (m_form.redrawsHeld())
         return;
     m_shownStatus = text;
-    if (isVisible())
-        repaint(statusLineArea());
+    showStatus(true);
+}
+
+void FormWidget::showStatus(bool now) {
+    if (m_statusLabel) {
+        m_statusLabel->setText(view::toQString(m_shownStatus));
+        if (now && m_statusLabel->isVisible())
+            m_statusLabel->repaint();
+    } else if (now) {
+        if (isVisible())
+            repaint(statusLineArea());
+    } else {
+        update(statusLineArea());
+    }
 }
 
 void FormWidget::pageShown(Page&) {
@@ -291,7 +313,7 @@ std::int64_t FormWidget::listPageRows(const List& list) const {
 // ---- Drawing ---------------------------------------------------------------------------
 
 QRect FormWidget::statusLineArea() const {
-    return zoomed(view::statusLineRect(m_form));
+    return m_statusLabel ? QRect() : zoomed(view::statusLineRect(m_form));
 }
 
 void FormWidget::renderFrame(qreal ratio) {
@@ -328,7 +350,7 @@ void FormWidget::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.fillRect(asked, Qt::white);
     painter.drawImage(asked, m_frame, QRectF(QPointF(asked.topLeft()) * ratio, QSizeF(asked.size()) * ratio));
-    if (asked.intersects(statusLineArea())) {
+    if (!m_statusLabel && asked.intersects(statusLineArea())) {
         painter.scale(m_zoom, m_zoom);
         view::paintStatusLine(painter, m_form, m_shownStatus);
     }

@@ -49,7 +49,7 @@ MainWindow::MainWindow(Form& form, SampleData* samples, QWidget* parent)
       m_eventLogDock(addPane(m_eventLog, tr("Event log"), "eventLog", Qt::BottomDockWidgetArea)),
       m_sourceDock(addPane(m_source, tr("Method source"), "methodSource", Qt::RightDockWidgetArea)),
       m_inspectorDock(addPane(m_inspector, tr("Inspector"), "inspector", Qt::RightDockWidgetArea)),
-      m_progress(new QProgressBar(this)), m_meter(new CostMeter(form, this)),
+      m_status(new QLabel(this)), m_progress(new QProgressBar(this)), m_meter(new CostMeter(form, this)),
       m_longWork(new LongWork(form, *m_view, *m_progress, this)) {
     setWindowTitle(QStringLiteral("DropDownList"));
     // After the title, which it names the sample size in.
@@ -68,6 +68,14 @@ MainWindow::MainWindow(Form& form, SampleData* samples, QWidget* parent)
     buildStepping();
     buildMenus();
 
+    // The methods' messages at the left of the window's one status bar, where a desktop user
+    // looks for them; a plain label, so that a menu's tip shown in the bar does not wipe them.
+    m_status->setObjectName(QStringLiteral("formStatus"));
+    m_status->setTextFormat(Qt::PlainText);
+    // A long message is cut at the window's edge rather than widening the window.
+    m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    statusBar()->addWidget(m_status, 1);
+    m_view->showStatusIn(m_status);
     // Permanent widgets stand at the right, apart from any message: the progress, then the meter.
     m_progress->setObjectName(QStringLiteral("longWork"));
     m_progress->setAccessibleName(tr("Items written so far"));

@@ -32,7 +32,8 @@ enum class Speed;
 // this example (F1) tells what the focused example teaches. The Data menu (DataMenu.h) opens the
 // table window and moves the form between `samples`' sizes. The zoom and where the panes stand
 // are kept in the user's settings (QSettings, organisation and application "dropdownlist") for
-// the next start. The status bar shows at its right what the last press cost (CostMeter.h), and
+// the next start. The status bar shows the methods' messages at its left (the form's view then
+// draws no status line of its own), at its right what the last press cost (CostMeter.h), and
 // beside it the progress of long work (LongWork.h); Help > Compare techniques runs the six
 // loading presses and shows their costs side by side (CompareDialog.h).
 //
@@ -55,6 +56,8 @@ public:
     CostMeter& costMeter() const { return *m_meter; }
     LongWork& longWork() const { return *m_longWork; }
     QProgressBar& progressBar() const { return *m_progress; }
+    // The methods' status text, at the left of the status bar.
+    QLabel& statusLabel() const { return *m_status; }
     // The comparison dialog, once Help > Compare techniques has opened it.
     CompareDialog* comparison() const { return m_comparison; }
 
@@ -98,6 +101,7 @@ private:
     QToolBar* m_stepping = nullptr;
     QLabel* m_next = nullptr;
     DataMenu* m_data = nullptr;
+    QLabel* m_status;
     QProgressBar* m_progress;
     CostMeter* m_meter;
     LongWork* m_longWork;

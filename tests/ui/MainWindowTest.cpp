@@ -5,18 +5,24 @@
 #include "tests/ui/UiTestSupport.h"
 
 #include "host/form/Form.h"
+#include "ui/CostMeter.h"
 #include "ui/EventLogPane.h"
 #include "ui/ListPopup.h"
 #include "ui/MainWindow.h"
 #include "ui/PagePainter.h"
 
+#include <QAccessible>
 #include <QDockWidget>
+#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTest>
 
 #include <array>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace ddl::test {
 namespace {
@@ -64,6 +70,68 @@ TEST_F(MainWindowTest, ThePageKeepsItsSizeInTheMiddleAndScrollsWhenTheWindowIsSm
             EXPECT_LE(std::abs(shown.center().y() - area.viewport()->rect().center().y()), 1);
         }
     }
+}
+
+// Records the text of a label at each of its paints.
+class LabelPaints : public QObject {
+public:
+    explicit LabelPaints(QLabel& label) : m_label(label) { label.installEventFilter(this); }
+    std::vector<std::string> texts;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            texts.push_back(m_label.text().toStdString());
+        return false;
+    }
+
+private:
+    QLabel& m_label;
+};
+
+// The window has one status bar, at its bottom: the methods' messages at its left, each
+// painted as it is set, in sight whatever the window's size; the page's own strip is gone.
+TEST_F(MainWindowTest, TheMethodsMessagesShowAtTheLeftOfTheWindowsOneStatusBar) {
+    MainWindow window(form());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    FormWidget& view = window.formWidget();
+    QLabel& status = window.statusLabel();
+    ASSERT_TRUE(window.statusBar()->isAncestorOf(&status));
+    EXPECT_EQ(view.size(), view::pageSize(form())) << "the view is only as tall as the page";
+    EXPECT_LT(status.geometry().left(), window.costMeter().geometry().left()) << "at the left";
+
+    const QPoint button = centreOf("#TEXT106"); // Example 6's button
+    QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, button);
+    LabelPaints paints(status);
+    QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, button); // the press runs here
+    std::vector<std::string> seen;
+    for (const std::string& text : paints.texts)
+        if (!text.empty() && (seen.empty() || seen.back() != text))
+            seen.push_back(text);
+    EXPECT_EQ(seen, (std::vector<std::string>{"Adding a table to the data model",
+                                              "Adding a field (invisible) to the form",
+                                              "Opening a TCursor and setting a filter on it",
+                                              "Apply the filtered TCursor to the field on the form",
+                                              "Filling the drop down list from the field's table"}))
+        << "each message painted as the method sets it";
+    EXPECT_EQ(status.text().toStdString(), form().status());
+    // Assistive technology reads the same status bar where it now stands.
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(&view)->child(1);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->role(), QAccessible::StatusBar);
+    EXPECT_EQ(node->text(QAccessible::Value), status.text());
+    EXPECT_EQ(node->rect(), QRect(status.mapToGlobal(QPoint(0, 0)), status.size()));
+
+    // A menu's tip in the bar leaves the message alone, and a window smaller than the page
+    // keeps the bar in sight.
+    window.statusBar()->showMessage(QStringLiteral("a menu's tip"));
+    EXPECT_EQ(status.text().toStdString(), form().status());
+    window.statusBar()->clearMessage();
+    window.resize(400, 300);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(status.isVisible());
+    EXPECT_TRUE(window.rect().contains(QRect(status.mapTo(&window, QPoint(0, 0)), status.size())));
 }
 
 // In a window smaller than the page, what the keyboard reaches comes into view: each object
@@ -122,7 +190,8 @@ TEST_F(MainWindowTest, TheWindowShowsTheProgramsIconAndNamesItsDesktopEntry) {
 }
 
 TEST_F(MainWindowTest, CtrlPlusMinusAndZeroZoomTheWholeFormAndTheZoomIsKept) {
-    const QSize design = view::viewSize(form());
+    // In the window the status shows in the status bar; the view is the page alone.
+    const QSize design = view::pageSize(form());
     {
         MainWindow window(form());
         window.show();
