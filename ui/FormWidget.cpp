@@ -81,37 +81,20 @@ void FormWidget::setZoom(qreal zoom) {
     emit zoomChanged(m_zoom);
 }
 
-bool FormWidget::zoomKey(const QKeyEvent& event) {
-    if (!(event.modifiers() & Qt::ControlModifier) ||
-        (event.modifiers() & (Qt::AltModifier | Qt::MetaModifier)))
-        return false;
-    const auto next = [this] {
-        for (qreal step : zoomSteps)
-            if (step > m_zoom + 1e-6)
-                return step;
-        return m_zoom;
-    };
-    const auto previous = [this] {
-        qreal found = m_zoom;
-        for (qreal step : zoomSteps)
-            if (step < m_zoom - 1e-6)
-                found = step;
-        return found;
-    };
-    switch (event.key()) {
-    case Qt::Key_Plus:
-    case Qt::Key_Equal: // the plus key's own face on many layouts
-        setZoom(next());
-        return true;
-    case Qt::Key_Minus:
-        setZoom(previous());
-        return true;
-    case Qt::Key_0:
-        setZoom(1.0);
-        return true;
-    default:
-        return false;
-    }
+void FormWidget::zoomIn() {
+    for (qreal step : zoomSteps)
+        if (step > m_zoom + 1e-6) {
+            setZoom(step);
+            return;
+        }
+}
+
+void FormWidget::zoomOut() {
+    qreal found = m_zoom;
+    for (qreal step : zoomSteps)
+        if (step < m_zoom - 1e-6)
+            found = step;
+    setZoom(found);
 }
 
 // ---- Syncing with the host -------------------------------------------------------------
@@ -588,7 +571,7 @@ void FormWidget::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void FormWidget::keyPressEvent(QKeyEvent* event) {
-    if (zoomKey(*event) || clipboardKey(*event))
+    if (clipboardKey(*event))
         return;
     const std::optional<Key> key = hostKey(*event);
     if (key) {

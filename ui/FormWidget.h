@@ -36,9 +36,13 @@ public:
     int pageRenders() const { return m_pageRenders; }
 
     // The whole form, fonts and geometry together, drawn at this factor of its design size.
-    // Ctrl+Plus and Ctrl+Minus step through zoomSteps, Ctrl+0 goes back to 1.
+    // zoomIn and zoomOut step through zoomSteps, resetZoom goes back to 1 (the window's View
+    // menu gives them Ctrl+Plus, Ctrl+Minus and Ctrl+0).
     qreal zoom() const { return m_zoom; }
     void setZoom(qreal zoom);
+    void zoomIn();
+    void zoomOut();
+    void resetZoom() { setZoom(1.0); }
     static constexpr qreal zoomSteps[] = {0.5,  0.67, 0.75, 0.8, 0.9, 1.0, 1.1,
                                           1.25, 1.5,  1.75, 2.0, 2.5, 3.0};
 
@@ -100,8 +104,7 @@ private:
     // The mouse's left button went down on the page (a second press of a double click:
     // Clicks::Double).
     void press(QMouseEvent* event, bool secondOfDouble);
-    // Ctrl+Plus, Ctrl+Minus, Ctrl+0; Ctrl+C, Ctrl+X, Ctrl+V. True when the key was one.
-    bool zoomKey(const QKeyEvent& event);
+    // Ctrl+C, Ctrl+X, Ctrl+V. True when the key was one.
     bool clipboardKey(const QKeyEvent& event);
     // Copies the focused field's selected text to the clipboard (cut: takes it out of the
     // field too); pastes the clipboard's text as typing.

@@ -207,6 +207,22 @@ void MainWindow::buildMenus() {
     paneAction(m_inspectorDock, tr("&Inspector"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I));
     viewMenu->addSeparator();
 
+    // Wherever the keyboard is in the window, a pane included: none of them has a text field
+    // that would want these keys.
+    const auto zoomAction = [&](const QString& text, const QList<QKeySequence>& keys, auto slot) {
+        QAction* action = viewMenu->addAction(text);
+        action->setShortcuts(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, m_view, slot);
+        addAction(action);
+    };
+    // Ctrl+= too: the plus key's own face on many layouts.
+    zoomAction(tr("Zoom &In"), {QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)},
+               &FormWidget::zoomIn);
+    zoomAction(tr("Zoom &Out"), {QKeySequence::ZoomOut}, &FormWidget::zoomOut);
+    zoomAction(tr("&Actual Size"), {QKeySequence(Qt::CTRL | Qt::Key_0)}, &FormWidget::resetZoom);
+    viewMenu->addSeparator();
+
     QMenu* speedMenu = viewMenu->addMenu(tr("&Speed"));
     m_speeds = new QActionGroup(this);
     struct SpeedItem {

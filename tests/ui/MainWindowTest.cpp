@@ -12,6 +12,7 @@
 #include "ui/PagePainter.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QDockWidget>
 #include <QLabel>
 #include <QScrollArea>
@@ -195,7 +196,8 @@ TEST_F(MainWindowTest, CtrlPlusMinusAndZeroZoomTheWholeFormAndTheZoomIsKept) {
     {
         MainWindow window(form());
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
         FormWidget& view = window.formWidget();
         struct Step {
             Qt::Key key;
@@ -234,6 +236,31 @@ TEST_F(MainWindowTest, CtrlPlusMinusAndZeroZoomTheWholeFormAndTheZoomIsKept) {
     MainWindow again(form());
     EXPECT_DOUBLE_EQ(again.formWidget().zoom(), 1.25);
     EXPECT_TRUE(std::filesystem::exists(m_dir.path() / "config" / "dropdownlist" / "dropdownlist.conf"));
+}
+
+// The zoom keys are the window's, in its View menu: they zoom the page wherever the keyboard
+// is, in a pane too.
+TEST_F(MainWindowTest, TheZoomKeysWorkFromEachPaneAsFromThePage) {
+    MainWindow window(form());
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    FormWidget& view = window.formWidget();
+    for (QDockWidget* dock : {&window.eventLogDock(), &window.sourceDock(), &window.inspectorDock()}) {
+        SCOPED_TRACE(dock->windowTitle().toStdString());
+        dock->toggleViewAction()->trigger();
+        QCoreApplication::processEvents();
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused && dock->isAncestorOf(focused));
+        QTest::keyClick(focused, Qt::Key_Plus, Qt::ControlModifier);
+        EXPECT_DOUBLE_EQ(view.zoom(), 1.1);
+        QTest::keyClick(focused, Qt::Key_Minus, Qt::ControlModifier);
+        QTest::keyClick(focused, Qt::Key_Minus, Qt::ControlModifier);
+        EXPECT_DOUBLE_EQ(view.zoom(), 0.9);
+        QTest::keyClick(focused, Qt::Key_0, Qt::ControlModifier);
+        EXPECT_DOUBLE_EQ(view.zoom(), 1.0);
+        dock->toggleViewAction()->trigger();
+    }
 }
 
 TEST_F(MainWindowTest, PanesAreOffUntilTheViewMenuShowsThemAndStayWhereTheyWereForTheNextStart) {
