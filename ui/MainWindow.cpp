@@ -19,6 +19,7 @@
 #include <QDockWidget>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QScreen>
 #include <QScrollArea>
@@ -250,6 +251,15 @@ void MainWindow::buildMenus() {
     QAction* compare = helpMenu->addAction(tr("&Compare techniques"));
     compare->setObjectName(QStringLiteral("compareTechniques"));
     connect(compare, &QAction::triggered, this, &MainWindow::compareTechniques);
+    helpMenu->addSeparator();
+    QAction* program = helpMenu->addAction(tr("About &DropDownList"));
+    program->setObjectName(QStringLiteral("aboutProgram"));
+    program->setMenuRole(QAction::AboutRole);
+    connect(program, &QAction::triggered, this, &MainWindow::aboutProgram);
+    QAction* qt = helpMenu->addAction(tr("About &Qt"));
+    qt->setObjectName(QStringLiteral("aboutQt"));
+    qt->setMenuRole(QAction::AboutQtRole);
+    connect(qt, &QAction::triggered, this, [this] { QMessageBox::aboutQt(this); });
 }
 
 void MainWindow::buildStepping() {
@@ -317,6 +327,16 @@ void MainWindow::compareTechniques() {
     m_comparison->show();
     m_comparison->raise();
     m_comparison->start();
+}
+
+void MainWindow::aboutProgram() {
+    // Qt's version as the program runs on it, which may be newer than the one it was built with.
+    QMessageBox::about(this, tr("About DropDownList"),
+                       tr("<p><b>DropDownList</b> %1</p>"
+                          "<p>Fourteen techniques for working with the drop-down list of a form "
+                          "field, each shown at work on a form you can use.</p>"
+                          "<p>Qt %2</p>")
+                           .arg(QStringLiteral(DDL_VERSION), QString::fromLatin1(qVersion())));
 }
 
 // ---- Settings --------------------------------------------------------------------------

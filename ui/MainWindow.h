@@ -69,6 +69,8 @@ public slots:
     void aboutThisExample();
     // Help > Compare techniques: the dialog, shown, its presses begun.
     void compareTechniques();
+    // Help > About DropDownList: the program's name, what it is, its version and Qt's.
+    void aboutProgram();
 
 protected:
     void showEvent(QShowEvent* event) override;

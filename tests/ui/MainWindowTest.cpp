@@ -263,6 +263,26 @@ TEST_F(MainWindowTest, TheZoomKeysWorkFromEachPaneAsFromThePage) {
     }
 }
 
+// Help > About DropDownList says what the program is, its version and Qt's; About Qt follows it.
+TEST_F(MainWindowTest, HelpAboutNamesTheProgramItsVersionAndQts) {
+    MainWindow window(form());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* program = window.findChild<QAction*>(QStringLiteral("aboutProgram"));
+    auto* qt = window.findChild<QAction*>(QStringLiteral("aboutQt"));
+    ASSERT_TRUE(program && qt);
+    program->trigger();
+    qt->trigger();
+    ASSERT_EQ(m_boxes->boxes().size(), 2U);
+    const TraceRecord& about = m_boxes->boxes()[0];
+    EXPECT_EQ(about.name, "About DropDownList");
+    for (const std::string& part :
+         {std::string("DropDownList</b> ") + DDL_TEST_VERSION, std::string("drop-down list of a form field"),
+          std::string("Qt ") + qVersion()})
+        EXPECT_NE(about.detail.find(part), std::string::npos) << part;
+    EXPECT_NE(m_boxes->boxes()[1].name.find("Qt"), std::string::npos);
+}
+
 TEST_F(MainWindowTest, PanesAreOffUntilTheViewMenuShowsThemAndStayWhereTheyWereForTheNextStart) {
     {
         MainWindow window(form());
