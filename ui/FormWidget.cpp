@@ -542,7 +542,7 @@ void FormWidget::contextMenuEvent(QContextMenuEvent* event) {
         if (!under)
             return; // over anything else the page has no menu
     } else {
-        // The menu key: below the field.
+        // The Menu key or Shift+F10: below the field.
         at = zoomed(view::pixelRect(field->pageRect())).bottomLeft();
     }
     const bool selected = !m_form.selectedText().empty();
@@ -573,6 +573,12 @@ void FormWidget::contextMenuEvent(QContextMenuEvent* event) {
 void FormWidget::keyPressEvent(QKeyEvent* event) {
     if (clipboardKey(*event))
         return;
+    // Shift+F10 is the desktop's other key for the context menu, beside the Menu key.
+    if (event->key() == Qt::Key_F10 && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier) {
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(), mapToGlobal(QPoint()));
+        QCoreApplication::sendEvent(this, &menu);
+        return;
+    }
     const std::optional<Key> key = hostKey(*event);
     if (key) {
         // Held, Space repeats: into a field each repeat types a blank, a button stays down.

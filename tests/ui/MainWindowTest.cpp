@@ -15,14 +15,17 @@
 #include <QApplication>
 #include <QDockWidget>
 #include <QLabel>
+#include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 
 #include <array>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ddl::test {
@@ -261,6 +264,38 @@ TEST_F(MainWindowTest, TheZoomKeysWorkFromEachPaneAsFromThePage) {
         EXPECT_DOUBLE_EQ(view.zoom(), 1.0);
         dock->toggleViewAction()->trigger();
     }
+}
+
+// Shift+F10 opens the focused field's context menu below it, as the Menu key does; with no
+// field focused there is none.
+TEST_F(MainWindowTest, ShiftF10OpensTheFocusedFieldsContextMenu) {
+    MainWindow window(form());
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    FormWidget& view = window.formWidget();
+    // What the menu that came up offered, closed unchosen; and where it stood.
+    const auto menuOnShiftF10 = [&] {
+        QStringList offered;
+        QPoint where;
+        QTimer::singleShot(0, [&] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                for (QAction* action : menu->actions())
+                    if (!action->isSeparator())
+                        offered << action->text().remove('&');
+                where = view.mapFromGlobal(menu->pos());
+                menu->close();
+            }
+        });
+        QTest::keyClick(&view, Qt::Key_F10, Qt::ShiftModifier);
+        QCoreApplication::processEvents();
+        return std::pair(offered.join(' ').toStdString(), where);
+    };
+    EXPECT_EQ(menuOnShiftF10().first, "") << "no field has focus at start";
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, centreOf("loadDropDownField1"));
+    const auto [offered, where] = menuOnShiftF10();
+    EXPECT_EQ(offered, "Cut Copy Paste Select All");
+    EXPECT_EQ(where, rectOf("loadDropDownField1").bottomLeft() + QPoint(0, 1)) << "below the field";
 }
 
 // Help > About DropDownList says what the program is, its version and Qt's; About Qt follows it.
