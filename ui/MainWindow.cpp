@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QLabel>
@@ -26,6 +27,9 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QToolBar>
+
+#include <cstddef>
+#include <vector>
 
 namespace ddl {
 
@@ -184,6 +188,32 @@ QDockWidget* MainWindow::addPane(QWidget* pane, const QString& title, const char
     return dock;
 }
 
+void MainWindow::cycleFocus(bool forward) {
+    // The page, then the panes in the View menu's order; a pane hidden, or behind another in
+    // its tabs, is passed over.
+    std::vector<QWidget*> stops{m_view};
+    for (QDockWidget* dock : {m_eventLogDock, m_sourceDock, m_inspectorDock})
+        if (dock->isVisible() && dock->widget()->isVisible())
+            stops.push_back(dock);
+    const QWidget* focused = QApplication::focusWidget();
+    const auto count = static_cast<std::ptrdiff_t>(stops.size());
+    std::ptrdiff_t at = -1;
+    for (std::ptrdiff_t i = 0; i < count; ++i)
+        if (focused && (stops[i] == focused || stops[i]->isAncestorOf(focused)))
+            at = i;
+    // From elsewhere (the tool bar, say) F6 goes to the page, Shift+F6 to the last pane.
+    const std::ptrdiff_t next = at < 0 ? (forward ? 0 : count - 1) : (at + (forward ? 1 : count - 1)) % count;
+    QWidget* target = stops[static_cast<std::size_t>(next)];
+    if (auto* dock = qobject_cast<QDockWidget*>(target)) {
+        if (dock->isFloating())
+            dock->activateWindow();
+        dock->widget()->setFocus(Qt::OtherFocusReason);
+    } else {
+        activateWindow();
+        target->setFocus(Qt::OtherFocusReason);
+    }
+}
+
 // ---- Menus -----------------------------------------------------------------------------
 
 void MainWindow::buildMenus() {
@@ -206,6 +236,15 @@ void MainWindow::buildMenus() {
     paneAction(m_eventLogDock, tr("&Event log"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
     paneAction(m_sourceDock, tr("&Method source"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
     paneAction(m_inspectorDock, tr("&Inspector"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I));
+    viewMenu->addSeparator();
+    QAction* nextPane = viewMenu->addAction(tr("Ne&xt Pane"));
+    nextPane->setShortcut(QKeySequence(Qt::Key_F6));
+    connect(nextPane, &QAction::triggered, this, [this] { cycleFocus(true); });
+    QAction* previousPane = viewMenu->addAction(tr("Pre&vious Pane"));
+    previousPane->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6));
+    connect(previousPane, &QAction::triggered, this, [this] { cycleFocus(false); });
+    addAction(nextPane);
+    addAction(previousPane);
     viewMenu->addSeparator();
 
     // Wherever the keyboard is in the window, a pane included: none of them has a text field

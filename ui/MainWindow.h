@@ -79,6 +79,9 @@ protected:
 private:
     QDockWidget* addPane(QWidget* pane, const QString& title, const char* name, Qt::DockWidgetArea area);
     void buildMenus();
+    // F6 and Shift+F6: the keyboard to the next or previous of the page and the shown panes,
+    // round.
+    void cycleFocus(bool forward);
     void buildStepping();
     // The window's size that shows the whole view with the menus, tool bar and panes around it,
     // as far as the screen has room.

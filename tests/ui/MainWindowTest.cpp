@@ -266,6 +266,42 @@ TEST_F(MainWindowTest, TheZoomKeysWorkFromEachPaneAsFromThePage) {
     }
 }
 
+// F6 and Shift+F6 take the keyboard round the page and the panes shown, skipping those hidden.
+TEST_F(MainWindowTest, F6AndShiftF6MoveTheKeyboardRoundThePageAndTheShownPanes) {
+    MainWindow window(form());
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.eventLogDock().toggleViewAction()->trigger();
+    window.inspectorDock().toggleViewAction()->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(window.sourceDock().isVisible());
+    window.formWidget().setFocus();
+    // Where the keyboard is: "page", "log", "inspector" or "elsewhere".
+    const auto where = [&] {
+        const QWidget* focused = QApplication::focusWidget();
+        if (focused == &window.formWidget())
+            return std::string("page");
+        if (window.eventLogDock().isAncestorOf(focused))
+            return std::string("log");
+        if (window.inspectorDock().isAncestorOf(focused))
+            return std::string("inspector");
+        return std::string("elsewhere");
+    };
+    struct Step {
+        Qt::KeyboardModifiers modifiers;
+        const char* lands;
+    };
+    const std::array steps{Step{Qt::NoModifier, "log"},         Step{Qt::NoModifier, "inspector"},
+                           Step{Qt::NoModifier, "page"},        Step{Qt::ShiftModifier, "inspector"},
+                           Step{Qt::ShiftModifier, "log"},      Step{Qt::ShiftModifier, "page"},
+                           Step{Qt::ShiftModifier, "inspector"}};
+    for (const Step& step : steps) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6, step.modifiers);
+        EXPECT_EQ(where(), step.lands);
+    }
+}
+
 // Shift+F10 opens the focused field's context menu below it, as the Menu key does; with no
 // field focused there is none.
 TEST_F(MainWindowTest, ShiftF10OpensTheFocusedFieldsContextMenu) {
