@@ -19,6 +19,7 @@
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QLabel>
+#include <QLayout>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -28,6 +29,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -110,7 +112,8 @@ MainWindow::MainWindow(Form& form, SampleData* samples, QWidget* parent)
         m_continue->setEnabled(waiting);
     });
     connect(m_view, &FormWidget::objectInspected, this, [this](const QString& name) {
-        m_inspectorDock->show();
+        if (m_inspectorDock->isHidden())
+            showPane(m_inspectorDock, false);
         m_inspectorDock->raise();
         m_inspector->select(name);
     });
@@ -129,6 +132,8 @@ MainWindow::MainWindow(Form& form, SampleData* samples, QWidget* parent)
         // user has given it the whole screen.
         if (!isMaximized() && !isFullScreen())
             resize(fittingSize());
+        // The panes' growth was measured at the old size of the page.
+        m_paneGrowth.clear();
     });
     // Until the window is laid out on the screen, the menu bar is what it adds to the page.
     resize((m_view->size() + QSize(0, menuBar()->sizeHint().height()))
@@ -138,6 +143,9 @@ MainWindow::MainWindow(Form& form, SampleData* samples, QWidget* parent)
 
 MainWindow::~MainWindow() {
     saveSettings();
+    // The docks are hidden as the window's children go; their room is nobody's then.
+    for (QDockWidget* dock : {m_eventLogDock, m_sourceDock, m_inspectorDock})
+        disconnect(dock->toggleViewAction(), nullptr, this, nullptr);
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
@@ -158,12 +166,18 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     QMainWindow::closeEvent(event);
 }
 
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    fitPanesToPage();
+}
+
 QSize MainWindow::fittingSize() const {
     const QSize around = size() - m_scroll->maximumViewportSize();
     QSize wanted = m_view->size() + around.expandedTo(QSize(0, 0));
     if (const QScreen* shown = screen()) {
-        const QSize room = shown->availableGeometry().size() * 0.9;
-        wanted = wanted.boundedTo(room);
+        // The title bar and the frame the desktop puts round the window take room too.
+        const QSize frame = frameGeometry().size() - size();
+        wanted = wanted.boundedTo(shown->availableGeometry().size() - frame);
     }
     return wanted;
 }
@@ -172,6 +186,47 @@ void MainWindow::makeRoomForPage() {
     if (isMaximized() || isFullScreen() || !isVisible())
         return;
     resize(size().expandedTo(fittingSize()));
+    // Grown to the right or down, the window may reach past the screen's edge: it moves back.
+    if (const QScreen* shown = screen()) {
+        const QRect room = shown->availableGeometry();
+        const QRect frame = frameGeometry();
+        const QPoint back(std::min(0, room.right() - frame.right()),
+                          std::min(0, room.bottom() - frame.bottom()));
+        if (!back.isNull())
+            move(pos() + back);
+    }
+    fitPanesToPage();
+}
+
+void MainWindow::fitPanesToPage() {
+    const QSize lacking = m_view->size() - m_scroll->size();
+    const auto fit = [this](int lack, Qt::Orientation orientation, Qt::DockWidgetAreas areas) {
+        if (lack <= 0)
+            return;
+        QList<QDockWidget*> docks;
+        QList<int> sizes;
+        for (QDockWidget* dock : {m_eventLogDock, m_sourceDock, m_inspectorDock}) {
+            // A pane behind another in its tabs is sized with it.
+            if (!dock->isVisible() || dock->isFloating() || !(dockWidgetArea(dock) & areas))
+                continue;
+            const bool across = orientation == Qt::Horizontal;
+            const int now = across ? dock->width() : dock->height();
+            const int least = across ? dock->minimumSizeHint().width() : dock->minimumSizeHint().height();
+            const int given = std::clamp(now - least, 0, lack);
+            if (given == 0)
+                continue;
+            lack -= given;
+            docks << dock;
+            sizes << now - given;
+        }
+        if (!docks.isEmpty()) {
+            resizeDocks(docks, sizes, orientation);
+            // Laid out now, so that what is measured next is what the user sees.
+            layout()->activate();
+        }
+    };
+    fit(lacking.width(), Qt::Horizontal, Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+    fit(lacking.height(), Qt::Vertical, Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea);
 }
 
 // ---- Panes -----------------------------------------------------------------------------
@@ -214,6 +269,51 @@ void MainWindow::cycleFocus(bool forward) {
     }
 }
 
+void MainWindow::showPane(QDockWidget* dock, bool takeKeyboard) {
+    // Shown by its action, the pane is already on and may have widened the window.
+    const QSize before = dock->isHidden() ? size() : m_sizeBeforePane;
+    dock->show();
+    dock->raise();
+    // At the size it asks for, not the sliver an earlier narrow window left it; the room for
+    // it is made below.
+    if (!dock->isFloating()) {
+        const bool across = dockWidgetArea(dock) & (Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+        const QSize wanted = dock->sizeHint();
+        resizeDocks({dock}, {across ? wanted.width() : wanted.height()},
+                    across ? Qt::Horizontal : Qt::Vertical);
+        layout()->activate();
+    }
+    if (takeKeyboard)
+        dock->widget()->setFocus();
+    makeRoomForPage();
+    // The window's least size with the pane, which Qt would otherwise widen it to later.
+    layout()->activate();
+    if (!isVisible() || isMaximized() || isFullScreen())
+        return;
+    // A window the user resized since the last pane came keeps its size when that one goes.
+    if (before != m_grownTo)
+        m_paneGrowth.clear();
+    // (A default QSize is -1 by -1, not nothing.)
+    m_paneGrowth.try_emplace(dock, 0, 0).first->second += size() - before;
+    m_grownTo = size();
+}
+
+void MainWindow::givePaneRoomBack(QDockWidget* dock) {
+    const auto grown = m_paneGrowth.find(dock);
+    if (grown == m_paneGrowth.end())
+        return;
+    const QSize growth = grown->second;
+    m_paneGrowth.erase(grown);
+    if (!isVisible() || isMaximized() || isFullScreen() || size() != m_grownTo) {
+        m_paneGrowth.clear();
+        return;
+    }
+    // Without the pane the window's least size is smaller again.
+    layout()->activate();
+    resize(size() - growth);
+    m_grownTo = size();
+}
+
 // ---- Menus -----------------------------------------------------------------------------
 
 void MainWindow::buildMenus() {
@@ -225,11 +325,24 @@ void MainWindow::buildMenus() {
         // Shown from the menu or its keys, a pane takes the keyboard, as a user reaching for it
         // expects; and the window makes room for it.
         connect(toggle, &QAction::triggered, this, [this, dock](bool shown) {
-            if (!shown)
+            if (shown)
+                showPane(dock, true);
+        });
+        // However it is hidden (the menu, its keys, its own close button), once it is: from the
+        // menu the action says so before the dock goes. Shown, the window's size is noted
+        // before the pane's least size widens it.
+        connect(toggle, &QAction::toggled, this, [this, dock](bool shown) {
+            if (shown) {
+                m_sizeBeforePane = size();
                 return;
-            dock->raise();
-            dock->widget()->setFocus();
-            makeRoomForPage();
+            }
+            QMetaObject::invokeMethod(
+                this,
+                [this, dock] {
+                    if (dock->isHidden())
+                        givePaneRoomBack(dock);
+                },
+                Qt::QueuedConnection);
         });
         viewMenu->addAction(toggle);
     };
@@ -349,9 +462,9 @@ void MainWindow::aboutThisExample() {
         example = exampleOf(*focus);
     if (example == 0)
         example = m_source->example();
-    m_sourceDock->show();
+    if (m_sourceDock->isHidden())
+        showPane(m_sourceDock, false);
     m_sourceDock->raise();
-    makeRoomForPage();
     // After the pane's own look at the form, which might have chosen the example used last.
     m_source->showExample(example);
 }

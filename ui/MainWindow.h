@@ -2,6 +2,8 @@
 
 #include <QMainWindow>
 
+#include <map>
+
 class QAction;
 class QActionGroup;
 class QDockWidget;
@@ -74,6 +76,7 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -84,10 +87,19 @@ private:
     void cycleFocus(bool forward);
     void buildStepping();
     // The window's size that shows the whole view with the menus, tool bar and panes around it,
-    // as far as the screen has room.
+    // as far as the screen's available room allows.
     QSize fittingSize() const;
-    // Grows the window, unless it fills the screen, so that the page needs no scroll bars.
+    // Grows the window, unless it fills the screen, so that the page needs no scroll bars, and
+    // keeps it on the screen.
     void makeRoomForPage();
+    // Shows the pane of `dock` (with the keyboard in it if `takeKeyboard`) and makes room for
+    // it: the window grows as far as the screen allows, then the pane gives up what the page
+    // still lacks. What the window grew by is given back when the pane is hidden again.
+    void showPane(QDockWidget* dock, bool takeKeyboard);
+    void givePaneRoomBack(QDockWidget* dock);
+    // Narrows (or shortens) the panes beside (or below) the page, down to their minimum, where
+    // the page lacks room: the page has priority up to its own size.
+    void fitPanesToPage();
     void saveSettings() const;
 
     Form& m_form;
@@ -112,6 +124,11 @@ private:
     LongWork* m_longWork;
     CompareDialog* m_comparison = nullptr;
     bool m_fitted = false;
+    // What showing each pane grew the window by, and the size the window had then: a size the
+    // user has changed since keeps what it has.
+    std::map<QDockWidget*, QSize> m_paneGrowth;
+    QSize m_grownTo;
+    QSize m_sizeBeforePane;
 };
 
 } // namespace ddl

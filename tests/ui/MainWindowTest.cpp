@@ -16,6 +16,7 @@
 #include <QDockWidget>
 #include <QLabel>
 #include <QMenu>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -264,6 +265,85 @@ TEST_F(MainWindowTest, TheZoomKeysWorkFromEachPaneAsFromThePage) {
         EXPECT_DOUBLE_EQ(view.zoom(), 1.0);
         dock->toggleViewAction()->trigger();
     }
+}
+
+// A window on the screen's available room, frame and all.
+bool onScreen(const QWidget& window) {
+    return window.screen()->availableGeometry().contains(window.frameGeometry());
+}
+
+// Showing a pane grows the window as far as the screen allows, the pane then gives up what the
+// page still lacks (down to the pane's minimum), and hiding the pane gives back what showing it
+// took, unless the user has resized the window meanwhile.
+TEST_F(MainWindowTest, AShownPaneTakesRoomFromTheScreenThenFromItselfAndGivesItBack) {
+    struct Row {
+        const char* why;
+        qreal zoom;
+        bool userResizes;
+    };
+    const std::array rows{
+        Row{"a small page, with room beside it", 0.5, false},
+        Row{"the user resized the window meanwhile", 0.5, true},
+        Row{"a page as wide as the screen", 1.0, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        MainWindow window(form());
+        window.formWidget().setZoom(row.zoom);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QScrollArea& area = scrollArea(window);
+        const QSize page = window.formWidget().size();
+        for (QDockWidget* dock : {&window.eventLogDock(), &window.sourceDock(), &window.inspectorDock()}) {
+            SCOPED_TRACE(dock->windowTitle().toStdString());
+            const QSize before = window.size();
+            dock->toggleViewAction()->trigger();
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(onScreen(window)) << "grown only within the screen";
+            const bool across = window.dockWidgetArea(dock) == Qt::RightDockWidgetArea;
+            const int pageRoom = across ? area.width() : area.height();
+            const int pageNeeds = across ? page.width() : page.height();
+            const int paneLeast = across ? dock->minimumSizeHint().width() : dock->minimumSizeHint().height();
+            const int paneHas = across ? dock->width() : dock->height();
+            if (pageRoom < pageNeeds)
+                EXPECT_EQ(paneHas, paneLeast) << "the pane gave the page all it could";
+            else
+                EXPECT_GE(pageRoom, pageNeeds) << "the page keeps its room";
+            QSize kept = before;
+            if (row.userResizes) {
+                kept = window.size() + QSize(0, 10);
+                window.resize(kept);
+                QCoreApplication::processEvents();
+            }
+            dock->toggleViewAction()->trigger();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(window.size(), kept) << "hidden, the pane gives back what it took";
+        }
+    }
+}
+
+// A window made narrower takes the room from the panes beside the page first, down to their
+// minimum; only then does the page scroll.
+TEST_F(MainWindowTest, ANarrowerWindowNarrowsThePaneBeforeThePage) {
+    MainWindow window(form());
+    window.formWidget().setZoom(0.5);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QScrollArea& area = scrollArea(window);
+    const int page = window.formWidget().width();
+    QDockWidget& pane = window.sourceDock();
+    pane.toggleViewAction()->trigger();
+    QCoreApplication::processEvents();
+    const int paneBefore = pane.width();
+    const int least = pane.minimumSizeHint().width();
+    ASSERT_GT(paneBefore, least + 100);
+    window.resize(window.width() - 100, window.height());
+    QCoreApplication::processEvents();
+    EXPECT_GE(area.width(), page) << "the page keeps its width";
+    EXPECT_LE(pane.width(), paneBefore - 100);
+    window.resize(page + least / 2, window.height());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pane.width(), least) << "narrower than page and pane: the pane at its least";
 }
 
 // F6 and Shift+F6 take the keyboard round the page and the panes shown, skipping those hidden.
