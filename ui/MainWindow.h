@@ -37,7 +37,8 @@ enum class Speed;
 // the next start. The status bar shows the methods' messages at its left (the form's view then
 // draws no status line of its own), at its right what the last press cost (CostMeter.h), and
 // beside it the progress of long work (LongWork.h); Help > Compare techniques runs the six
-// loading presses and shows their costs side by side (CompareDialog.h).
+// loading presses and shows their costs side by side (CompareDialog.h). F6 and Shift+F6 move
+// the keyboard round the page and the shown panes, and the zoom keys are the window's.
 //
 // Sections: life; menus; panes; speed; comparison; settings.
 class MainWindow : public QMainWindow {
