@@ -10,6 +10,7 @@
 #include <QAbstractItemModel>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QLabel>
 #include <QPointer>
 #include <QWindow>
 #include <QtMath>
@@ -1026,7 +1027,12 @@ QString StatusNode::text(QAccessible::Text which) const {
 }
 
 QRect StatusNode::rect() const {
-    return isValid() ? m_root.onScreen(view::statusLineRect(m_root.form())) : QRect();
+    if (!isValid())
+        return {};
+    // In the window the status shows in its status bar's label, not below the page.
+    if (const QLabel* label = m_root.formWidget().statusLabel())
+        return QRect(label->mapToGlobal(QPoint(0, 0)), label->size());
+    return m_root.onScreen(view::statusLineRect(m_root.form()));
 }
 
 // ---- The root's registry and announcements ----

@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -51,8 +52,17 @@ FormWidget::~FormWidget() {
         m_form.setView(m_previousView);
 }
 
+void FormWidget::showStatusIn(QLabel* label) {
+    m_statusLabel = label;
+    setFixedSize(sizeHint());
+    markDirty(QRect());
+    if (label)
+        label->setText(view::toQString(m_shownStatus));
+    syncNow();
+}
+
 QSize FormWidget::sizeHint() const {
-    const QSize design = view::viewSize(m_form);
+    const QSize design = m_statusLabel ? view::pageSize(m_form) : view::viewSize(m_form);
     return QSize(qRound(design.width() * m_zoom), qRound(design.height() * m_zoom));
 }
 
@@ -71,37 +81,20 @@ void FormWidget::setZoom(qreal zoom) {
     emit zoomChanged(m_zoom);
 }
 
-bool FormWidget::zoomKey(const QKeyEvent& event) {
-    if (!(event.modifiers() & Qt::ControlModifier) ||
-        (event.modifiers() & (Qt::AltModifier | Qt::MetaModifier)))
-        return false;
-    const auto next = [this] {
-        for (qreal step : zoomSteps)
-            if (step > m_zoom + 1e-6)
-                return step;
-        return m_zoom;
-    };
-    const auto previous = [this] {
-        qreal found = m_zoom;
-        for (qreal step : zoomSteps)
-            if (step < m_zoom - 1e-6)
-                found = step;
-        return found;
-    };
-    switch (event.key()) {
-    case Qt::Key_Plus:
-    case Qt::Key_Equal: // the plus key's own face on many layouts
-        setZoom(next());
-        return true;
-    case Qt::Key_Minus:
-        setZoom(previous());
-        return true;
-    case Qt::Key_0:
-        setZoom(1.0);
-        return true;
-    default:
-        return false;
-    }
+void FormWidget::zoomIn() {
+    for (qreal step : zoomSteps)
+        if (step > m_zoom + 1e-6) {
+            setZoom(step);
+            return;
+        }
+}
+
+void FormWidget::zoomOut() {
+    qreal found = m_zoom;
+    for (qreal step : zoomSteps)
+        if (step < m_zoom - 1e-6)
+            found = step;
+    setZoom(found);
 }
 
 // ---- Syncing with the host -------------------------------------------------------------
@@ -134,7 +127,7 @@ void FormWidget::syncNow() {
         update(part.isNull() || m_wholeRendered ? rect() : zoomed(part));
     }
     if (statusChanged)
-        update(statusLineArea());
+        showStatus(false);
     if (m_revealPending) {
         m_revealPending = false;
         revealFocus();
@@ -242,8 +235,20 @@ void FormWidget::statusChanged(const std::string& text) {
     if (m_form.redrawsHeld())
         return;
     m_shownStatus = text;
-    if (isVisible())
-        repaint(statusLineArea());
+    showStatus(true);
+}
+
+void FormWidget::showStatus(bool now) {
+    if (m_statusLabel) {
+        m_statusLabel->setText(view::toQString(m_shownStatus));
+        if (now && m_statusLabel->isVisible())
+            m_statusLabel->repaint();
+    } else if (now) {
+        if (isVisible())
+            repaint(statusLineArea());
+    } else {
+        update(statusLineArea());
+    }
 }
 
 void FormWidget::pageShown(Page&) {
@@ -291,7 +296,7 @@ std::int64_t FormWidget::listPageRows(const List& list) const {
 // ---- Drawing ---------------------------------------------------------------------------
 
 QRect FormWidget::statusLineArea() const {
-    return zoomed(view::statusLineRect(m_form));
+    return m_statusLabel ? QRect() : zoomed(view::statusLineRect(m_form));
 }
 
 void FormWidget::renderFrame(qreal ratio) {
@@ -328,7 +333,7 @@ void FormWidget::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.fillRect(asked, Qt::white);
     painter.drawImage(asked, m_frame, QRectF(QPointF(asked.topLeft()) * ratio, QSizeF(asked.size()) * ratio));
-    if (asked.intersects(statusLineArea())) {
+    if (!m_statusLabel && asked.intersects(statusLineArea())) {
         painter.scale(m_zoom, m_zoom);
         view::paintStatusLine(painter, m_form, m_shownStatus);
     }
@@ -537,7 +542,7 @@ void FormWidget::contextMenuEvent(QContextMenuEvent* event) {
         if (!under)
             return; // over anything else the page has no menu
     } else {
-        // The menu key: below the field.
+        // The Menu key or Shift+F10: below the field.
         at = zoomed(view::pixelRect(field->pageRect())).bottomLeft();
     }
     const bool selected = !m_form.selectedText().empty();
@@ -566,8 +571,14 @@ void FormWidget::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void FormWidget::keyPressEvent(QKeyEvent* event) {
-    if (zoomKey(*event) || clipboardKey(*event))
+    if (clipboardKey(*event))
         return;
+    // Shift+F10 is the desktop's other key for the context menu, beside the Menu key.
+    if (event->key() == Qt::Key_F10 && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier) {
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(), mapToGlobal(QPoint()));
+        QCoreApplication::sendEvent(this, &menu);
+        return;
+    }
     const std::optional<Key> key = hostKey(*event);
     if (key) {
         // Held, Space repeats: into a field each repeat types a blank, a button stays down.

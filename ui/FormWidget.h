@@ -3,6 +3,8 @@
 #include "host/form/FormView.h"
 
 #include <QImage>
+#include <QLabel>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -14,8 +16,9 @@ class Form;
 class ListPopup;
 struct PointerAt;
 
-// The form on the screen: the shown page and the status line drawn from the object tree, and
-// the open list as a popup over them. It is the form's view (FormView) while it lives, so it
+// The form on the screen: the shown page and the status line drawn from the object tree (or the
+// status shown in a label of the caller's, see showStatusIn), and the open list as a popup
+// over them. It is the form's view (FormView) while it lives, so it
 // learns of every change from the host; all input goes to the host's input operations, and
 // the widget decides nothing about the form itself. What it keeps of its own is how large it
 // draws the form (the zoom) and the clipboard.
@@ -33,11 +36,21 @@ public:
     int pageRenders() const { return m_pageRenders; }
 
     // The whole form, fonts and geometry together, drawn at this factor of its design size.
-    // Ctrl+Plus and Ctrl+Minus step through zoomSteps, Ctrl+0 goes back to 1.
+    // zoomIn and zoomOut step through zoomSteps, resetZoom goes back to 1 (the window's View
+    // menu gives them Ctrl+Plus, Ctrl+Minus and Ctrl+0).
     qreal zoom() const { return m_zoom; }
     void setZoom(qreal zoom);
+    void zoomIn();
+    void zoomOut();
+    void resetZoom() { setZoom(1.0); }
     static constexpr qreal zoomSteps[] = {0.5,  0.67, 0.75, 0.8, 0.9, 1.0, 1.1,
                                           1.25, 1.5,  1.75, 2.0, 2.5, 3.0};
+
+    // Shows the form's status text in `label` (a window's status bar, say) instead of the
+    // strip the widget draws below the page, which it then leaves out: the widget is only as
+    // tall as the page. The label shows each message at once, as the strip does.
+    void showStatusIn(QLabel* label);
+    QLabel* statusLabel() const { return m_statusLabel; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -91,8 +104,7 @@ private:
     // The mouse's left button went down on the page (a second press of a double click:
     // Clicks::Double).
     void press(QMouseEvent* event, bool secondOfDouble);
-    // Ctrl+Plus, Ctrl+Minus, Ctrl+0; Ctrl+C, Ctrl+X, Ctrl+V. True when the key was one.
-    bool zoomKey(const QKeyEvent& event);
+    // Ctrl+C, Ctrl+X, Ctrl+V. True when the key was one.
     bool clipboardKey(const QKeyEvent& event);
     // Copies the focused field's selected text to the clipboard (cut: takes it out of the
     // field too); pastes the clipboard's text as typing.
@@ -105,8 +117,11 @@ private:
     void markDirty(const QRect& rect);
     // A rectangle of the page in the widget, at its zoom.
     QRect zoomed(const QRect& page) const;
-    // The status line's rectangle in the widget.
+    // The status line's rectangle in the widget; empty while a label shows the status.
     QRect statusLineArea() const;
+    // Shows m_shownStatus where the status goes: the label now, or the strip at the next
+    // paint (`now`: repainted at once, also in the middle of a method).
+    void showStatus(bool now);
     // In a window smaller than the page, scrolls the focused object and the open list into
     // view, as a scroll area does for the focus of its child widgets: Tab or a method may
     // move focus to a part of the page that is out of sight.
@@ -126,6 +141,7 @@ private:
     bool m_syncPending = false;
     bool m_revealPending = false;
     std::string m_shownStatus;
+    QPointer<QLabel> m_statusLabel;
     // Whether the last press of the mouse came to the page rather than to the open list or a
     // box (so that the second press of a double click belongs to the page too), and whether
     // the mouse button is down from it (its moves and its release go to the host).

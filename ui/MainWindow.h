@@ -2,6 +2,8 @@
 
 #include <QMainWindow>
 
+#include <map>
+
 class QAction;
 class QActionGroup;
 class QDockWidget;
@@ -32,9 +34,11 @@ enum class Speed;
 // this example (F1) tells what the focused example teaches. The Data menu (DataMenu.h) opens the
 // table window and moves the form between `samples`' sizes. The zoom and where the panes stand
 // are kept in the user's settings (QSettings, organisation and application "dropdownlist") for
-// the next start. The status bar shows at its right what the last press cost (CostMeter.h), and
+// the next start. The status bar shows the methods' messages at its left (the form's view then
+// draws no status line of its own), at its right what the last press cost (CostMeter.h), and
 // beside it the progress of long work (LongWork.h); Help > Compare techniques runs the six
-// loading presses and shows their costs side by side (CompareDialog.h).
+// loading presses and shows their costs side by side (CompareDialog.h). F6 and Shift+F6 move
+// the keyboard round the page and the shown panes, and the zoom keys are the window's.
 //
 // Sections: life; menus; panes; speed; comparison; settings.
 class MainWindow : public QMainWindow {
@@ -55,6 +59,8 @@ public:
     CostMeter& costMeter() const { return *m_meter; }
     LongWork& longWork() const { return *m_longWork; }
     QProgressBar& progressBar() const { return *m_progress; }
+    // The methods' status text, at the left of the status bar.
+    QLabel& statusLabel() const { return *m_status; }
     // The comparison dialog, once Help > Compare techniques has opened it.
     CompareDialog* comparison() const { return m_comparison; }
 
@@ -66,20 +72,35 @@ public slots:
     void aboutThisExample();
     // Help > Compare techniques: the dialog, shown, its presses begun.
     void compareTechniques();
+    // Help > About DropDownList: the program's name, what it is, its version and Qt's.
+    void aboutProgram();
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     QDockWidget* addPane(QWidget* pane, const QString& title, const char* name, Qt::DockWidgetArea area);
     void buildMenus();
+    // F6 and Shift+F6: the keyboard to the next or previous of the page and the shown panes,
+    // round.
+    void cycleFocus(bool forward);
     void buildStepping();
     // The window's size that shows the whole view with the menus, tool bar and panes around it,
-    // as far as the screen has room.
+    // as far as the screen's available room allows.
     QSize fittingSize() const;
-    // Grows the window, unless it fills the screen, so that the page needs no scroll bars.
+    // Grows the window, unless it fills the screen, so that the page needs no scroll bars, and
+    // keeps it on the screen.
     void makeRoomForPage();
+    // Shows the pane of `dock` (with the keyboard in it if `takeKeyboard`) and makes room for
+    // it: the window grows as far as the screen allows, then the pane gives up what the page
+    // still lacks. What the window grew by is given back when the pane is hidden again.
+    void showPane(QDockWidget* dock, bool takeKeyboard);
+    void givePaneRoomBack(QDockWidget* dock);
+    // Narrows (or shortens) the panes beside (or below) the page, down to their minimum, where
+    // the page lacks room: the page has priority up to its own size.
+    void fitPanesToPage();
     void saveSettings() const;
 
     Form& m_form;
@@ -98,11 +119,17 @@ private:
     QToolBar* m_stepping = nullptr;
     QLabel* m_next = nullptr;
     DataMenu* m_data = nullptr;
+    QLabel* m_status;
     QProgressBar* m_progress;
     CostMeter* m_meter;
     LongWork* m_longWork;
     CompareDialog* m_comparison = nullptr;
     bool m_fitted = false;
+    // What showing each pane grew the window by, and the size the window had then: a size the
+    // user has changed since keeps what it has.
+    std::map<QDockWidget*, QSize> m_paneGrowth;
+    QSize m_grownTo;
+    QSize m_sizeBeforePane;
 };
 
 } // namespace ddl
