@@ -19,17 +19,14 @@
 #include "app/Session.h"
 #include "bench/support/BenchSupport.h"
 #include "bench/support/Comparison.h"
-#include "host/data/Cursor.h"
 #include "host/data/DataServices.h"
 #include "host/form/ActionLog.h"
 #include "host/form/Form.h"
 #include "host/form/Object.h"
-#include "host/text/Money.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,7 +34,9 @@
 namespace {
 
 using ddl::bench::benchDirectory;
+using ddl::bench::createNumberedLoad1;
 using ddl::bench::ErrorWatch;
+using ddl::bench::numberedItems;
 
 constexpr int recordCount = 100'000;
 constexpr int itemCount = 100'000;
@@ -77,42 +76,14 @@ void setAccount(ddl::Form& form, Account account) {
     }
 }
 
-// "Item 000000" to "Item 099999".
-std::vector<std::string> numberedItems() {
-    std::vector<std::string> items;
-    items.reserve(itemCount);
-    char text[32];
-    for (int i = 0; i < itemCount; ++i) {
-        std::snprintf(text, sizeof text, "Item %06d", i);
-        items.emplace_back(text);
-    }
-    return items;
-}
-
 // The form on a Load1 of 100,000 records, with the lists of Examples 9 and 10 holding 100,000
 // items each.
 struct AccountForm {
     AccountForm() : session(benchDirectory() / "account") {
-        ddl::DataServices& data = session.data();
-        data.createTable("Load1", {{"Key", "A6"}, {"Field 1", "A5"}, {"Field 2", "$"}}, "Key");
-        data.createIndex("Load1", "Field 1", "Field_1_Index");
-        data.createIndex("Load1", "Field 2", "Field_2_Index");
-        ddl::TCursor TC(data);
-        TC.open("Load1");
-        TC.edit();
-        static const char* const words[] = {"West", "East", "Mid", "North", "South"};
-        for (int n = 1; n <= recordCount; ++n) {
-            std::string key = std::to_string(n);
-            key.insert(0, 6 - key.size(), '0');
-            TC.insertRecord();
-            TC["Key"] = key;
-            TC["Field 1"] = words[n % 5];
-            TC["Field 2"] = ddl::Money::fromHundredths(n * 7919 % 100'000);
-        }
-        TC.endEdit();
+        createNumberedLoad1(session.data(), recordCount);
         session.open();
-        form().list("useDropDownList9").setItems(numberedItems());
-        form().list("useDropDownList10").setItems(numberedItems());
+        form().list("useDropDownList9").setItems(numberedItems(itemCount));
+        form().list("useDropDownList10").setItems(numberedItems(itemCount));
         addAppendButton();
         form().setView(&errors);
     }

@@ -38,18 +38,9 @@ using namespace ddl;
 
 // ---- The form ----------------------------------------------------------------------------
 
-// "Item 000000", "Item 000001" and on: at 100,000 items every item begins with "Item 0", so a
-// text that only the last items begin with makes the default handling try nearly all of them.
-std::vector<std::string> numberedItems(int count, const char* stem = "Item") {
-    std::vector<std::string> items;
-    items.reserve(static_cast<std::size_t>(count));
-    char text[48];
-    for (int i = 0; i < count; ++i) {
-        std::snprintf(text, sizeof text, "%s %06d", stem, i);
-        items.emplace_back(text);
-    }
-    return items;
-}
+// numberedItems: at 100,000 items every item begins with "Item 0", so a text that only the last
+// items begin with makes the default handling try nearly all of them.
+using ddl::bench::numberedItems;
 
 // A view that is told everything and draws nothing, so that the notices themselves are paid for.
 class CountingView : public FormView {

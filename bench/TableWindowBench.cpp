@@ -168,6 +168,20 @@ BENCHMARK(BM_OpenTableView_Bare)->Arg(1'000)->Arg(1'000'000)->Unit(benchmark::kM
 // ---- Jumping -----------------------------------------------------------------------------
 // Argument 1: 0 key order, 1 Field_2_Index's order.
 
+// Each run moves the scroll bar to the next of the jumps' places and waits until the view has
+// drawn the rows there.
+void timeJumps(benchmark::State& state, QTableView& view) {
+    PaintCounter painted(view.viewport());
+    QCoreApplication::processEvents();
+    const std::vector<int> places = jumps(*view.verticalScrollBar());
+    std::size_t next = 0;
+    for (auto _ : state) {
+        const int before = painted.paints;
+        view.verticalScrollBar()->setValue(places[next++ % places.size()]);
+        waitForPaint(painted.paints, before);
+    }
+}
+
 void BM_JumpInTableWindow(benchmark::State& state) {
     const std::filesystem::path directory = tableDirectory(state.range(0));
     ddl::PrivateDirectory privateDirectory;
@@ -180,15 +194,7 @@ void BM_JumpInTableWindow(benchmark::State& state) {
         emit order.activated(order.currentIndex());
     }
     QTableView& view = window.view();
-    PaintCounter painted(view.viewport());
-    QCoreApplication::processEvents();
-    const std::vector<int> places = jumps(*view.verticalScrollBar());
-    std::size_t next = 0;
-    for (auto _ : state) {
-        const int before = painted.paints;
-        view.verticalScrollBar()->setValue(places[next++ % places.size()]);
-        waitForPaint(painted.paints, before);
-    }
+    timeJumps(state, view);
 }
 BENCHMARK(BM_JumpInTableWindow)->Args({1'000'000, 0})->Args({1'000'000, 1})->Unit(benchmark::kMillisecond);
 
@@ -199,15 +205,7 @@ void BM_JumpInTableView_Bare(benchmark::State& state) {
     likeTheWindow(view);
     view.setModel(&model);
     view.show();
-    PaintCounter painted(view.viewport());
-    QCoreApplication::processEvents();
-    const std::vector<int> places = jumps(*view.verticalScrollBar());
-    std::size_t next = 0;
-    for (auto _ : state) {
-        const int before = painted.paints;
-        view.verticalScrollBar()->setValue(places[next++ % places.size()]);
-        waitForPaint(painted.paints, before);
-    }
+    timeJumps(state, view);
 }
 BENCHMARK(BM_JumpInTableView_Bare)->Args({1'000'000, 0})->Args({1'000'000, 1})->Unit(benchmark::kMillisecond);
 

@@ -22,11 +22,9 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QStringListModel>
 #include <QTimer>
@@ -40,7 +38,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -76,14 +73,7 @@ QStringList toQStrings(const std::vector<std::string>& items) {
     return texts;
 }
 
-void clickAt(QWidget& widget, QPoint point) {
-    QMouseEvent press(QEvent::MouseButtonPress, point, widget.mapToGlobal(point), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, point, widget.mapToGlobal(point), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&widget, &release);
-}
+using ddl::bench::clickAt;
 
 void pressEscape(QWidget& widget) {
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -305,15 +295,8 @@ BENCHMARK(BM_BareListView)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMilli
 // from the key until every widget the key changed has drawn.
 
 std::vector<std::string> numberedItems(std::int64_t count) {
-    const int width = static_cast<int>(std::to_string(count - 1).size());
-    std::vector<std::string> items;
-    items.reserve(static_cast<std::size_t>(count));
-    char text[32];
-    for (std::int64_t n = 0; n < count; ++n) {
-        std::snprintf(text, sizeof text, "Item %0*lld", width, static_cast<long long>(n));
-        items.emplace_back(text);
-    }
-    return items;
+    return ddl::bench::numberedItems(static_cast<int>(count), "Item",
+                                     static_cast<int>(std::to_string(count - 1).size()));
 }
 
 struct TimedKey {
@@ -354,22 +337,12 @@ void typeKey(char character) {
     QCoreApplication::sendEvent(receiver, &release);
 }
 
-// Runs the event loop until `done`, for at most two seconds.
+// Runs the event loop until `done`, for at most 2000 ms.
 template <class Done> bool processUntil(Done&& done) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!done()) {
-        if (waited.elapsed() > 2000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    }
-    return true;
+    return ddl::bench::processUntil(std::forward<Done>(done), 2000);
 }
 
-void settle() {
-    for (int i = 0; i < 10; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
+using ddl::bench::settle;
 
 // Rows a model tells its views to lay out again: every row of a reset, and the rows marked
 // changed. A model that reports only what changed marks a row or two per key.

@@ -14,12 +14,10 @@
 #include "bench/support/BenchSupport.h"
 #include "bench/support/Comparison.h"
 #include "bench/support/WindowBench.h"
-#include "host/data/Cursor.h"
 #include "host/data/DataServices.h"
 #include "host/form/ActionLog.h"
 #include "host/form/Form.h"
 #include "host/form/Object.h"
-#include "host/text/Money.h"
 #include "ui/CostMeter.h"
 #include "ui/EventLogPane.h"
 #include "ui/FormWidget.h"
@@ -28,16 +26,13 @@
 
 #include <QApplication>
 #include <QDockWidget>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMessageBox>
-#include <QMouseEvent>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdio>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -46,6 +41,8 @@
 namespace {
 
 using ddl::bench::benchDirectory;
+using ddl::bench::createNumberedLoad1;
+using ddl::bench::numberedItems;
 
 constexpr int recordCount = 100'000;
 constexpr int itemCount = 100'000;
@@ -54,42 +51,14 @@ constexpr int itemCount = 100'000;
 
 enum class Variant { AccountOff, AccountOn, EventLogShown, MeterOff };
 
-// "Item 000000" to "Item 099999".
-std::vector<std::string> numberedItems() {
-    std::vector<std::string> items;
-    items.reserve(itemCount);
-    char text[32];
-    for (int i = 0; i < itemCount; ++i) {
-        std::snprintf(text, sizeof text, "Item %06d", i);
-        items.emplace_back(text);
-    }
-    return items;
-}
-
 // The form on a Load1 of 100,000 records, Example 10's list holding 100,000 items, in the
 // program's window. A box that comes up (a failed method) is closed and kept as an error, so
 // that no run waits for a user.
 struct WindowForm {
     WindowForm() : session(benchDirectory() / "window-account") {
-        ddl::DataServices& data = session.data();
-        data.createTable("Load1", {{"Key", "A6"}, {"Field 1", "A5"}, {"Field 2", "$"}}, "Key");
-        data.createIndex("Load1", "Field 1", "Field_1_Index");
-        data.createIndex("Load1", "Field 2", "Field_2_Index");
-        ddl::TCursor TC(data);
-        TC.open("Load1");
-        TC.edit();
-        static const char* const words[] = {"West", "East", "Mid", "North", "South"};
-        for (int n = 1; n <= recordCount; ++n) {
-            std::string key = std::to_string(n);
-            key.insert(0, 6 - key.size(), '0');
-            TC.insertRecord();
-            TC["Key"] = key;
-            TC["Field 1"] = words[n % 5];
-            TC["Field 2"] = ddl::Money::fromHundredths(n * 7919 % 100'000);
-        }
-        TC.endEdit();
+        createNumberedLoad1(session.data(), recordCount);
         session.open();
-        form().list("useDropDownList10").setItems(numberedItems());
+        form().list("useDropDownList10").setItems(numberedItems(itemCount));
         window = std::make_unique<ddl::MainWindow>(form());
         // The event log floats beside the window when shown, so that the page keeps all of its
         // room on the screen (800 by 600 on the offscreen platform) and every run draws the same.
@@ -119,22 +88,12 @@ WindowForm& windowForm() {
     return form;
 }
 
-// Runs the event loop until `done`, for at most five seconds.
+// Runs the event loop until `done`, for at most 5000 ms.
 template <class Done> bool processUntil(Done&& done) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!done()) {
-        if (waited.elapsed() > 5000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    }
-    return true;
+    return ddl::bench::processUntil(std::forward<Done>(done), 5000);
 }
 
-void settle() {
-    for (int i = 0; i < 10; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
+using ddl::bench::settle;
 
 void setVariant(WindowForm& bench, Variant variant) {
     ddl::ActionLog& log = bench.form().actionLog();
@@ -155,14 +114,7 @@ void untilDrawn(WindowForm& bench, Variant variant, int framesBefore) {
         bench.window->eventLog().refresh();
 }
 
-void clickAt(QWidget& widget, QPoint point) {
-    QMouseEvent press(QEvent::MouseButtonPress, point, widget.mapToGlobal(point), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, point, widget.mapToGlobal(point), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&widget, &release);
-}
+using ddl::bench::clickAt;
 
 QPoint centreOf(WindowForm& bench, const char* name) {
     return ddl::view::pixelRect(bench.form().object(name).pageRect()).center();

@@ -1,7 +1,12 @@
 #include "bench/support/BenchSupport.h"
 
+#include "host/data/Cursor.h"
+#include "host/data/DataServices.h"
+#include "host/text/Money.h"
+
 #include <malloc.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <system_error>
@@ -20,6 +25,37 @@ const std::filesystem::path& benchDirectory() {
         return std::filesystem::path(pattern);
     }();
     return dir;
+}
+
+std::vector<std::string> numberedItems(int count, std::string_view stem, int digits) {
+    std::vector<std::string> items;
+    items.reserve(static_cast<std::size_t>(count));
+    char text[32];
+    const std::string prefix(stem);
+    for (int n = 0; n < count; ++n) {
+        std::snprintf(text, sizeof text, " %0*d", digits, n);
+        items.push_back(prefix + text);
+    }
+    return items;
+}
+
+void createNumberedLoad1(DataServices& data, int records) {
+    data.createTable("Load1", {{"Key", "A6"}, {"Field 1", "A5"}, {"Field 2", "$"}}, "Key");
+    data.createIndex("Load1", "Field 1", "Field_1_Index");
+    data.createIndex("Load1", "Field 2", "Field_2_Index");
+    TCursor TC(data);
+    TC.open("Load1");
+    TC.edit();
+    static const char* const words[] = {"West", "East", "Mid", "North", "South"};
+    for (int n = 1; n <= records; ++n) {
+        std::string key = std::to_string(n);
+        key.insert(0, 6 - key.size(), '0');
+        TC.insertRecord();
+        TC["Key"] = key;
+        TC["Field 1"] = words[n % 5];
+        TC["Field 2"] = Money::fromHundredths(n * 7919 % 100'000);
+    }
+    TC.endEdit();
 }
 
 std::vector<std::string> accentedItems(int count) {

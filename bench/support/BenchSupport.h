@@ -11,7 +11,12 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
+
+namespace ddl {
+class DataServices;
+}
 
 namespace ddl::bench {
 
@@ -23,6 +28,13 @@ const std::filesystem::path& benchDirectory();
 // accented, share the list in runs of equal length; neither the host's comparison nor its
 // upper-casing can take an ASCII shortcut on them.
 std::vector<std::string> accentedItems(int count);
+
+// `count` items "STEM 000000", "STEM 000001" and on, their numbers `digits` wide.
+std::vector<std::string> numberedItems(int count, std::string_view stem = "Item", int digits = 6);
+
+// Fills `data`'s new Load1 with `records` records in the form's shape: keys "000001" on (A6),
+// five regions in turn, money amounts with cents; with the form's two indexes.
+void createNumberedLoad1(DataServices& data, int records);
 
 // Bytes of the heap in use, as glibc's mallinfo2 counts them: the chunks handed out (with their
 // headers and rounding) and the blocks mapped for large allocations. It counts the main arena

@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QMouseEvent>
+#include <QWidget>
 
 #include <cstdio>
 
@@ -23,6 +25,20 @@ bool PaintCounter::eventFilter(QObject*, QEvent* event) {
 void waitForPaint(const int& paints, int before) {
     while (paints == before)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+void clickAt(QWidget& widget, QPoint point) {
+    QMouseEvent press(QEvent::MouseButtonPress, point, widget.mapToGlobal(point), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, point, widget.mapToGlobal(point), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&widget, &release);
+}
+
+void settle() {
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 int runWindowBenchmarks(int argc, char** argv) {

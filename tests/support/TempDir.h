@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace ddl::test {
 
@@ -17,5 +19,8 @@ public:
 private:
     std::filesystem::path m_path;
 };
+
+// The names in `directory`, sorted; none when it cannot be read.
+std::vector<std::string> namesIn(const std::filesystem::path& directory);
 
 } // namespace ddl::test

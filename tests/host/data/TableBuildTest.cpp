@@ -12,13 +12,6 @@ namespace {
 
 using TableBuildTest = DataTest;
 
-std::vector<std::string> filesIn(const std::filesystem::path& directory) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(directory))
-        names.push_back(entry.path().filename().string());
-    return names;
-}
-
 TEST_F(TableBuildTest, TableIsInvisibleUntilPublished) {
     DataServices elsewhere(m_working.path(), m_private.path());
     {
@@ -31,7 +24,7 @@ TEST_F(TableBuildTest, TableIsInvisibleUntilPublished) {
         EXPECT_TRUE(elsewhere.IsTable("Load1"));
         EXPECT_EQ(data().fieldValues("Load1", "Key").size(), 10u);
     }
-    EXPECT_EQ(filesIn(m_working.path()), (std::vector<std::string>{"Load1.DB"}));
+    EXPECT_EQ(namesIn(m_working.path()), (std::vector<std::string>{"Load1.DB"}));
     EXPECT_EQ(elsewhere.fieldValues("Load1", "Field 2").back(), "450.00");
 }
 
@@ -41,7 +34,7 @@ TEST_F(TableBuildTest, DroppedBuildLeavesNothing) {
         createLoad1(data());
     }
     EXPECT_FALSE(data().IsTable("Load1"));
-    EXPECT_TRUE(filesIn(m_working.path()).empty());
+    EXPECT_TRUE(namesIn(m_working.path()).empty());
     createLoad1(data()); // and the name is free for a plain creation
     EXPECT_TRUE(data().IsTable("Load1"));
 }
@@ -60,7 +53,7 @@ TEST_F(TableBuildTest, PublishKeepsTheTableAnotherPublishedFirst) {
     build.publish();
     EXPECT_EQ(data().fieldValues("Load1", "Key").size(), 10u);
     EXPECT_EQ(scanned(tc, {"Key"}).front(), "00001") << "the builder's cursor now reads the published table";
-    EXPECT_EQ(filesIn(m_working.path()), (std::vector<std::string>{"LOAD1.DB"}));
+    EXPECT_EQ(namesIn(m_working.path()), (std::vector<std::string>{"LOAD1.DB"}));
 }
 
 TEST_F(TableBuildTest, PublishingNeedsATableAndNoEditUnderWay) {
@@ -207,7 +200,7 @@ TEST_F(TableBuildTest, PublishingOverATableReplacesItWholeForEveryReader) {
         EXPECT_EQ(elsewhere.fieldValues("Load1", "Key").size(), 10u) << "not before it is published";
         build.publish(TableBuild::Existing::Replace);
     }
-    EXPECT_EQ(filesIn(m_working.path()), (std::vector<std::string>{"LOAD1.DB"}))
+    EXPECT_EQ(namesIn(m_working.path()), (std::vector<std::string>{"LOAD1.DB"}))
         << "in place of the old file, under its name, and nothing left beside it";
     EXPECT_EQ(scanned(reader, {"Key"}), (std::vector<std::string>{"r1", "r2", "r3"}))
         << "a cursor opened on the old table reads the new one";
@@ -277,7 +270,7 @@ TEST_F(TableBuildTest, AReplacementThatCannotBeMadeLeavesTheOldTable) {
             expectHostError([&] { build.publish(TableBuild::Existing::Replace); }, row.mentions);
         }
         EXPECT_EQ(fileBytes(file), before);
-        EXPECT_EQ(filesIn(working.path()), (std::vector<std::string>{"Load1.DB"}));
+        EXPECT_EQ(namesIn(working.path()), (std::vector<std::string>{"Load1.DB"}));
         std::filesystem::permissions(file, std::filesystem::perms::owner_all);
     }
 }

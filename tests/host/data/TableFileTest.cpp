@@ -17,14 +17,6 @@ namespace {
 
 using TableFileTest = DataTest;
 
-std::vector<std::string> filesIn(const std::filesystem::path& directory) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(directory))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Runs `sql` on the file with a plain connection that knows nothing of this program but the
 // function host_key, the host's collation key of a text, for edits that keep the order right.
 void editByHand(const std::filesystem::path& file, const std::string& sql) {
@@ -123,7 +115,7 @@ TEST_F(TableFileTest, AFileOfTheFirstFormatIsUpgradedWholeOnFirstOpen) {
     const DataServices::Dump dump = data().dump("Load1");
     ASSERT_EQ(dump.records.size(), 10u);
     EXPECT_EQ(dump.records[1], (std::vector<std::string>{"00002", "West", "328.50"}));
-    EXPECT_EQ(filesIn(m_working.path()), (std::vector<std::string>{"Load1.DB"}))
+    EXPECT_EQ(namesIn(m_working.path()), (std::vector<std::string>{"Load1.DB"}))
         << "built aside, nothing left";
     if (const auto records = stockTool(file, "SELECT * FROM records")) {
         EXPECT_EQ(*records, seedAsTheToolShowsIt);
@@ -149,7 +141,7 @@ TEST_F(TableFileTest, AReadOnlyFileOfTheFirstFormatIsRefusedAndLeftAsItWas) {
     expectHostError([&] { data().fieldValues("Load1", "Field 1"); }, "first format");
     expectHostError([&] { data().fieldValues("Load1", "Field 1"); }, "read-only");
     EXPECT_EQ(fileBytes(file), before);
-    EXPECT_EQ(filesIn(m_working.path()), (std::vector<std::string>{"Load1.DB"}));
+    EXPECT_EQ(namesIn(m_working.path()), (std::vector<std::string>{"Load1.DB"}));
 }
 
 // Another program's edits that break a value's type once came out as if they were data: text

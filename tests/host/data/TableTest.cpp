@@ -16,14 +16,6 @@ namespace {
 
 using TableTest = DataTest;
 
-std::vector<std::string> filesIn(const std::filesystem::path& directory) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(directory))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST_F(TableTest, BadTableNamesAreRefusedBeforeAnyFileIsTouched) {
     const std::array<std::string, 11> bad = {
         "../x", "/etc/passwd", "Load'1", "Load\"1",    std::string("Lo\0ad", 5), std::string(65, 'a'), "",
@@ -36,8 +28,8 @@ TEST_F(TableTest, BadTableNamesAreRefusedBeforeAnyFileIsTouched) {
         EXPECT_THROW(tc.open(name), HostError);
     }
     expectHostError([&] { data().IsTable(std::string("Lo\0ad", 5)); }, "Lo\\x00ad");
-    EXPECT_TRUE(filesIn(m_working.path()).empty());
-    EXPECT_TRUE(filesIn(m_private.path()).empty());
+    EXPECT_TRUE(namesIn(m_working.path()).empty());
+    EXPECT_TRUE(namesIn(m_private.path()).empty());
 }
 
 TEST_F(TableTest, TableNamesCompareWithoutCaseAndTakeAnOptionalExtension) {
@@ -45,7 +37,7 @@ TEST_F(TableTest, TableNamesCompareWithoutCaseAndTakeAnOptionalExtension) {
         EXPECT_FALSE(data().IsTable(good)) << good;
     EXPECT_FALSE(data().IsTable(std::string(64, 'x')));
     createLoad1(data());
-    EXPECT_EQ(filesIn(m_working.path()), (std::vector<std::string>{"Load1.DB"}));
+    EXPECT_EQ(namesIn(m_working.path()), (std::vector<std::string>{"Load1.DB"}));
     EXPECT_TRUE(data().IsTable("LOAD1.db"));
     expectHostError([&] { data().createTable("load1", {{"Key", "A5"}}, "Key"); }, "exists");
     EXPECT_EQ(data().fieldValues("lOaD1.DB", "Key").size(), 10u);
@@ -150,7 +142,7 @@ TEST_F(TableTest, DamagedFilesAreReportedAndNeverWritten) {
         expectHostError([&] { data().createIndex("Load1", "Field 1", "Another_Index"); }, "Load1");
         expectHostError([&] { data().createTable("Load1", {{"Key", "A5"}}, "Key"); }, "exists");
         EXPECT_EQ(fileBytes(file), row.bytes) << "the file was written";
-        EXPECT_EQ(filesIn(m_working.path()), (std::vector<std::string>{"Load1.DB"}));
+        EXPECT_EQ(namesIn(m_working.path()), (std::vector<std::string>{"Load1.DB"}));
     }
 }
 
@@ -285,7 +277,7 @@ TEST_F(TableTest, ReadOnlyFileAndReadOnlyDirectoryAsAnOrdinaryUser) {
     EXPECT_EQ(lines[6], "ok") << "the answer lives in the private directory";
     EXPECT_EQ(fileBytes(load1), before1);
     EXPECT_EQ(fileBytes(load2), before2);
-    EXPECT_EQ(filesIn(m_working.path()), (std::vector<std::string>{"Load1.DB", "Load2.DB"}));
+    EXPECT_EQ(namesIn(m_working.path()), (std::vector<std::string>{"Load1.DB", "Load2.DB"}));
 }
 
 // A table file that is a symbolic link is refused, wherever it leads: through it a table's
