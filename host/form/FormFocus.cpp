@@ -6,6 +6,7 @@
 
 #include "host/form/FormView.h"
 #include "host/text/HostError.h"
+#include "host/text/TemporaryChange.h"
 
 #include <algorithm>
 #include <utility>
@@ -95,12 +96,7 @@ bool FormCore::moveFocus(UIObject* target) {
                                      (m_shown ? m_shown->name() : std::string("(none)")));
     const bool moved = [&] {
         // Restored however the move ends, so that a later list opening moves focus again.
-        struct Moving {
-            bool& flag;
-            bool before;
-            ~Moving() { flag = before; }
-        } moving{m_movingFocus, m_movingFocus};
-        m_movingFocus = true;
+        const TemporaryChange moving(m_movingFocus, true);
         if (!departFocus())
             return false;
         if (target && onShownPage(*target)) {
@@ -146,15 +142,8 @@ void reachable(const FormCore& core, const UIObject& object, std::vector<UIObjec
 } // namespace
 
 bool FormCore::moveFocusToOpen(Field& target) {
-    const bool before = std::exchange(m_arrivingToOpen, true);
-    try {
-        const bool moved = moveFocus(&target);
-        m_arrivingToOpen = before;
-        return moved;
-    } catch (...) {
-        m_arrivingToOpen = before;
-        throw;
-    }
+    const TemporaryChange arriving(m_arrivingToOpen, true);
+    return moveFocus(&target);
 }
 
 void FormCore::tabStep(int step) {

@@ -5,6 +5,7 @@
 #include "host/form/internal/FormCore.h"
 
 #include "host/form/FormView.h"
+#include "host/text/TemporaryChange.h"
 
 namespace ddl {
 
@@ -24,14 +25,10 @@ void FormCore::settle() {
     while (!m_pendingInput.empty()) {
         std::function<void()> next = std::move(m_pendingInput.front());
         m_pendingInput.pop_front();
-        ++m_busy;
-        try {
+        {
+            const TemporaryChange busy(m_busy, m_busy + 1);
             reportHostErrors(m_form, next);
-        } catch (...) {
-            --m_busy;
-            throw;
         }
-        --m_busy;
         noteRestorePoint();
     }
     carryOutPosted();

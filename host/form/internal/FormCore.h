@@ -20,6 +20,7 @@
 #include "host/form/FormView.h"
 #include "host/form/Object.h"
 #include "host/form/internal/ActionRecorder.h"
+#include "host/text/TemporaryChange.h"
 
 #include <cstdint>
 #include <deque>
@@ -300,13 +301,14 @@ template <class E, class M> void FormCore::raise(E& event, const M& method) {
 }
 
 template <class Body> auto FormCore::operation(Body&& body) -> decltype(body()) {
-    ++m_busy;
+    // The outermost operation settles once its body is over, whether it returned or threw.
     const auto end = [this] {
-        if (--m_busy == 0)
+        if (m_busy == 0)
             settle();
     };
     if constexpr (std::is_void_v<decltype(body())>) {
         try {
+            const TemporaryChange busy(m_busy, m_busy + 1);
             body();
         } catch (...) {
             end();
@@ -316,6 +318,7 @@ template <class Body> auto FormCore::operation(Body&& body) -> decltype(body()) 
     } else {
         auto result = [&] {
             try {
+                const TemporaryChange busy(m_busy, m_busy + 1);
                 return body();
             } catch (...) {
                 end();
