@@ -6,6 +6,7 @@
 #include "host/data/DataServices.h"
 #include "host/form/AccountLines.h"
 #include "host/form/Form.h"
+#include "host/form/Key.h"
 #include "host/text/HostError.h"
 #include "host/text/Text.h"
 #include "host/text/TextPositions.h"
@@ -17,6 +18,7 @@
 #include <charconv>
 #include <istream>
 #include <optional>
+#include <span>
 #include <ostream>
 #include <stdexcept>
 #include <vector>
@@ -117,47 +119,27 @@ std::vector<std::string> characters(std::string_view text) {
     return std::move(*keys);
 }
 
-struct KeyName {
-    std::string_view name;
-    Key key;
-};
-constexpr std::array keyNames{
-    KeyName{"Backspace", Key::Backspace},
-    KeyName{"Delete", Key::Delete},
-    KeyName{"Left", Key::Left},
-    KeyName{"Right", Key::Right},
-    KeyName{"Home", Key::Home},
-    KeyName{"End", Key::End},
-    KeyName{"Up", Key::Up},
-    KeyName{"Down", Key::Down},
-    KeyName{"Enter", Key::Enter},
-    KeyName{"Escape", Key::Escape},
-    KeyName{"AltDown", Key::AltDown},
-    KeyName{"ShiftLeft", Key::ShiftLeft},
-    KeyName{"ShiftRight", Key::ShiftRight},
-    KeyName{"ShiftHome", Key::ShiftHome},
-    KeyName{"ShiftEnd", Key::ShiftEnd},
-    KeyName{"SelectAll", Key::SelectAll},
-    KeyName{"AltUp", Key::AltUp},
-    KeyName{"F4", Key::F4},
-    KeyName{"PageUp", Key::PageUp},
-    KeyName{"PageDown", Key::PageDown},
-    KeyName{"CtrlHome", Key::CtrlHome},
-    KeyName{"CtrlEnd", Key::CtrlEnd},
-    KeyName{"Space", Key::Space},
-};
+// "Ctrl, Alt or Shift", from the host's modifier names.
+std::string chordModifiers() {
+    const std::span<const std::string_view> names = modifierNames();
+    std::string joined;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        joined.append(i == 0 ? "" : i + 1 == names.size() ? " or " : ", ").append(names[i]);
+    return joined;
+}
 
+// The host's key names, listed for errors and --help: the keys, the chords with names of their
+// own, and how a chord is written.
 std::string knownKeys() {
     std::string known;
-    for (const KeyName& entry : keyNames)
+    for (const NamedKey& entry : namedKeys())
         known += (known.empty() ? "" : ", ") + std::string(entry.name);
-    return known;
+    return known + "; a chord joins " + chordModifiers() + " and a key with \"+\" (Ctrl+Left)";
 }
 
 Key keyNamed(std::string_view name, std::string_view command) {
-    for (const KeyName& entry : keyNames)
-        if (equalsIgnoringAsciiCase(entry.name, name))
-            return entry.key;
+    if (const std::optional<Key> key = ddl::keyNamed(name))
+        return *key;
     throw ScriptError(std::string(command) + ": unknown key " + inQuotes(name) + " (keys: " + knownKeys() +
                       ")");
 }
@@ -292,14 +274,15 @@ std::string ScriptDriver::commandList() {
     }
     // The key names, wrapped to the width of the rest.
     std::string line = "Keys:";
-    for (const KeyName& entry : keyNames) {
+    const std::span<const NamedKey> keys = namedKeys();
+    for (const NamedKey& entry : keys) {
         if (line.size() + entry.name.size() + 2 > 88) {
             text += line + "\n";
             line = "     ";
         }
-        line.append(" ").append(entry.name).append(&entry == &keyNames.back() ? "" : ",");
+        line.append(" ").append(entry.name).append(&entry == &keys.back() ? "" : ",");
     }
-    return text + line + "\n";
+    return text + line + "\n" + "A chord joins " + chordModifiers() + " and a key with \"+\": Ctrl+Left, Ctrl+Shift+End.\n";
 }
 
 // ---- Running a line --------------------------------------------------------------------

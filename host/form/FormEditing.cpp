@@ -61,7 +61,7 @@ void FormCore::typeChar(Field& field, std::string_view character) {
 }
 
 void FormCore::fieldKey(Field& field, Key key) {
-    if (key == Key::AltDown || key == Key::F4) {
+    if ((key.code() == KeyCode::Down && key.alt()) || key.code() == KeyCode::F4) {
         if (List* own = field.list())
             m_openList.open(*own);
         return;
@@ -82,16 +82,30 @@ void FormCore::fieldKey(Field& field, Key key) {
     }
 }
 
+namespace {
+
+// The chords with Ctrl or Alt on F4 and Space are the window's and the desktop's (Alt+F4 closes
+// the window), not a field's or a button's.
+bool commandChord(Key key) {
+    return (key.code() == KeyCode::F4 || key.code() == KeyCode::Space) && (key.ctrl() || key.alt());
+}
+
+} // namespace
+
 FormCore::KeyRoute FormCore::routeKey(Key key) const {
-    if (key == Key::Tab || key == Key::BackTab)
+    if (key.code() == KeyCode::Tab)
         return {KeyRoute::To::Focus, focus()};
     // A dropped-down list takes its keys, whichever field it belongs to.
     if (List* open = openList(); open && OpenList::takes(key))
         return {KeyRoute::To::List, open};
     UIObject* focused = focus();
+    if (commandChord(key))
+        return {KeyRoute::To::Nobody, focused};
     // Space and Enter press a focused button, which has no text for the other keys.
-    if (focused && focused->kind() == ObjectKind::Button)
-        return {key == Key::Enter || key == Key::Space ? KeyRoute::To::Button : KeyRoute::To::Nobody, focused};
+    if (focused && focused->kind() == ObjectKind::Button) {
+        const bool presses = key.code() == KeyCode::Enter || key.code() == KeyCode::Space;
+        return {presses ? KeyRoute::To::Button : KeyRoute::To::Nobody, focused};
+    }
     return {KeyRoute::To::Field, focused};
 }
 
@@ -100,14 +114,14 @@ void FormCore::keyDown(Key key) {
     const ActionRecorder::Scope action = m_recorder.action("key", nameOf(route.object), keyName(key));
     switch (route.to) {
     case KeyRoute::To::Focus:
-        m_focus.tabStep(key == Key::Tab ? +1 : -1);
+        m_focus.tabStep(key.shift() ? -1 : +1);
         return;
     case KeyRoute::To::List:
         m_openList.key(key);
         return;
     case KeyRoute::To::Button:
         // Enter presses within the key; Space when it comes up, as a click does with the mouse.
-        if (key == Key::Enter)
+        if (key.code() == KeyCode::Enter)
             pushButton(static_cast<Button&>(*route.object));
         else
             m_pointer.spaceDown(static_cast<Button&>(*route.object));
@@ -118,26 +132,28 @@ void FormCore::keyDown(Key key) {
         break;
     }
     // Space typed into a field is a typed character. The field's keys need a field with focus.
-    switch (key) {
-    case Key::Up:
-    case Key::Down:
-    case Key::PageUp:
-    case Key::PageDown:
-    case Key::Enter:
-    case Key::Escape:
-    case Key::AltUp:
+    switch (key.code()) {
+    case KeyCode::Up:
+    case KeyCode::PageUp:
+    case KeyCode::PageDown:
+    case KeyCode::Enter:
+    case KeyCode::Escape:
         return; // keys for an open list, and none is open
-    case Key::Space:
+    case KeyCode::Down:
+        if (!key.alt())
+            return;
+        break;
+    case KeyCode::Space:
         typeChar(focusedOrFail("key"), " ");
         return;
     default:
-        fieldKey(focusedOrFail("key"), key);
-        return;
+        break;
     }
+    fieldKey(focusedOrFail("key"), key);
 }
 
 void FormCore::keyUp(Key key) {
-    if (key != Key::Space)
+    if (key.code() != KeyCode::Space)
         return;
     Button* button = m_pointer.spaceUp();
     if (button && focus() == button && onShownPage(*button))

@@ -70,20 +70,20 @@ void OpenList::pageShown(const Page& page) {
 // ---- Keys and the pointer --------------------------------------------------------------
 
 bool OpenList::takes(Key key) {
-    switch (key) {
-    case Key::Up:
-    case Key::Down:
-    case Key::PageUp:
-    case Key::PageDown:
-    case Key::Home:
-    case Key::End:
-    case Key::CtrlHome:
-    case Key::CtrlEnd:
-    case Key::Enter:
-    case Key::Escape:
-    case Key::AltUp:
-    case Key::F4:
+    switch (key.code()) {
+    case KeyCode::Up:
+    case KeyCode::PageUp:
+    case KeyCode::PageDown:
+    case KeyCode::Enter:
+    case KeyCode::Escape:
         return true;
+    case KeyCode::Down:
+        return !key.alt(); // Alt+Down is the field's, which opens the list
+    case KeyCode::Home:
+    case KeyCode::End:
+        return key.ctrl() || !key.shift(); // Shift alone selects the field's text
+    case KeyCode::F4:
+        return !key.ctrl() && !key.alt(); // the window's and the desktop's chords
     default:
         return false;
     }
@@ -103,35 +103,35 @@ void OpenList::key(Key key) {
     const std::int64_t count = list.count();
     const FormView* view = m_core.view();
     const std::int64_t pageRows = std::max<std::int64_t>(1, view ? view->listPageRows(list) : 8);
-    switch (key) {
-    case Key::Up:
-        browseTo(list.selection() - 1);
+    switch (key.code()) {
+    case KeyCode::Up:
+        if (key.alt())
+            cancel();
+        else
+            browseTo(list.selection() - 1);
         return;
-    case Key::Down:
+    case KeyCode::Down:
         browseTo(list.selection() + 1);
         return;
-    case Key::PageUp:
+    case KeyCode::PageUp:
         browseTo(list.selection() - pageRows);
         return;
-    case Key::PageDown:
+    case KeyCode::PageDown:
         browseTo(list.selection() + pageRows);
         return;
-    case Key::Home:
-    case Key::CtrlHome:
+    case KeyCode::Home:
         browseTo(1);
         return;
-    case Key::End:
-    case Key::CtrlEnd:
+    case KeyCode::End:
         browseTo(count);
         return;
-    case Key::Enter:
+    case KeyCode::Enter:
         if (list.selection() >= 1 && list.selection() <= count)
             list.field().setValue(list.value());
         close();
         return;
-    case Key::Escape:
-    case Key::AltUp:
-    case Key::F4:
+    case KeyCode::Escape:
+    case KeyCode::F4:
         cancel();
         return;
     default:
