@@ -1,5 +1,5 @@
-// One table file. Sections: checking a file before sqlite opens it; open and create; the
-// schema; indexes; file identity and lifetime.
+// One table file. Sections: checking a file as sqlite opens it; open and create; the schema;
+// indexes; file identity and lifetime.
 
 #include "host/data/internal/TableStore.h"
 
@@ -36,40 +36,58 @@ std::uint32_t bigEndian(const unsigned char* bytes, int count) {
     return value;
 }
 
-// Checks what can be checked without sqlite: a regular file with a sqlite header whose page
-// size and page count agree with the file's size. A truncated file fails here; so does a
-// text file or an empty one, which sqlite would otherwise take for a new database and write.
-void checkFile(const std::filesystem::path& file, const std::string& display, struct stat& info) {
+// Checks what can be checked before sqlite opens the file: a regular file that may be read (a
+// link could lead a table's reads and writes out of its directory, to any file of the user's;
+// a table is a file of its own in the directory), and beside it no journal that is not a file
+// of its own, which sqlite would refuse with a bare "cannot open".
+void checkBeforeOpening(const std::filesystem::path& file, const std::string& display, struct stat& info) {
     const std::string name = inQuotes(file.filename().string());
     if (::lstat(file.c_str(), &info) != 0)
         fail(display + ": the table file " + name + " cannot be read: " + std::strerror(errno));
-    // A link could lead a table's reads and writes out of its directory, to any file of the
-    // user's; a table is a file of its own in the directory.
     if (S_ISLNK(info.st_mode))
         fail(display + ": " + name + " is a symbolic link, not a table file; it was left as it was");
     if (!S_ISREG(info.st_mode))
         fail(display + ": " + name + " is not a table file");
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
+    if (::access(file.c_str(), R_OK) != 0)
         fail(display + ": the table file " + name + " cannot be read: " + std::strerror(errno));
+    const std::filesystem::path journal = file.string() + "-journal";
+    struct stat journalInfo {};
+    if (::lstat(journal.c_str(), &journalInfo) == 0 && !S_ISREG(journalInfo.st_mode))
+        fail(display + ": the journal " + inQuotes(journal.filename().string()) + " beside " + name +
+             (S_ISLNK(journalInfo.st_mode) ? " is a symbolic link" : " is not a file") +
+             "; the table was left as it was");
+}
+
+// The header as sqlite left it, read through sqlite's own descriptor. Before anything is read
+// (Unread), only that the file is a sqlite database at all: a text file or an empty one would
+// otherwise be taken for a new database and written. Once a read has begun (Read), sqlite has
+// put back what a change cut short by a kill left in the file (its hot journal), and the page
+// size and page count in the header agree with the file's size, or it is truncated.
+enum class Header { Unread, Read };
+
+void checkHeader(const sql::Database& db, const std::filesystem::path& file, const std::string& display,
+                 Header stage) {
+    const std::string name = inQuotes(file.filename().string());
     std::array<unsigned char, 100> header{};
-    const ssize_t got = ::pread(fd, header.data(), header.size(), 0);
-    ::close(fd);
-    if (got != static_cast<ssize_t>(header.size()) ||
+    const std::int64_t fileSize = db.fileSize();
+    if (fileSize < static_cast<std::int64_t>(header.size()) ||
+        !db.readFile(0, header.data(), static_cast<int>(header.size())) ||
         std::memcmp(header.data(), sqliteMagic.data(), sqliteMagic.size()) != 0)
         fail(display + ": " + name + " is not a table file");
+    if (stage == Header::Unread)
+        return;
     std::uint32_t pageSize = bigEndian(&header[16], 2);
     if (pageSize == 1)
         pageSize = 65536;
     const bool pageSizeValid = pageSize >= 512 && pageSize <= 65536 && (pageSize & (pageSize - 1)) == 0;
-    const auto fileSize = static_cast<std::uint64_t>(info.st_size);
-    if (!pageSizeValid || fileSize % pageSize != 0)
+    const auto size = static_cast<std::uint64_t>(fileSize);
+    if (!pageSizeValid || size % pageSize != 0)
         fail(display + ": the table file " + name + " is damaged or truncated");
     // The page count in the header is valid when the version-valid-for number matches the
     // change counter.
     if (bigEndian(&header[24], 4) == bigEndian(&header[92], 4)) {
         const std::uint64_t pages = bigEndian(&header[28], 4);
-        if (pages * pageSize > fileSize)
+        if (pages * pageSize > size)
             fail(display + ": the table file " + name + " is truncated");
     }
 }
@@ -91,6 +109,10 @@ std::int64_t formatOf(sqlite3* db, const std::string& table, const std::string& 
         sqlite3_step(probe) == SQLITE_ROW)
         format = sqlite3_column_int64(probe, 0);
     sqlite3_finalize(probe);
+    if (format > fileFormat)
+        fail(table + ": " + name + " was made by a later version of this program (its format is " +
+             std::to_string(format) + "; this one reads formats " + std::to_string(firstFormat) + " and " +
+             std::to_string(fileFormat) + "); it was left as it was");
     if (format != fileFormat && format != firstFormat)
         fail(table + ": " + name + " is not a table of this program");
     return format;
@@ -100,7 +122,7 @@ std::int64_t formatOf(sqlite3* db, const std::string& table, const std::string& 
 
 std::shared_ptr<TableStore> TableStore::open(const std::filesystem::path& file, std::string display) {
     struct stat info {};
-    checkFile(file, display, info);
+    checkBeforeOpening(file, display, info);
     std::shared_ptr<TableStore> store(new TableStore);
     store->m_file = file;
     store->m_display = std::move(display);
@@ -118,6 +140,7 @@ std::shared_ptr<TableStore> TableStore::open(const std::filesystem::path& file, 
     const std::string& table = store->m_display;
     const std::string name = inQuotes(file.filename().string());
     sqlite3* db = store->m_db.get();
+    checkHeader(store->m_db, file, table, Header::Unread);
 
     std::int64_t format = 0;
     std::string collation;
@@ -131,8 +154,20 @@ std::shared_ptr<TableStore> TableStore::open(const std::filesystem::path& file, 
             sqlite3* db;
             ~End() { sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr); }
         } end{db};
-        sql::Statement id(db, "PRAGMA application_id", table);
-        if (!id.step() || id.columnInteger(0) != applicationId)
+        // The first read takes sqlite's shared lock, which first rolls back a change that a kill
+        // cut short; only then does the file's size say what it holds.
+        // sqlite finds a truncated file damaged; the header says which it is.
+        std::int64_t id = 0;
+        try {
+            sql::Statement read(db, "PRAGMA application_id", table);
+            if (read.step())
+                id = read.columnInteger(0);
+        } catch (const HostError&) {
+            checkHeader(store->m_db, file, table, Header::Read);
+            throw;
+        }
+        checkHeader(store->m_db, file, table, Header::Read);
+        if (id != applicationId)
             fail(table + ": " + name + " is not a table of this program");
         format = formatOf(db, table, name);
         sql::Statement meta(db,
