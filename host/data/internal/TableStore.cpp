@@ -118,6 +118,29 @@ std::int64_t formatOf(sqlite3* db, const std::string& table, const std::string& 
     return format;
 }
 
+// What ddl_table says of the file: its format, the collation its order was made under, and the
+// change counter it was last checked at (none: never, or a format without the stamp).
+struct Description {
+    std::int64_t format = 0;
+    std::string collation;
+    std::optional<std::uint32_t> checked;
+};
+
+Description describe(sqlite3* db, const std::string& table, const std::string& name) {
+    Description description;
+    description.format = formatOf(db, table, name);
+    sql::Statement meta(db,
+                        description.format == fileFormat ? "SELECT collation, checked FROM ddl_table"
+                                                         : "SELECT collation, NULL FROM ddl_table",
+                        table);
+    if (meta.step()) {
+        description.collation = std::string(meta.columnText(0));
+        if (meta.columnType(1) == SQLITE_INTEGER)
+            description.checked = static_cast<std::uint32_t>(meta.columnInteger(1));
+    }
+    return description;
+}
+
 } // namespace
 
 std::shared_ptr<TableStore> TableStore::open(const std::filesystem::path& file, std::string display) {
@@ -169,16 +192,10 @@ std::shared_ptr<TableStore> TableStore::open(const std::filesystem::path& file, 
         checkHeader(store->m_db, file, table, Header::Read);
         if (id != applicationId)
             fail(table + ": " + name + " is not a table of this program");
-        format = formatOf(db, table, name);
-        sql::Statement meta(db,
-                            format == fileFormat ? "SELECT collation, checked FROM ddl_table"
-                                                 : "SELECT collation, NULL FROM ddl_table",
-                            table);
-        if (meta.step()) {
-            collation = std::string(meta.columnText(0));
-            if (meta.columnType(1) == SQLITE_INTEGER)
-                checked = static_cast<std::uint32_t>(meta.columnInteger(1));
-        }
+        const Description description = describe(db, table, name);
+        format = description.format;
+        collation = description.collation;
+        checked = description.checked;
         counter = store->m_db.changeCounter();
     }
     if (format != fileFormat || collation != collatorVersion())
@@ -256,36 +273,65 @@ std::shared_ptr<TableStore> TableStore::rebuild(std::shared_ptr<TableStore> old,
     }
     sqlite3* db = old->db();
     {
-        sql::Statement check(db, "PRAGMA quick_check(1)", table);
+        sql::Statement check(db, "PRAGMA integrity_check(1)", table);
         if (!check.step() || check.columnText(0) != "ok")
             fail(table + ": the table file " + inQuotes(file.filename().string()) + " is damaged");
     }
-    // Holding the old file's write lock, so that nobody changes it while it is copied.
-    sql::Transaction lock(db, table);
-    if (old->replaced()) {
-        // Another process rebuilt it first; its file is the table now.
-        old->close();
-        return open(file, table);
-    }
-    old->readSchema(format);
-
     const std::filesystem::path directory = file.parent_path().empty() ? "." : file.parent_path();
-    StagingFile staging(directory, file.stem().string(), table);
-    auto fresh = create(staging.path(), table, old->m_fields, old->m_key);
+    for (int attempt = 1;; ++attempt) {
+        StagingFile staging(directory, file.stem().string(), table);
+        std::uint32_t copiedAt = 0;
+        {
+            // Holding the old file's write lock, so that nobody changes it while it is copied.
+            sql::Transaction lock(db, table);
+            const Description now = describe(db, table, inQuotes(file.filename().string()));
+            if (now.format == fileFormat && now.collation == collatorVersion()) {
+                // Another process rebuilt it first; it is the table now.
+                break;
+            }
+            format = now.format;
+            old->readSchema(format);
+            auto fresh = copyInto(*old, format, staging.path());
+            fresh->close();
+            copiedAt = old->m_db.changeCounter();
+        }
+        // The copy takes the old file's place inside the file itself, unless someone changed the
+        // old file between the copy and the replacement.
+        const Replaced replaced = old->replaceContents(
+            staging.path(), [copiedAt](const TableStore& store) { return store.version().second == copiedAt; });
+        if (replaced == Replaced::Done)
+            break;
+        if (attempt == 3)
+            fail(table + ": the table is being changed by another program while it is rebuilt; it was left "
+                         "as it was");
+    }
+    old->close();
+    return open(file, table);
+}
+
+// A new file, built aside, with the records and indexes of `old` (of `format`) and collation
+// keys made under the present collator.
+std::shared_ptr<TableStore> TableStore::copyInto(TableStore& old, std::int64_t format,
+                                                 const std::filesystem::path& aside) {
+    const std::string& table = old.m_display;
+    const std::string collation = [&] {
+        sql::Statement meta(old.db(), "SELECT collation FROM ddl_table", table);
+        return meta.step() ? std::string(meta.columnText(0)) : std::string();
+    }();
+    auto fresh = create(aside, table, old.m_fields, old.m_key);
     {
         sql::Statement rows(
-            db, "SELECT " + old->columns() + " FROM " + (format == fileFormat ? "record_data" : "records"),
+            old.db(), "SELECT " + old.columns() + " FROM " + (format == fileFormat ? "record_data" : "records"),
             table);
         WriteTransaction transaction(*fresh);
         sql::Statement insert(fresh->db(), fresh->insertStatement(), table);
-        std::vector<SqlValue> values(old->m_fields.size());
         while (rows.step()) {
             insert.reset();
             int parameter = 1;
-            for (std::size_t i = 0; i < old->m_fields.size(); ++i) {
+            for (std::size_t i = 0; i < old.m_fields.size(); ++i) {
                 sqlite3_value* value = sqlite3_column_value(rows.get(), static_cast<int>(i));
                 sqlite3_bind_value(insert.get(), parameter++, value);
-                if (old->m_fields[i].isText()) {
+                if (old.m_fields[i].isText()) {
                     if (rows.columnType(static_cast<int>(i)) == SQLITE_NULL)
                         insert.bindNull(parameter++);
                     else
@@ -303,12 +349,70 @@ std::shared_ptr<TableStore> TableStore::rebuild(std::shared_ptr<TableStore> old,
         insert = sql::Statement();
         transaction.commit();
     }
-    for (const IndexInfo& index : old->m_indexes)
+    for (const IndexInfo& index : old.m_indexes)
         fresh->createIndex(index.field, index.name);
-    fresh->close();
-    staging.replace(file, StagingFile::Durability::Durable);
-    old->close();
-    return open(file, table);
+    return fresh;
+}
+
+TableStore::Replaced TableStore::replaceContents(const std::filesystem::path& built,
+                                                 const std::function<bool(const TableStore&)>& stillSo,
+                                                 const std::function<bool()>& goOn) {
+    requireWritable();
+    if (!idle())
+        fail(m_display + " is being read or edited; it was left as it was");
+    sql::Database source(built, sql::Access::ReadWrite, m_display);
+    source.exec("PRAGMA synchronous = OFF", m_display);
+    sqlite3* db = this->db();
+    sqlite3_backup* backup = sqlite3_backup_init(db, "main", source.get(), "main");
+    if (!backup)
+        sql::raise(db, sqlite3_errcode(db), m_display);
+    struct Finish {
+        sqlite3_backup* backup;
+        ~Finish() {
+            if (backup)
+                sqlite3_backup_finish(backup); // rolls the file back unless the copy is done
+        }
+        int now() {
+            const int code = sqlite3_backup_finish(backup);
+            backup = nullptr;
+            return code;
+        }
+    } finish{backup};
+    // Copying no page yet, the backup takes this file's exclusive lock, waiting (as a write
+    // does) for others' reads and writes to end; it keeps it until the copy is committed.
+    int code = sqlite3_backup_step(backup, 0);
+    if (code != SQLITE_OK && code != SQLITE_DONE) {
+        finish.now();
+        sql::raise(db, code, m_display);
+    }
+    if (stillSo && !stillSo(*this))
+        return Replaced::Changed;
+    // The copy's commit raises this file's change counter by one: the new contents carry that
+    // as the counter they were checked at, so that the next opening trusts them.
+    const std::uint32_t counter = m_db.changeCounter();
+    source.exec("UPDATE ddl_table SET checked = " + std::to_string(static_cast<std::int64_t>(counter) + 1),
+                m_display);
+    // A few thousand pages a step, so that a builder hears of the copy and may stop it.
+    constexpr int pagesPerStep = 4096;
+    do {
+        if (goOn && !goOn())
+            return Replaced::Stopped;
+        code = sqlite3_backup_step(backup, pagesPerStep);
+    } while (code == SQLITE_OK);
+    const int finished = finish.now();
+    if (code != SQLITE_DONE)
+        sql::raise(db, code, m_display);
+    if (finished != SQLITE_OK)
+        sql::raise(db, finished, m_display);
+    source.close();
+
+    m_presented.clear();
+    m_recordCount.reset();
+    m_verified = true;
+    readSchema(fileFormat);
+    if (m_db.changeCounter() != counter + 1)
+        stampChecked(m_db.changeCounter());
+    return Replaced::Done;
 }
 
 std::shared_ptr<TableStore> TableStore::create(const std::filesystem::path& file, std::string display,
