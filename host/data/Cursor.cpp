@@ -700,7 +700,7 @@ void beginChange(CursorState& state) {
     const std::vector<Value> values = valuesOf(state, row);
     state.pending.clear();
     for (std::size_t i = 0; i < values.size(); ++i)
-        state.pending.push_back(convert(values[i], store.fields()[i], Conversion::Assign));
+        state.pending.push_back(convert(values[i], store.fields()[i], Conversion::Stored));
     state.changing = copied(state.currentRecord.get());
     state.mode = CursorState::Mode::Changing;
 }
