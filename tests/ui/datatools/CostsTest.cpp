@@ -189,8 +189,15 @@ protected:
 };
 
 TEST_F(LongWorkTest, ALongFillShowsTheBusyCursorAndTheItemsWrittenOfTheRecordsScanned) {
-    watchCatchingUp();
+    // Told of the progress at every operation for a while, however fast the machine fills the
+    // list, then not again: the window catches up a known number of times.
+    form().actionLog().setProgressInterval(0ms);
+    watchCatchingUp([this](const Caught&) {
+        if (m_caught.size() == 200)
+            form().actionLog().setProgressInterval(1h);
+    });
     clickOnPage("#BUTTON5");
+    EXPECT_EQ(m_caught.size(), 200u);
     ASSERT_GE(m_caught.size(), 2u);
     for (const Caught& seen : m_caught) {
         EXPECT_TRUE(seen.waitCursor);
