@@ -229,7 +229,7 @@ TEST_F(LongWorkTest, ShortWorkShowsNeither) {
     EXPECT_FALSE(window().progressBar().isVisible());
 }
 
-TEST_F(LongWorkTest, EscapeStopsTheFillWithAnErrorAndOtherInputMeanwhileRunsNothing) {
+TEST_F(LongWorkTest, EscapeStopsTheFillWithAnInformationBoxAndOtherInputMeanwhileRunsNothing) {
     bool asked = false;
     watchCatchingUp([&](const Caught& seen) {
         if (asked || seen.inList < 1'000)
@@ -246,7 +246,8 @@ TEST_F(LongWorkTest, EscapeStopsTheFillWithAnErrorAndOtherInputMeanwhileRunsNoth
     clickOnPage("#BUTTON5");
     ASSERT_TRUE(asked);
     ASSERT_EQ(m_boxes->boxes().size(), 1u);
-    EXPECT_EQ(m_boxes->boxes()[0].name, "Error");
+    EXPECT_EQ(m_boxes->boxes()[0].name, "Stopped");
+    EXPECT_EQ(m_boxes->icons()[0], QMessageBox::Information) << "the user asked for it: no error";
     EXPECT_EQ(m_boxes->boxes()[0].detail, "pushButton of #BUTTON5: stopped by the user");
     EXPECT_TRUE(window().longWork().stopAsked());
     // As a failed method leaves it: the list holds what the method wrote, still open.
