@@ -55,10 +55,10 @@ void FormCore::releaseHeld() {
 void FormCore::mouseDown(const PointerAt& at, Clicks clicks, Extend extend) {
     UIObject* target = pointerTarget(at, "mouseDown");
     // A button held down does nothing yet: its press, when the mouse comes up over it, is the
-    // action in the account.
+    // action in the account. A click on the bare page names the page.
     const ActionRecorder::Scope action = target && target->kind() == ObjectKind::Button
                                              ? ActionRecorder::Scope()
-                                             : m_recorder.action("click", nameOf(target));
+                                             : m_recorder.action("click", nameOf(target ? target : m_shown));
     releaseHeld();
     m_dragging = nullptr;
     if (!target) {

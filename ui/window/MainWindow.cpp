@@ -111,6 +111,13 @@ MainWindow::MainWindow(Form& form, SampleData* samples, QWidget* parent)
         m_step->setEnabled(waiting);
         m_continue->setEnabled(waiting);
     });
+    // A row of the event log opens the method at the line the operation was called from.
+    connect(m_eventLog, &EventLogPane::sourceLineChosen, this, [this](const QString& file, int line) {
+        if (m_sourceDock->isHidden())
+            showPane(m_sourceDock, false);
+        m_sourceDock->raise();
+        m_source->showLine(file, line);
+    });
     connect(m_view, &FormWidget::objectInspected, this, [this](const QString& name) {
         if (m_inspectorDock->isHidden())
             showPane(m_inspectorDock, false);
