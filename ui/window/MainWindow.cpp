@@ -27,6 +27,7 @@
 #include <QScrollArea>
 #include <QSettings>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QToolBar>
 
 #include <algorithm>
@@ -250,12 +251,24 @@ QDockWidget* MainWindow::addPane(QWidget* pane, const QString& title, const char
     return dock;
 }
 
+bool MainWindow::inFront(QDockWidget* dock) const {
+    // A pane stacked with others is behind them unless its tab is the current one; Qt keeps the
+    // panes behind "visible", so only the tab bar that names it tells.
+    if (dock->isFloating() || tabifiedDockWidgets(dock).isEmpty())
+        return true;
+    for (const QTabBar* tabs : findChildren<QTabBar*>(Qt::FindDirectChildrenOnly))
+        for (int tab = 0; tab < tabs->count(); ++tab)
+            if (tabs->tabData(tab).value<quintptr>() == reinterpret_cast<quintptr>(dock))
+                return tab == tabs->currentIndex();
+    return true;
+}
+
 void MainWindow::cycleFocus(bool forward) {
     // The page, then the panes in the View menu's order; a pane hidden, or behind another in
     // its tabs, is passed over.
     std::vector<QWidget*> stops{m_view};
     for (QDockWidget* dock : {m_eventLogDock, m_sourceDock, m_inspectorDock})
-        if (dock->isVisible() && dock->widget()->isVisible())
+        if (dock->isVisible() && dock->widget()->isVisible() && inFront(dock))
             stops.push_back(dock);
     const QWidget* focused = QApplication::focusWidget();
     const auto count = static_cast<std::ptrdiff_t>(stops.size());

@@ -382,6 +382,27 @@ TEST_F(MainWindowTest, F6AndShiftF6MoveTheKeyboardRoundThePageAndTheShownPanes) 
     }
 }
 
+// Stacked as tabs, only the pane in front takes the keyboard: the one behind is passed over.
+TEST_F(MainWindowTest, F6PassesOverAPaneBehindAnotherInItsTabs) {
+    MainWindow window(form());
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.sourceDock().toggleViewAction()->trigger();
+    window.inspectorDock().toggleViewAction()->trigger();
+    window.inspectorDock().raise();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window.tabifiedDockWidgets(&window.inspectorDock()),
+              QList<QDockWidget*>{&window.sourceDock()});
+    window.formWidget().setFocus();
+    for (Qt::KeyboardModifiers modifiers : {Qt::NoModifier, Qt::ShiftModifier}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6, modifiers);
+        EXPECT_TRUE(window.inspectorDock().isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6, modifiers);
+        EXPECT_EQ(QApplication::focusWidget(), &window.formWidget()) << "the source behind is passed over";
+    }
+}
+
 // Shift+F10 opens the focused field's context menu below it, as the Menu key does; with no
 // field focused there is none.
 TEST_F(MainWindowTest, ShiftF10OpensTheFocusedFieldsContextMenu) {
