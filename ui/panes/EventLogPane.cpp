@@ -91,7 +91,7 @@ EventLogPane::EventLogPane(Form& form, QWidget* parent)
 
     auto* clearButton = new QPushButton(tr("C&lear"), this);
     auto* copyButton = new QPushButton(tr("&Copy"), this);
-    auto* saveButton = new QPushButton(tr("Sa&ve\u2026"), this);
+    auto* saveButton = new QPushButton(tr("S&ave\u2026"), this);
     clearButton->setToolTip(tr("Forget the actions shown so far"));
     copyButton->setToolTip(tr("Copy the selected rows, or all, as text"));
     saveButton->setToolTip(tr("Save the shown actions as JSON lines"));

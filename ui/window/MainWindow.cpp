@@ -390,7 +390,7 @@ void MainWindow::buildMenus() {
         addAction(action);
     };
     // Ctrl+= too: the plus key's own face on many layouts.
-    zoomAction(tr("Zoom &In"), {QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)},
+    zoomAction(tr("Zoom I&n"), {QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)},
                &FormWidget::zoomIn);
     zoomAction(tr("Zoom &Out"), {QKeySequence::ZoomOut}, &FormWidget::zoomOut);
     zoomAction(tr("&Actual Size"), {QKeySequence(Qt::CTRL | Qt::Key_0)}, &FormWidget::resetZoom);
