@@ -284,6 +284,24 @@ TEST_F(LongWorkTest, EscapeStopsTheFillWithAnInformationBoxAndOtherInputMeanwhil
     EXPECT_FALSE(window().longWork().stopAsked());
 }
 
+// Closing the window during a long press is not dropped: it stops the method, as Escape does,
+// and the window closes once the press has ended.
+TEST_F(LongWorkTest, ClosingTheWindowStopsTheFillAndThenCloses) {
+    bool asked = false;
+    watchCatchingUp([&](const Caught& seen) {
+        if (asked || seen.inList < 1'000)
+            return;
+        asked = true;
+        QTimer::singleShot(0, [this] { window().close(); });
+    });
+    clickOnPage("#BUTTON5");
+    ASSERT_TRUE(asked);
+    ASSERT_EQ(m_boxes->boxes().size(), 1u);
+    EXPECT_EQ(m_boxes->boxes()[0].detail, "pushButton of #BUTTON5: stopped by the user");
+    EXPECT_LT(form().list("loadDropDownList1").count(), 100'000);
+    QTRY_VERIFY(!window().isVisible());
+}
+
 TEST_F(LongWorkTest, EscapeDuringAComparedPressStopsItAndTheComparison) {
     bool asked = false;
     watchCatchingUp([&](const Caught& seen) {
