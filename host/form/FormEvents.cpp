@@ -83,8 +83,11 @@ void FormCore::runMethod(UIObject& object, EventKind kind, const std::function<v
         // method found it, then the user sees the error and goes on.
         undo(run);
         const bool stopped = m_recorder.stopRequested() && error.reason() == ActionRecorder::stoppedByTheUser;
-        if (!stopped || !m_stopShown)
+        // A stop is what the user asked for, not a fault: it is told, not shown as an error.
+        if (!stopped)
             showBox("Error", error.what(), BoxKind::Error);
+        else if (!m_stopShown)
+            showBox("Stopped", error.what(), BoxKind::Information);
         m_stopShown = m_stopShown || stopped;
         endOfRun();
         return;

@@ -86,10 +86,11 @@ void Pointer::focusLeft() {
 void Pointer::mouseDown(const PointerAt& at, Clicks clicks, Extend extend) {
     UIObject* pressed = target(at, "mouseDown");
     // A button held down does nothing yet: its press, when the mouse comes up over it, is the
-    // action in the account.
-    const ActionRecorder::Scope action = pressed && pressed->kind() == ObjectKind::Button
-                                             ? ActionRecorder::Scope()
-                                             : m_core.recorder().action("click", FormCore::nameOf(pressed));
+    // action in the account. A click on the bare page names the page.
+    const ActionRecorder::Scope action =
+        pressed && pressed->kind() == ObjectKind::Button
+            ? ActionRecorder::Scope()
+            : m_core.recorder().action("click", FormCore::nameOf(pressed ? pressed : m_core.shownPage()));
     release();
     m_dragging = nullptr;
     if (!pressed) {

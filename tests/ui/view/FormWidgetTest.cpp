@@ -556,6 +556,12 @@ TEST_F(WindowInput, TabShowsAFocusFrameOnFieldsAndButtonsAndSpacePressesOnReleas
     ASSERT_EQ(form().focusedObject(), &form().button("#BUTTON54"));
     const QImage focused = shown();
     EXPECT_GT(focusDots(focused, button), button.width() / 4) << "the dotted frame inside the button";
+    // Black dots with white between them, whatever the button's face: one of the two stands
+    // out against any colour.
+    for (int x = button.left() + 3; x < button.right() - 3; ++x)
+        EXPECT_EQ(focused.pixel(x, button.top() + 3) & 0xffffff,
+                  (x - button.left() - 3) % 2 == 0 ? 0x000000u : 0xffffffu)
+            << x;
     EXPECT_FALSE(drawnPressed(focused, button));
 
     QTest::keyPress(&widget(), Qt::Key_Space);
