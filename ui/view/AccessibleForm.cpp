@@ -1,0 +1,124 @@
+#include "ui/view/AccessibleForm.h"
+
+#include <vector>
+
+namespace ddl::accessibility {
+
+QAccessibleInterface* FormAccessible::nodeFor(UIObject& object) const {
+    if (const auto found = m_objects.find(&object); found != m_objects.end()) {
+        QAccessibleInterface* node = QAccessible::accessibleInterface(found->second);
+        if (node && node->isValid())
+            return node;
+        // Another object now stands at the address of one that is gone.
+        dropItems(&object, 0);
+        QAccessible::deleteAccessibleInterface(found->second);
+        m_objects.erase(found);
+    }
+    auto& root = const_cast<FormAccessible&>(*this);
+    ObjectNode* node = nullptr;
+    switch (object.kind()) {
+    case ObjectKind::Page:
+        node = new PageNode(root, object);
+        break;
+    case ObjectKind::Box:
+        node = new PanelNode(root, object);
+        break;
+    case ObjectKind::Text:
+        node = new TextNode(root, object);
+        break;
+    case ObjectKind::Button:
+        node = new ButtonNode(root, object);
+        break;
+    case ObjectKind::Field:
+        node = new FieldNode(root, static_cast<Field&>(object));
+        break;
+    case ObjectKind::List:
+        node = new ListNode(root, static_cast<List&>(object));
+        break;
+    case ObjectKind::EditRegion:
+    case ObjectKind::Form:
+        return nullptr; // never exposed on their own
+    }
+    m_objects[&object] = QAccessible::registerAccessibleInterface(node);
+    return node;
+}
+
+ItemNode* FormAccessible::itemNode(const ListNode& list, int row) const {
+    if (ItemNode* known = existingItem(list, row))
+        return known;
+    auto* item = new ItemNode(const_cast<FormAccessible&>(*this), list, row);
+    m_items[{list.key(), row}] = QAccessible::registerAccessibleInterface(item);
+    return item;
+}
+
+void FormAccessible::prune() {
+    for (auto it = m_objects.begin(); it != m_objects.end();) {
+        QAccessibleInterface* node = QAccessible::accessibleInterface(it->second);
+        if (node && node->isValid()) {
+            ++it;
+            continue;
+        }
+        dropItems(it->first, 0);
+        QAccessible::deleteAccessibleInterface(it->second);
+        it = m_objects.erase(it);
+    }
+}
+
+void FormAccessible::announceChanges() {
+    prune();
+    if (const Page* shown = shownPage(); shown != m_shown) {
+        // The page that was shown leaves the tree and the one now shown joins it.
+        if (const auto before = m_objects.find(m_shown); before != m_objects.end()) {
+            if (QAccessibleInterface* node = QAccessible::accessibleInterface(before->second);
+                node && node->isValid()) {
+                QAccessibleEvent gone(node, QAccessible::ObjectDestroyed);
+                QAccessible::updateAccessibility(&gone);
+            }
+            QAccessible::deleteAccessibleInterface(before->second);
+            m_objects.erase(before);
+        }
+        m_shown = shown;
+        if (shown) {
+            QAccessibleEvent added(nodeFor(const_cast<Page&>(*shown)), QAccessible::ObjectCreated);
+            QAccessible::updateAccessibility(&added);
+        }
+    }
+    // Only nodes a client has seen have something to announce. Announcing may make nodes (an
+    // item that became current), so the walk goes over the ids as they stood.
+    std::vector<QAccessible::Id> ids;
+    ids.reserve(m_objects.size());
+    for (const auto& [object, id] : m_objects)
+        ids.push_back(id);
+    for (const QAccessible::Id id : ids) {
+        QAccessibleInterface* node = QAccessible::accessibleInterface(id);
+        if (auto* field = dynamic_cast<FieldNode*>(node))
+            field->announceEdits();
+        else if (auto* list = dynamic_cast<ListNode*>(node))
+            list->announceChanges();
+    }
+    const UIObject* focused = focusedObject(m_form);
+    const std::string focusedName = focused ? focused->name() : std::string();
+    if (focused == m_focus && focusedName == m_focusName)
+        return;
+    const UIObject* before = m_focus;
+    const std::string beforeName = m_focusName;
+    if (focused) {
+        announceFocus();
+        return;
+    }
+    m_focus = nullptr;
+    m_focusName.clear();
+    // Focus left every object: the one that had it says so, if it is still shown.
+    const auto known = m_objects.find(before);
+    if (known == m_objects.end() || m_form.find(beforeName) != before)
+        return;
+    if (QAccessibleInterface* node = QAccessible::accessibleInterface(known->second);
+        node && node->isValid()) {
+        QAccessible::State changed;
+        changed.focused = true;
+        QAccessibleStateChangeEvent event(node, changed);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+} // namespace ddl::accessibility
