@@ -8,6 +8,7 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <climits>
 
 namespace ddl::accessibility {
 
@@ -83,11 +84,93 @@ bool exposed(const UIObject& object) {
     return false;
 }
 
+namespace {
+
+// Where a child stands in the order a sighted user reads its container: on a page the title
+// and other texts, then the example panels, then the page's own fields and buttons; in a panel
+// its heading, note and caption, then its fields and its button.
+int readingRank(const UIObject& object) {
+    switch (object.kind()) {
+    case ObjectKind::Text:
+        switch (static_cast<const Text&>(object).style()) {
+        case StyleRole::Title:
+        case StyleRole::Heading:
+            return 0;
+        case StyleRole::Note:
+            return 1;
+        case StyleRole::Caption:
+            return 2;
+        default:
+            return 3;
+        }
+    case ObjectKind::Box:
+        return 4;
+    case ObjectKind::Field:
+        return 5;
+    case ObjectKind::List:
+        return 6;
+    case ObjectKind::Button:
+        return 7;
+    case ObjectKind::Page:
+    case ObjectKind::EditRegion:
+    case ObjectKind::Form:
+        break;
+    }
+    return 8;
+}
+
+// Panels are read a column at a time, each column from the top: a panel that starts right of
+// where every panel of the current column ends begins the next column.
+void inColumns(std::vector<UIObject*>& panels) {
+    std::stable_sort(panels.begin(), panels.end(),
+                     [](const UIObject* a, const UIObject* b) { return a->rect().x < b->rect().x; });
+    std::vector<int> column(panels.size(), 0);
+    int current = 0;
+    int end = INT_MAX;
+    for (std::size_t i = 0; i < panels.size(); ++i) {
+        const Rect& at = panels[i]->rect();
+        if (i > 0 && at.x >= end) {
+            ++current;
+            end = INT_MAX;
+        }
+        column[i] = current;
+        end = std::min(end, at.x + at.width);
+    }
+    std::vector<std::size_t> order(panels.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        if (column[a] != column[b])
+            return column[a] < column[b];
+        return panels[a]->rect().y < panels[b]->rect().y;
+    });
+    std::vector<UIObject*> sorted;
+    sorted.reserve(panels.size());
+    for (const std::size_t i : order)
+        sorted.push_back(panels[i]);
+    panels = std::move(sorted);
+}
+
+} // namespace
+
 std::vector<UIObject*> exposedChildren(const UIObject& object) {
     std::vector<UIObject*> shown;
     for (const auto& child : object.children())
         if (exposed(*child))
             shown.push_back(child.get());
+    // Within a rank, texts, fields and buttons keep the design's order (which is also the
+    // focus order); panels go by columns.
+    std::stable_sort(shown.begin(), shown.end(),
+                     [](const UIObject* a, const UIObject* b) { return readingRank(*a) < readingRank(*b); });
+    const auto panels = std::find_if(shown.begin(), shown.end(),
+                                     [](const UIObject* each) { return each->kind() == ObjectKind::Box; });
+    const auto afterPanels = std::find_if(panels, shown.end(),
+                                          [](const UIObject* each) { return each->kind() != ObjectKind::Box; });
+    if (panels != afterPanels) {
+        std::vector<UIObject*> boxes(panels, afterPanels);
+        inColumns(boxes);
+        std::copy(boxes.begin(), boxes.end(), panels);
+    }
     return shown;
 }
 
