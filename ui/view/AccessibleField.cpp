@@ -41,7 +41,7 @@ QAccessible::State FieldNode::state() const {
     if (!own)
         return state;
     state.focusable = takesFocus(*own);
-    state.focused = focusedObject(m_root.form()) == own;
+    state.focused = focusedObject(m_root.form()) == own && !browsingList();
     state.editable = true;
     state.selectableText = true;
     if (m_dropDown) {
@@ -52,6 +52,14 @@ QAccessible::State FieldNode::state() const {
         state.collapsed = !open;
     }
     return state;
+}
+
+bool FieldNode::browsingList() const {
+    const Field* own = field();
+    if (!own || !own->list())
+        return false;
+    const auto* node = dynamic_cast<const ListNode*>(m_root.nodeFor(*const_cast<List*>(own->list())));
+    return node && node->browsed() && node->currentRow() >= 0;
 }
 
 QRect FieldNode::rect() const {
@@ -278,10 +286,37 @@ QAccessibleInterface* ListNode::childAt(int x, int y) const {
 }
 
 QAccessibleInterface* ListNode::focusChild() const {
+    const int row = currentRow();
+    return row >= 0 ? m_root.itemNode(*this, row) : nullptr;
+}
+
+int ListNode::currentRow() const {
     const List* own = list();
     if (!own || own->selection() < 1 || own->selection() > own->count() || own->selection() > INT_MAX)
-        return nullptr;
-    return m_root.itemNode(*this, static_cast<int>(own->selection() - 1));
+        return -1;
+    return static_cast<int>(own->selection() - 1);
+}
+
+bool ListNode::browsed() const {
+    const List* own = list();
+    return own && own->isOpen() && focusedObject(m_root.form()) == &own->field();
+}
+
+QList<QAccessibleInterface*> ListNode::selectedCells() const {
+    QAccessibleInterface* current = focusChild();
+    return current ? QList<QAccessibleInterface*>{current} : QList<QAccessibleInterface*>{};
+}
+
+bool ListNode::selectRow(int row) {
+    const List* own = list();
+    if (!own || !own->isOpen() || row < 0 || row >= childCount())
+        return false;
+    m_root.later([field = own->field().name(), item = std::int64_t{row} + 1](Form& form) {
+        List& target = form.field(field).dropDownList();
+        if (form.openList() == &target)
+            target.setSelection(item);
+    });
+    return true;
 }
 
 void ListNode::announceChanges() {
@@ -295,6 +330,7 @@ void ListNode::announceChanges() {
         QAccessibleEvent event(this, now.open ? QAccessible::ObjectShow : QAccessible::ObjectHide);
         QAccessible::updateAccessibility(&event);
     }
+    const bool browsing = browsed();
     if (now.selection != m_seen.selection) {
         const auto row = [](std::int64_t selection) {
             return static_cast<int>(std::min<std::int64_t>(selection - 1, INT_MAX));
@@ -309,6 +345,19 @@ void ListNode::announceChanges() {
             QAccessible::updateAccessibility(&event);
         }
     }
+    // The item that has the keyboard: announced as it is reached, by a key, by typing or by a
+    // method, and when the list drops down; its field again when the list closes.
+    if (browsing && currentRow() >= 0 &&
+        (now.selection != m_seen.selection || !m_browsing || now.count != m_seen.count)) {
+        QAccessibleEvent descendant(this, QAccessible::ActiveDescendantChanged);
+        descendant.setChild(currentRow());
+        QAccessible::updateAccessibility(&descendant);
+        QAccessibleEvent focus(m_root.itemNode(*this, currentRow()), QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    } else if (m_browsing && !browsing) {
+        m_root.announceFocus();
+    }
+    m_browsing = browsing;
     m_seen = now;
 }
 
@@ -321,6 +370,8 @@ QAccessible::State ItemNode::state() const {
     }
     state.selectable = true;
     state.selected = own->selection() == m_row + 1;
+    state.focusable = own->isOpen();
+    state.focused = state.selected && m_list->browsed();
     if (!own->isOpen())
         state.invisible = true;
     else if (!rect().isValid())

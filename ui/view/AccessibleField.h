@@ -96,12 +96,17 @@ private:
         return {field.value(), field.editor().caret(), field.editor().anchor()};
     }
     Field* field() const { return static_cast<Field*>(live()); }
+    // Whether its list is open with a current item, which then has the keyboard.
+    bool browsingList() const;
 
     bool m_dropDown;
     Seen m_seen;
 };
 
-class ListNode : public ObjectNode {
+// A drop-down's list, as Qt's own list views are: a one-column table whose selected row is the
+// current item, and whose current item, while the list is open, has the keyboard (the field
+// keeps the host's focus; a screen reader follows the item, as in a list box).
+class ListNode : public ObjectNode, public QAccessibleTableInterface {
 public:
     ListNode(FormAccessible& root, List& list)
         : ObjectNode(root, list), m_seen{list.count(), list.selection(), list.isOpen()} {}
@@ -124,6 +129,43 @@ public:
     QAccessibleInterface* childAt(int x, int y) const override;
     // The current item.
     QAccessibleInterface* focusChild() const override;
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::TableInterface ? static_cast<QAccessibleTableInterface*>(this) : nullptr;
+    }
+
+    // ---- QAccessibleTableInterface: one column, a row per item ----
+    QAccessibleInterface* caption() const override { return nullptr; }
+    QAccessibleInterface* summary() const override { return nullptr; }
+    QAccessibleInterface* cellAt(int row, int column) const override {
+        return column == 0 ? child(row) : nullptr;
+    }
+    int selectedCellCount() const override { return currentRow() >= 0 ? 1 : 0; }
+    QList<QAccessibleInterface*> selectedCells() const override;
+    QString columnDescription(int) const override { return {}; }
+    QString rowDescription(int) const override { return {}; }
+    int selectedColumnCount() const override { return 0; }
+    int selectedRowCount() const override { return currentRow() >= 0 ? 1 : 0; }
+    int columnCount() const override { return childCount() > 0 ? 1 : 0; }
+    int rowCount() const override { return childCount(); }
+    QList<int> selectedColumns() const override { return {}; }
+    QList<int> selectedRows() const override {
+        const int row = currentRow();
+        return row >= 0 ? QList<int>{row} : QList<int>{};
+    }
+    bool isColumnSelected(int) const override { return false; }
+    bool isRowSelected(int row) const override { return row >= 0 && row == currentRow(); }
+    // Selecting a row of the open list makes it the current item, as the arrow keys do.
+    bool selectRow(int row) override;
+    bool selectColumn(int) override { return false; }
+    bool unselectRow(int) override { return false; }
+    bool unselectColumn(int) override { return false; }
+    void modelChange(QAccessibleTableModelChangeEvent*) override {}
+
+    // The current item's row (from 0), or -1.
+    int currentRow() const;
+    // Whether the list is open and its field has the host's focus: then its current item has
+    // the keyboard.
+    bool browsed() const;
 
     List* list() const { return static_cast<List*>(live()); }
     // Announces the list dropped down or closed, refilled, or moved to another item.
@@ -139,10 +181,11 @@ private:
         bool open = false;
     };
     Seen m_seen;
+    bool m_browsing = false;
 };
 
 // One item of a list, by its row (from 0).
-class ItemNode : public Node, public Pressable {
+class ItemNode : public Node, public Pressable, public QAccessibleTableCellInterface {
 public:
     ItemNode(FormAccessible& root, const ListNode& list, int row)
         : Node(root), m_list(const_cast<ListNode*>(&list)), m_row(row) {}
@@ -166,7 +209,21 @@ public:
     QAccessible::Role role() const override { return QAccessible::ListItem; }
     QAccessible::State state() const override;
     QRect rect() const override;
-    void* interface_cast(QAccessible::InterfaceType type) override { return actionCast(type); }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TableCellInterface)
+            return static_cast<QAccessibleTableCellInterface*>(this);
+        return actionCast(type);
+    }
+
+    // ---- QAccessibleTableCellInterface ----
+    bool isSelected() const override { return list() && m_list->currentRow() == m_row; }
+    QList<QAccessibleInterface*> columnHeaderCells() const override { return {}; }
+    QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
+    int columnIndex() const override { return 0; }
+    int rowIndex() const override { return m_row; }
+    int columnExtent() const override { return 1; }
+    int rowExtent() const override { return 1; }
+    QAccessibleInterface* table() const override { return m_list; }
 
     // Choosing the item: a click on it in the open list.
     void doAction(const QString& action) override;

@@ -4,6 +4,28 @@
 
 namespace ddl::accessibility {
 
+QAccessible::State PageNode::state() const {
+    QAccessible::State state = ObjectNode::state();
+    if (live()) {
+        state.focusable = true;
+        state.focused = focusedObject(m_root.form()) == nullptr && m_root.shownPage() == m_object;
+    }
+    return state;
+}
+
+QAccessibleInterface* FormAccessible::focusNode() const {
+    if (const UIObject* focused = focusedObject(m_form)) {
+        if (focused->kind() == ObjectKind::Field)
+            if (const List* list = static_cast<const Field*>(focused)->list())
+                if (const auto* node = dynamic_cast<const ListNode*>(nodeFor(*const_cast<List*>(list)));
+                    node && node->browsed() && node->currentRow() >= 0)
+                    return node->focusChild();
+        return nodeFor(const_cast<UIObject&>(*focused));
+    }
+    const Page* shown = shownPage();
+    return shown ? nodeFor(const_cast<Page&>(*shown)) : nullptr;
+}
+
 QAccessibleInterface* FormAccessible::nodeFor(UIObject& object) const {
     if (const auto found = m_objects.find(&object); found != m_objects.end()) {
         QAccessibleInterface* node = QAccessible::accessibleInterface(found->second);
@@ -66,6 +88,7 @@ void FormAccessible::prune() {
 
 void FormAccessible::announceChanges() {
     prune();
+    bool pageChanged = false;
     if (const Page* shown = shownPage(); shown != m_shown) {
         // The page that was shown leaves the tree and the one now shown joins it.
         if (const auto before = m_objects.find(m_shown); before != m_objects.end()) {
@@ -81,6 +104,7 @@ void FormAccessible::announceChanges() {
         if (shown) {
             QAccessibleEvent added(nodeFor(const_cast<Page&>(*shown)), QAccessible::ObjectCreated);
             QAccessible::updateAccessibility(&added);
+            pageChanged = true;
         }
     }
     // Only nodes a client has seen have something to announce. Announcing may make nodes (an
@@ -98,6 +122,12 @@ void FormAccessible::announceChanges() {
     }
     const UIObject* focused = focusedObject(m_form);
     const std::string focusedName = focused ? focused->name() : std::string();
+    // A new page is announced as it takes the keyboard (its title), or with the object the
+    // host focused on it.
+    if (pageChanged) {
+        announceFocus();
+        return;
+    }
     if (focused == m_focus && focusedName == m_focusName)
         return;
     const UIObject* before = m_focus;
@@ -106,19 +136,18 @@ void FormAccessible::announceChanges() {
         announceFocus();
         return;
     }
-    m_focus = nullptr;
-    m_focusName.clear();
-    // Focus left every object: the one that had it says so, if it is still shown.
+    // Focus left every object: the one that had it says so, if it is still shown, and the
+    // page takes the keyboard.
     const auto known = m_objects.find(before);
-    if (known == m_objects.end() || m_form.find(beforeName) != before)
-        return;
-    if (QAccessibleInterface* node = QAccessible::accessibleInterface(known->second);
-        node && node->isValid()) {
-        QAccessible::State changed;
-        changed.focused = true;
-        QAccessibleStateChangeEvent event(node, changed);
-        QAccessible::updateAccessibility(&event);
-    }
+    if (known != m_objects.end() && m_form.find(beforeName) == before)
+        if (QAccessibleInterface* node = QAccessible::accessibleInterface(known->second);
+            node && node->isValid()) {
+            QAccessible::State changed;
+            changed.focused = true;
+            QAccessibleStateChangeEvent event(node, changed);
+            QAccessible::updateAccessibility(&event);
+        }
+    announceFocus();
 }
 
 } // namespace ddl::accessibility

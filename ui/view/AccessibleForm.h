@@ -39,6 +39,8 @@ class PageNode : public ObjectNode {
 public:
     using ObjectNode::ObjectNode;
     QAccessible::Role role() const override { return QAccessible::Pane; }
+    // The page has the keyboard while the host focuses none of its objects.
+    QAccessible::State state() const override;
 
 protected:
     QString name() const override { return spoken(static_cast<Page*>(m_object)->title()); }
@@ -123,10 +125,11 @@ public:
                 return each;
         return nullptr;
     }
-    QAccessibleInterface* focusChild() const override {
-        const UIObject* focused = focusedObject(m_form);
-        return focused ? nodeFor(const_cast<UIObject&>(*focused)) : nullptr;
-    }
+    QAccessibleInterface* focusChild() const override { return focusNode(); }
+    // The node that has the keyboard: the focused object's, or the current item of the list
+    // its field is browsing; the shown page's while the host focuses nothing (at the start, and
+    // after a page change, until the first Tab).
+    QAccessibleInterface* focusNode() const;
 
     // The node of an object of the shown page, made on first use.
     QAccessibleInterface* nodeFor(UIObject& object) const;
@@ -163,8 +166,8 @@ public:
         const UIObject* focused = focusedObject(m_form);
         m_focus = focused;
         m_focusName = focused ? focused->name() : std::string();
-        if (focused) {
-            QAccessibleEvent event(nodeFor(const_cast<UIObject&>(*focused)), QAccessible::Focus);
+        if (QAccessibleInterface* node = focusNode()) {
+            QAccessibleEvent event(node, QAccessible::Focus);
             QAccessible::updateAccessibility(&event);
         }
     }
