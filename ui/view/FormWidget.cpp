@@ -429,8 +429,15 @@ void FormWidget::mouseReleaseEvent(QMouseEvent* event) {
 
 void FormWidget::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
-    // Qt announces the widget; within it, what has focus is the form's focused object.
-    accessibility::announceFocus(*this);
+    // Qt announces the widget once this returns; within it, what has focus is the form's
+    // focused object, announced after Qt's word so that a screen reader lands on it (also as a
+    // box closes and gives the keyboard back).
+    QMetaObject::invokeMethod(
+        this, [this] {
+            if (hasFocus())
+                accessibility::announceFocus(*this);
+        },
+        Qt::QueuedConnection);
 }
 
 void FormWidget::focusOutEvent(QFocusEvent* event) {
