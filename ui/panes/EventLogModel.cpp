@@ -27,7 +27,10 @@ QString counted(std::int64_t count, const char* one, const char* many) {
 }
 
 // "press #BUTTON5", "type useDropDownField10 "x"", "pick loadDropDownList2 3".
+// An inspector's edit: "inspector: useDropDownList9.list.selection = 7".
 QString actionText(const LogEntry& action) {
+    if (action.name == "inspector")
+        return QLatin1String("inspector: ") + fromView(action.object) + QLatin1Char('.') + fromView(action.text);
     QString text = fromView(action.name);
     if (!action.object.empty())
         text += QLatin1Char(' ') + fromView(action.object);
