@@ -36,7 +36,10 @@ QString shownObject(const Form& form, std::string_view name) {
 }
 
 // "press Load from table button", "type Example 10 field "x"", "pick Example 2 list 3".
+// An inspector's edit names the property as it is set: "inspector: useDropDownList9.list.selection = 7".
 QString actionText(const Form& form, const LogEntry& action) {
+    if (action.name == "inspector")
+        return QLatin1String("inspector: ") + fromView(action.object) + QLatin1Char('.') + fromView(action.text);
     QString text = fromView(action.name);
     if (!action.object.empty())
         text += QLatin1Char(' ') + shownObject(form, action.object);
