@@ -27,6 +27,10 @@ std::string_view eventName(EventKind kind) {
 Event::Event(EventKind kind, UIObject& self, std::function<void()> defaultHandling)
     : m_kind(kind), m_self(self), m_default(std::move(defaultHandling)) {}
 
+void Event::raisedBy(FormCore* core, FormPass) {
+    m_core = core;
+}
+
 namespace {
 
 // The account's entry for an operation of the event that a method called; none otherwise.
