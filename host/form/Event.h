@@ -15,6 +15,7 @@ namespace ddl {
 
 class Form;
 class FormCore;
+class FormPass;
 class UIObject;
 
 enum class EventKind { Open, PushButton, KeyChar, Arrive, Depart, CanDepart };
@@ -51,8 +52,11 @@ protected:
     // The form that raised the event, for the account; nullptr for an event raised by hand.
     FormCore* core() const { return m_core; }
 
+public:
+    // The form that raises the event says so, for the account.
+    void raisedBy(FormCore* core, FormPass);
+
 private:
-    friend class FormCore;
     enum class DefaultTime { AtDoDefault, AfterMethod };
     void runDefault(DefaultTime when);
 

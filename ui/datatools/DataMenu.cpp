@@ -6,6 +6,7 @@
 #include "host/text/HostError.h"
 #include "ui/datatools/SampleData.h"
 #include "ui/datatools/TableWindow.h"
+#include "ui/view/Application.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -23,7 +24,6 @@ namespace ddl {
 
 namespace {
 
-constexpr auto programTitle = "DropDownList";
 
 bool isTheSample(const SampleData& samples, std::int64_t records) {
     const auto sizes = samples.sampleSizes();
@@ -47,8 +47,10 @@ DataMenu::DataMenu(Form& form, SampleData* samples, QMainWindow* window)
     setObjectName(QStringLiteral("dataMenu"));
     m_tableAction = addAction(tr("&Table Load1"), this, &DataMenu::showTable);
     m_tableAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
-    if (!m_samples)
+    if (!m_samples) {
+        showSize();
         return;
+    }
     m_restoreAction = addAction(tr("&Restore sample data…"), this, &DataMenu::restoreSampleData);
     addSeparator();
     QMenu* sizes = addMenu(tr("Sample &size"));
@@ -135,15 +137,19 @@ void DataMenu::restoreSampleData() {
 }
 
 void DataMenu::showSize() {
-    if (!m_samples)
+    // The window's title, set here alone: the program's name, and the sample size when the
+    // form works on other records than the ten of the sample.
+    const QString program = QString::fromLatin1(programName);
+    if (!m_samples) {
+        m_window->setWindowTitle(program);
         return;
+    }
     const std::int64_t records = m_samples->sampleSize();
     if (QAction* size = sizeAction(records))
         size->setChecked(true);
-    m_window->setWindowTitle(
-        isTheSample(*m_samples, records)
-            ? QString::fromLatin1(programTitle)
-            : QStringLiteral("%1 — %2").arg(QLatin1String(programTitle), recordsText(records)));
+    m_window->setWindowTitle(isTheSample(*m_samples, records)
+                                 ? program
+                                 : QStringLiteral("%1 — %2").arg(program, recordsText(records)));
 }
 
 // ---- Progress ----------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "host/data/DataServices.h"
 #include "host/text/HostError.h"
 #include "host/text/Text.h"
+#include "ui/datatools/CostMeter.h"
 #include "ui/datatools/RecordModel.h"
 
 #include <QAction>
@@ -41,10 +42,7 @@ QString fromHost(const std::string& text) {
 } // namespace
 
 QString recordsText(std::int64_t records) {
-    QString digits = QString::number(records);
-    for (qsizetype at = digits.size() - 3; at > (digits.startsWith(QLatin1Char('-')) ? 1 : 0); at -= 3)
-        digits.insert(at, QLatin1Char(','));
-    return records == 1 ? TableWindow::tr("1 record") : TableWindow::tr("%1 records").arg(digits);
+    return records == 1 ? TableWindow::tr("1 record") : TableWindow::tr("%1 records").arg(groupedNumber(records));
 }
 
 // ---- Life --------------------------------------------------------------------------------

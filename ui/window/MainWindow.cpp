@@ -7,6 +7,7 @@
 #include "ui/panes/EventLogPane.h"
 #include "ui/panes/ExampleCode.h"
 #include "ui/panes/ExampleHelp.h"
+#include "ui/view/Application.h"
 #include "ui/view/FormWidget.h"
 #include "ui/panes/InspectorPane.h"
 #include "ui/datatools/LongWork.h"
@@ -59,8 +60,7 @@ MainWindow::MainWindow(Form& form, SampleData* samples, QWidget* parent)
       m_inspectorDock(addPane(m_inspector, tr("Inspector"), "inspector", Qt::RightDockWidgetArea)),
       m_status(new QLabel(this)), m_progress(new QProgressBar(this)), m_meter(new CostMeter(form, this)),
       m_longWork(new LongWork(form, *m_view, *m_progress, this)) {
-    setWindowTitle(QStringLiteral("DropDownList"));
-    // After the title, which it names the sample size in.
+    // The data menu sets the window's title, which names the sample size.
     m_data = new DataMenu(form, samples, this);
     // The page keeps its design size; a larger window shows it in the middle, a smaller one
     // scrolls.
@@ -424,7 +424,7 @@ void MainWindow::buildMenus() {
     compare->setObjectName(QStringLiteral("compareTechniques"));
     connect(compare, &QAction::triggered, this, &MainWindow::compareTechniques);
     helpMenu->addSeparator();
-    QAction* program = helpMenu->addAction(tr("About &DropDownList"));
+    QAction* program = helpMenu->addAction(tr("About &%1").arg(QLatin1String(programName)));
     program->setObjectName(QStringLiteral("aboutProgram"));
     program->setMenuRole(QAction::AboutRole);
     connect(program, &QAction::triggered, this, &MainWindow::aboutProgram);
@@ -503,12 +503,13 @@ void MainWindow::compareTechniques() {
 
 void MainWindow::aboutProgram() {
     // Qt's version as the program runs on it, which may be newer than the one it was built with.
-    QMessageBox::about(this, tr("About DropDownList"),
-                       tr("<p><b>DropDownList</b> %1</p>"
+    QMessageBox::about(this, tr("About %1").arg(QLatin1String(programName)),
+                       tr("<p><b>%3</b> %1</p>"
                           "<p>Fourteen techniques for working with the drop-down list of a form "
                           "field, each shown at work on a form you can use.</p>"
                           "<p>Qt %2</p>")
-                           .arg(QStringLiteral(DDL_VERSION), QString::fromLatin1(qVersion())));
+                           .arg(QStringLiteral(DDL_VERSION), QString::fromLatin1(qVersion()),
+                                QLatin1String(programName)));
 }
 
 // ---- Settings --------------------------------------------------------------------------

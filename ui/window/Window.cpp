@@ -105,8 +105,9 @@ int runWindow(Form& form, int argc, char** argv, const std::function<void()>& op
 void showCannotStart(const std::string& reason) {
     quietNoticesThatAskNothing();
     ensureApplication();
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("DropDownList"),
-                    QObject::tr("DropDownList could not start: %1").arg(QString::fromStdString(reason)),
+    const QString program = QString::fromLatin1(programName);
+    QMessageBox box(QMessageBox::Critical, program,
+                    QObject::tr("%1 could not start: %2").arg(program, QString::fromStdString(reason)),
                     QMessageBox::Ok);
     box.exec();
 }

@@ -6,7 +6,7 @@
 #include "ui/datatools/TableWindow.h"
 #include "app/Session.h"
 #include "host/data/DataServices.h"
-#include "host/data/FaultInjection.h"
+#include "host/data/internal/FaultInjection.h"
 #include "host/form/Form.h"
 #include "tests/support/TempDir.h"
 #include "ui/view/Application.h"
