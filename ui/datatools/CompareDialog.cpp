@@ -165,7 +165,7 @@ void CompareDialog::runNext() {
         const ActionTotals& totals = measured->totals;
         m_table->setItem(row, 1, numberItem(groupedNumber(totals.rowsRead)));
         m_table->setItem(row, 2, numberItem(groupedNumber(totals.itemsWritten)));
-        m_table->setItem(row, 3, numberItem(seconds(totals.elapsed)));
+        m_table->setItem(row, 3, numberItem(durationText(totals.elapsed)));
         const double ms = std::chrono::duration<double, std::milli>(totals.elapsed).count();
         m_times->append(ms);
         m_longest = std::max(m_longest, ms);

@@ -4,7 +4,6 @@
 #include "host/form/Object.h"
 #include "ui/panes/ExampleHelp.h"
 
-#include <QLocale>
 
 namespace ddl {
 
@@ -38,8 +37,10 @@ void CostMeter::entryRecorded(ActionLog& /*log*/, const LogEntry& entry) {
         return;
     MeasuredPress press;
     press.button = std::string(entry.object);
-    if (const UIObject* button = m_form.find(press.button))
+    if (const UIObject* button = m_form.find(press.button)) {
         press.example = exampleOf(*button);
+        press.shown = shownName(*button);
+    }
     press.totals = entry.totals;
     m_last = press;
     ++m_measured;
@@ -47,18 +48,10 @@ void CostMeter::entryRecorded(ActionLog& /*log*/, const LogEntry& entry) {
     emit measured(press);
 }
 
-QString groupedNumber(std::int64_t number) {
-    // Grouped in threes whatever the user's locale, as the rest of the program writes numbers.
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(static_cast<qlonglong>(number));
-}
-
-QString seconds(std::chrono::nanoseconds elapsed) {
-    return QStringLiteral("%1 s").arg(std::chrono::duration<double>(elapsed).count(), 0, 'f', 3);
-}
-
 QString describePress(const MeasuredPress& press) {
-    const QString who = press.example > 0 ? QObject::tr("Example %1").arg(press.example)
-                                          : QString::fromStdString(press.button);
+    const QString who = press.example > 0     ? QObject::tr("Example %1").arg(press.example)
+                        : !press.shown.isEmpty() ? press.shown
+                                                 : QString::fromStdString(press.button);
     const ActionTotals& totals = press.totals;
     const QString rows = totals.rowsRead == 1
                              ? QObject::tr("1 row read")
@@ -66,7 +59,7 @@ QString describePress(const MeasuredPress& press) {
     const QString items = totals.itemsWritten == 1
                               ? QObject::tr("1 item")
                               : QObject::tr("%1 items").arg(groupedNumber(totals.itemsWritten));
-    return QStringLiteral("%1: %2, %3, %4").arg(who, rows, items, seconds(totals.elapsed));
+    return QStringLiteral("%1: %2, %3, %4").arg(who, rows, items, durationText(totals.elapsed));
 }
 
 } // namespace ddl

@@ -7,6 +7,7 @@
 // costs more for it.
 
 #include "host/form/ActionLog.h"
+#include "ui/panes/Wording.h"
 
 #include <QLabel>
 #include <QString>
@@ -24,6 +25,7 @@ class Form;
 struct MeasuredPress {
     std::string button; // "#BUTTON5"
     int example = 0;    // the example whose panel holds the button; 0 for none
+    QString shown;      // what the user sees of a button of no example: "Page 2 button"
     ActionTotals totals;
 };
 
@@ -55,11 +57,8 @@ private:
     int m_measured = 0;
 };
 
-// "Example 2: 1,000,000 rows read, 3 items, 0.152 s"; a button of no example goes by its name.
+// "Example 2: 1,000,000 rows read, 3 items, 150 ms"; a button of no example goes by what the
+// user sees of it ("Page 2 button"), else its name.
 QString describePress(const MeasuredPress& press);
-// "1,000,000", as the meter and the comparison write counts.
-QString groupedNumber(std::int64_t number);
-// "0.152 s"
-QString seconds(std::chrono::nanoseconds elapsed);
 
 } // namespace ddl

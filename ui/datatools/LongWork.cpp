@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QProgressBar>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -41,8 +42,14 @@ void LongWork::entryRecorded(ActionLog& /*log*/, const LogEntry& entry) {
     if (entry.kind == EntryKind::Action && entry.depth == 0)
         m_stopAsked = false;
     // The outermost action's End stands just beneath it.
-    if (entry.kind == EntryKind::End && entry.depth == 1)
+    if (entry.kind == EntryKind::End && entry.depth == 1) {
         end();
+        if (m_closeWhenEnded) {
+            m_closeWhenEnded = false;
+            // From the event loop, once the host is done with the action.
+            QTimer::singleShot(0, m_view.window(), &QWidget::close);
+        }
+    }
 }
 
 void LongWork::actionProgress(ActionLog& /*log*/, const ActionProgress& progress) {
@@ -158,7 +165,14 @@ bool LongWork::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     if (type == QEvent::Close) {
+        // Closing the window asks the method to stop, as Escape does; the window closes once the
+        // action has ended. Any other window's close waits for nothing and is dropped.
         event->ignore();
+        const QWidget* window = m_view.window();
+        if (watched == window || watched == window->windowHandle()) {
+            m_stopPending = true;
+            m_closeWhenEnded = true;
+        }
         return true;
     }
     if (!isInput(type))

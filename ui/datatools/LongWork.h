@@ -14,7 +14,8 @@
 // the stop and goes no further. A shortcut is refused, so that no menu command starts. Keys and
 // clicks on the form's view go on to it, and the host queues them until the action ends, as it
 // queues all input during an operation; those meant for anything else (a menu, a pane) are
-// dropped, and so is closing the window. Outside those moments nothing is filtered (the
+// dropped. Closing the window stops the method, as Escape does, and closes it once the action
+// has ended. Outside those moments nothing is filtered (the
 // pacing's waits hear their keys as before).
 
 #include "host/form/ActionLog.h"
@@ -79,6 +80,7 @@ private:
     bool m_catchingUp = false;
     bool m_stopAsked = false;
     bool m_stopPending = false;
+    bool m_closeWhenEnded = false;
 };
 
 } // namespace ddl

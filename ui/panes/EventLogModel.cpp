@@ -3,6 +3,7 @@
 #include "host/form/Form.h"
 #include "ui/panes/ExampleHelp.h"
 #include "ui/panes/Pacing.h"
+#include "ui/panes/Wording.h"
 
 #include <algorithm>
 
@@ -23,14 +24,25 @@ QString quoted(std::string_view text) {
 }
 
 QString counted(std::int64_t count, const char* one, const char* many) {
-    return QString::number(count) + QLatin1Char(' ') + QLatin1String(count == 1 ? one : many);
+    return groupedNumber(count) + QLatin1Char(' ') + QLatin1String(count == 1 ? one : many);
 }
 
-// "press #BUTTON5", "type useDropDownField10 "x"", "pick loadDropDownList2 3".
-QString actionText(const LogEntry& action) {
+// What the user sees of the object an entry names ("Load from table button"), or its name
+// when the form has no such object now.
+QString shownObject(const Form& form, std::string_view name) {
+    if (const UIObject* object = name.empty() ? nullptr : form.find(std::string(name)))
+        return shownName(*object);
+    return fromView(name);
+}
+
+// "press Load from table button", "type Example 10 field "x"", "pick Example 2 list 3".
+// An inspector's edit names the property as it is set: "inspector: useDropDownList9.list.selection = 7".
+QString actionText(const Form& form, const LogEntry& action) {
+    if (action.name == "inspector")
+        return QLatin1String("inspector: ") + fromView(action.object) + QLatin1Char('.') + fromView(action.text);
     QString text = fromView(action.name);
     if (!action.object.empty())
-        text += QLatin1Char(' ') + fromView(action.object);
+        text += QLatin1Char(' ') + shownObject(form, action.object);
     if (!action.text.empty())
         text += QLatin1Char(' ') + quoted(action.text);
     if (action.number)
@@ -38,12 +50,14 @@ QString actionText(const LogEntry& action) {
     return text;
 }
 
-// ": 10 rows read, 10 items, 0.4 ms".
+// ": 10 rows read, 10 items, 300 µs"; a count that is nought is left out (a key reads no rows).
 QString totalsText(const ActionTotals& totals) {
-    const double ms = static_cast<double>(totals.elapsed.count()) / 1e6;
-    QString text = QLatin1String(": ") + counted(totals.rowsRead, "row read", "rows read") +
-                   QLatin1String(", ") + counted(totals.itemsWritten, "item", "items") + QLatin1String(", ") +
-                   QString::number(ms, 'f', ms < 100 ? 1 : 0) + QLatin1String(" ms");
+    QString text = QLatin1String(": ");
+    if (totals.rowsRead != 0)
+        text += counted(totals.rowsRead, "row read", "rows read") + QLatin1String(", ");
+    if (totals.itemsWritten != 0)
+        text += counted(totals.itemsWritten, "item", "items") + QLatin1String(", ");
+    text += durationText(totals.elapsed);
     if (totals.notKept > 0)
         text +=
             QLatin1String(" (") + counted(totals.notKept, "entry", "entries") + QLatin1String(" not kept)");
@@ -59,15 +73,15 @@ QString defaultText(const LogEntry& entry) {
     return QLatin1String("default of ") + event + QLatin1String(": after the method");
 }
 
-QString entryText(const LogEntry& entry) {
+QString entryText(const Form& form, const LogEntry& entry) {
     switch (entry.kind) {
     case EntryKind::Action:
-        return actionText(entry);
+        return actionText(form, entry);
     case EntryKind::Event: {
         QString text = fromView(entry.name);
         if (!entry.text.empty())
             text += QLatin1Char(' ') + quoted(entry.text);
-        return text + QLatin1String(" of ") + fromView(entry.object) +
+        return text + QLatin1String(" of ") + shownObject(form, entry.object) +
                QLatin1String(entry.methodRan ? ": method ran" : ": no method");
     }
     case EntryKind::Operation:
@@ -75,7 +89,7 @@ QString entryText(const LogEntry& entry) {
     case EntryKind::Default:
         return defaultText(entry);
     case EntryKind::Refused:
-        return QLatin1String("refused: ") + fromView(entry.object) + QLatin1String(" keeps focus");
+        return QLatin1String("refused: ") + shownObject(form, entry.object) + QLatin1String(" keeps focus");
     case EntryKind::Box:
         return QLatin1String("box ") + quoted(entry.text) + QLatin1String(": ") + fromView(entry.detail);
     case EntryKind::Posted:
@@ -275,6 +289,13 @@ std::uint64_t EventLogModel::sequenceAt(const QModelIndex& index) const {
                                                     : LogEntry::none;
 }
 
+std::pair<QString, int> EventLogModel::sourceAt(const QModelIndex& index) const {
+    const std::optional<LogEntry> entry = m_form.actionLog().find(sequenceAt(index));
+    if (!entry || entry->kind != EntryKind::Operation || !entry->source.file)
+        return {QString(), 0};
+    return {QString::fromUtf8(entry->source.file), entry->source.line};
+}
+
 QModelIndex EventLogModel::indexOf(std::uint64_t sequence) const {
     const Node* found = node(sequence);
     if (!found || !found->shown)
@@ -339,6 +360,10 @@ QVariant EventLogModel::data(const QModelIndex& index, int role) const {
     if (!found || !entry)
         return {};
     if (index.column() == Where) {
+        // The design's name of what the row names by what the user sees.
+        if (entry->kind == EntryKind::Action || entry->kind == EntryKind::Event ||
+            entry->kind == EntryKind::Refused)
+            return fromView(entry->object);
         if (entry->kind != EntryKind::Operation || !entry->source.file)
             return {};
         QString file = QString::fromUtf8(entry->source.file);
@@ -346,7 +371,7 @@ QVariant EventLogModel::data(const QModelIndex& index, int role) const {
             file = file.mid(file.lastIndexOf(QLatin1Char('/')) + 1);
         return file + QLatin1Char(':') + QString::number(entry->source.line);
     }
-    QString text = entryText(*entry);
+    QString text = entryText(m_form, *entry);
     if (entry->kind == EntryKind::Action) {
         if (const std::optional<LogEntry> end = m_form.actionLog().find(found->end))
             text += totalsText(end->totals);

@@ -1,10 +1,11 @@
 #pragma once
 
 // The host's account (ActionLog.h) as a Qt item model: one top row per user action, oldest
-// first, with its totals ("press #BUTTON5: 10 rows read, 10 items, 0.4 ms"), and beneath it the
-// events raised, the operations each method called (column "Where": the line of the method's
-// source), the default handling, boxes, refusals, posted actions and objects created or
-// deleted. It copies no texts: a row reads its entry from the log when a view asks.
+// first, with its totals ("press Load from table button: 10 rows read, 10 items, 300 µs"; a
+// count that is nought left out), and beneath it the events raised, the operations each method
+// called (column "Where": the line of the method's source), the default handling, boxes,
+// refusals, posted actions and objects created or deleted. Actions, events and refusals name
+// their object by what the user sees of it, its design name in "Where". It copies no texts: a row reads its entry from the log when a view asks.
 //
 // refresh() brings the rows up to the log: new entries become new rows beneath their parents,
 // and the actions the log has dropped (the oldest, or all of them after a clear) leave.
@@ -35,6 +36,9 @@ public:
 
     // The entry behind a row: its sequence number in the log; LogEntry::none for none.
     std::uint64_t sequenceAt(const QModelIndex& index) const;
+    // The source file and line of the operation behind a row; ("", 0) for a row of no
+    // operation.
+    std::pair<QString, int> sourceAt(const QModelIndex& index) const;
     // The row of an entry that the model shows; an invalid index for none.
     QModelIndex indexOf(std::uint64_t sequence) const;
     // Whether the action of top row `row` involves example `example` (1 to 14): its object, an

@@ -91,7 +91,7 @@ EventLogPane::EventLogPane(Form& form, QWidget* parent)
 
     auto* clearButton = new QPushButton(tr("C&lear"), this);
     auto* copyButton = new QPushButton(tr("&Copy"), this);
-    auto* saveButton = new QPushButton(tr("Sa&ve\u2026"), this);
+    auto* saveButton = new QPushButton(tr("S&ave\u2026"), this);
     clearButton->setToolTip(tr("Forget the actions shown so far"));
     copyButton->setToolTip(tr("Copy the selected rows, or all, as text"));
     saveButton->setToolTip(tr("Save the shown actions as JSON lines"));
@@ -107,14 +107,35 @@ EventLogPane::EventLogPane(Form& form, QWidget* parent)
     m_view->header()->setStretchLastSection(false);
     m_view->header()->setSectionResizeMode(EventLogModel::What, QHeaderView::Stretch);
     m_view->header()->setSectionResizeMode(EventLogModel::Where, QHeaderView::ResizeToContents);
-    // Newest last: a view scrolled to its end stays there as actions come.
+    // Newest last: a view scrolled to its end stays there as actions come, and so does one whose
+    // newest row the user selected (the newest then stays selected).
     connect(m_filter, &QAbstractItemModel::rowsAboutToBeInserted, this, [this](const QModelIndex& above) {
-        QScrollBar* bar = m_view->verticalScrollBar();
-        m_view->setProperty("atEnd", !above.isValid() && bar->value() == bar->maximum());
+        if (above.isValid())
+            return;
+        const QScrollBar* bar = m_view->verticalScrollBar();
+        const QModelIndex current = m_view->currentIndex();
+        const bool newestChosen = current.isValid() && !current.parent().isValid() &&
+                                  current.row() == m_filter->rowCount() - 1 &&
+                                  m_view->selectionModel()->isSelected(current);
+        m_view->setProperty("atEnd", bar->value() == bar->maximum());
+        m_view->setProperty("newestChosen", newestChosen);
     });
     connect(m_filter, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& above) {
-        if (!above.isValid() && m_view->property("atEnd").toBool())
+        if (above.isValid())
+            return;
+        const bool newestChosen = m_view->property("newestChosen").toBool();
+        m_view->setProperty("newestChosen", false);
+        if (newestChosen)
+            m_view->setCurrentIndex(m_filter->index(m_filter->rowCount() - 1, EventLogModel::What));
+        if (newestChosen || m_view->property("atEnd").toBool())
             m_view->scrollToBottom();
+    });
+    // An operation's row leads to its line of the method's source: activated is Enter and, with
+    // the usual styles, a double click.
+    connect(m_view, &QTreeView::activated, this, [this](const QModelIndex& index) {
+        const auto [file, line] = m_model->sourceAt(m_filter->mapToSource(index));
+        if (!file.isEmpty())
+            emit sourceLineChosen(file, line);
     });
 
     auto* controls = new QHBoxLayout;

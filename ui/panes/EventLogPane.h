@@ -1,7 +1,8 @@
 #pragma once
 
 // The event log: the host's account as a tree, newest last, one top row per user action with its
-// totals. It can show the actions of one example only, be cleared, copied as text and saved as
+// totals. It follows the newest action while scrolled to the end or while the newest row is
+// selected; Enter or a double click on an operation's row asks for its line of source. It can show the actions of one example only, be cleared, copied as text and saved as
 // JSON lines (the lines the script driver's --trace=ops prints for the same actions). It reads
 // the log only while it is shown.
 
@@ -48,6 +49,11 @@ public slots:
     void copy() const;
     // Asks for a file and saves there.
     void save();
+
+signals:
+    // Enter or a double click on an operation's row: the line of the method's source it was
+    // called from.
+    void sourceLineChosen(const QString& file, int line);
 
 protected:
     void showEvent(QShowEvent* event) override;

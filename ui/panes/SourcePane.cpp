@@ -188,6 +188,28 @@ void SourcePane::applyMark() {
     m_text->setExtraSelections(marks);
 }
 
+bool SourcePane::showLine(const QString& file, int line) {
+    const int example = exampleHolding(file, line);
+    if (example == 0)
+        return false;
+    if (example != m_example)
+        showExample(example);
+    const auto found = std::find_if(m_shown.begin(), m_shown.end(), [&](const ShownLine& shown) {
+        return shown.line == line && shown.file == file;
+    });
+    if (found == m_shown.end())
+        return false;
+    QTextCursor cursor(m_text->document()->findBlockByNumber(static_cast<int>(found - m_shown.begin())));
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    m_text->setTextCursor(cursor);
+    m_text->centerCursor();
+    return true;
+}
+
+QString SourcePane::lineAtCursor() const {
+    return m_text->textCursor().block().text();
+}
+
 int SourcePane::exampleHolding(const QString& file, int line) const {
     const std::string path = file.toStdString();
     const CodeFunction* holding = m_code.functionAt(path, line);

@@ -50,6 +50,12 @@ public:
     // the example whose code holds it shown. An empty file takes the mark away.
     void markRunning(const QString& file, int line);
 
+    // Shows the method that holds `line` of `file`, the text cursor on that line; false when no
+    // example's code holds it.
+    bool showLine(const QString& file, int line);
+    // The shown line the text cursor is on, as shown, its number first.
+    QString lineAtCursor() const;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;

@@ -1,6 +1,7 @@
 #include "ui/view/FormWidget.h"
 
 #include "host/form/Form.h"
+#include "host/form/Key.h"
 #include "host/text/HostError.h"
 #include "ui/view/Accessibility.h"
 #include "ui/view/ListPopup.h"
@@ -20,6 +21,7 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <exception>
 #include <iterator>
@@ -427,8 +429,15 @@ void FormWidget::mouseReleaseEvent(QMouseEvent* event) {
 
 void FormWidget::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
-    // Qt announces the widget; within it, what has focus is the form's focused object.
-    accessibility::announceFocus(*this);
+    // Qt announces the widget once this returns; within it, what has focus is the form's
+    // focused object, announced after Qt's word so that a screen reader lands on it (also as a
+    // box closes and gives the keyboard back).
+    QMetaObject::invokeMethod(
+        this, [this] {
+            if (hasFocus())
+                accessibility::announceFocus(*this);
+        },
+        Qt::QueuedConnection);
 }
 
 void FormWidget::focusOutEvent(QFocusEvent* event) {
@@ -446,53 +455,90 @@ bool FormWidget::focusNextPrevChild(bool) {
 
 namespace {
 
-// The host's name for a Qt key that is not a typed character; nullopt for others.
+// The host's key for a Qt key event that is not a typed character; nullopt for others. The
+// platform's own chords for the editing moves come first, as Qt's standard keys name them (a
+// word to the left is Ctrl+Left here, Alt+Left elsewhere); any other key goes with the
+// modifiers held, and the host decides what the chord does and whether it takes it.
 std::optional<Key> hostKey(const QKeyEvent& event) {
-    if (event.matches(QKeySequence::SelectAll))
-        return Key::SelectAll;
-    const Qt::KeyboardModifiers modifiers = event.modifiers();
-    const Qt::KeyboardModifiers commands = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
-    // Shift alone extends the selection; with Ctrl, Alt or Meta too the key moves the caret as
-    // it did before the Shift keys were known.
-    const bool extend = (modifiers & (Qt::ShiftModifier | commands)) == Qt::ShiftModifier;
-    const bool control = (modifiers & commands) == Qt::ControlModifier;
-    switch (event.key()) {
-    case Qt::Key_Tab:
-        return modifiers & Qt::ShiftModifier ? Key::BackTab : Key::Tab;
-    case Qt::Key_Backtab:
-        return Key::BackTab;
-    case Qt::Key_Down:
-        return (modifiers & Qt::AltModifier) ? Key::AltDown : Key::Down;
-    case Qt::Key_Up:
-        return (modifiers & Qt::AltModifier) ? Key::AltUp : Key::Up;
-    case Qt::Key_F4:
-        return (modifiers & commands) ? std::nullopt : std::optional<Key>(Key::F4);
-    case Qt::Key_PageUp:
-        return Key::PageUp;
-    case Qt::Key_PageDown:
-        return Key::PageDown;
-    case Qt::Key_Left:
-        return extend ? Key::ShiftLeft : Key::Left;
-    case Qt::Key_Right:
-        return extend ? Key::ShiftRight : Key::Right;
-    case Qt::Key_Home:
-        return control ? Key::CtrlHome : extend ? Key::ShiftHome : Key::Home;
-    case Qt::Key_End:
-        return control ? Key::CtrlEnd : extend ? Key::ShiftEnd : Key::End;
-    case Qt::Key_Backspace:
-        return Key::Backspace;
-    case Qt::Key_Delete:
-        return Key::Delete;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return Key::Enter;
-    case Qt::Key_Escape:
-        return Key::Escape;
-    case Qt::Key_Space:
-        return (modifiers & commands) ? std::nullopt : std::optional<Key>(Key::Space);
-    default:
+    constexpr Modifiers ctrlShift = Modifiers::Ctrl | Modifiers::Shift;
+    struct Standard {
+        QKeySequence::StandardKey sequence;
+        Key key;
+    };
+    static const std::array standards{
+        Standard{QKeySequence::SelectAll, Key::SelectAll},
+        Standard{QKeySequence::MoveToPreviousWord, Key(KeyCode::Left, Modifiers::Ctrl)},
+        Standard{QKeySequence::MoveToNextWord, Key(KeyCode::Right, Modifiers::Ctrl)},
+        Standard{QKeySequence::SelectPreviousWord, Key(KeyCode::Left, ctrlShift)},
+        Standard{QKeySequence::SelectNextWord, Key(KeyCode::Right, ctrlShift)},
+        Standard{QKeySequence::DeleteStartOfWord, Key(KeyCode::Backspace, Modifiers::Ctrl)},
+        Standard{QKeySequence::DeleteEndOfWord, Key(KeyCode::Delete, Modifiers::Ctrl)},
+        Standard{QKeySequence::MoveToStartOfLine, Key::Home},
+        Standard{QKeySequence::MoveToEndOfLine, Key::End},
+        Standard{QKeySequence::SelectStartOfLine, Key::ShiftHome},
+        Standard{QKeySequence::SelectEndOfLine, Key::ShiftEnd},
+        Standard{QKeySequence::MoveToStartOfDocument, Key::CtrlHome},
+        Standard{QKeySequence::MoveToEndOfDocument, Key::CtrlEnd},
+        Standard{QKeySequence::SelectStartOfDocument, Key(KeyCode::Home, ctrlShift)},
+        Standard{QKeySequence::SelectEndOfDocument, Key(KeyCode::End, ctrlShift)},
+    };
+    for (const Standard& standard : standards)
+        if (event.matches(standard.sequence))
+            return standard.key;
+    const Qt::KeyboardModifiers held = event.modifiers();
+    // The host knows no Meta key: a chord with it is the desktop's.
+    if (held & Qt::MetaModifier)
         return std::nullopt;
-    }
+    Modifiers modifiers = Modifiers::None;
+    if (held & Qt::ShiftModifier)
+        modifiers = modifiers | Modifiers::Shift;
+    if (held & Qt::ControlModifier)
+        modifiers = modifiers | Modifiers::Ctrl;
+    if (held & Qt::AltModifier)
+        modifiers = modifiers | Modifiers::Alt;
+    const auto code = [&]() -> std::optional<KeyCode> {
+        switch (event.key()) {
+        case Qt::Key_Tab:
+            return KeyCode::Tab;
+        case Qt::Key_Backtab:
+            modifiers = modifiers | Modifiers::Shift;
+            return KeyCode::Tab;
+        case Qt::Key_Up:
+            return KeyCode::Up;
+        case Qt::Key_Down:
+            return KeyCode::Down;
+        case Qt::Key_Left:
+            return KeyCode::Left;
+        case Qt::Key_Right:
+            return KeyCode::Right;
+        case Qt::Key_Home:
+            return KeyCode::Home;
+        case Qt::Key_End:
+            return KeyCode::End;
+        case Qt::Key_PageUp:
+            return KeyCode::PageUp;
+        case Qt::Key_PageDown:
+            return KeyCode::PageDown;
+        case Qt::Key_Backspace:
+            return KeyCode::Backspace;
+        case Qt::Key_Delete:
+            return KeyCode::Delete;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return KeyCode::Enter;
+        case Qt::Key_Escape:
+            return KeyCode::Escape;
+        case Qt::Key_Space:
+            return KeyCode::Space;
+        case Qt::Key_F4:
+            return KeyCode::F4;
+        default:
+            return std::nullopt;
+        }
+    }();
+    if (!code)
+        return std::nullopt;
+    return Key(*code, modifiers);
 }
 
 } // namespace
@@ -582,7 +628,7 @@ void FormWidget::keyPressEvent(QKeyEvent* event) {
     const std::optional<Key> key = hostKey(*event);
     if (key) {
         // Held, Space repeats: into a field each repeat types a blank, a button stays down.
-        if (*key == Key::Space && event->isAutoRepeat() && m_form.buttonDown())
+        if (key->code() == KeyCode::Space && event->isAutoRepeat() && m_form.buttonDown())
             return;
         if (m_form.takesKey(*key)) {
             forward([this, pressed = *key] { m_form.keyDown(pressed); });

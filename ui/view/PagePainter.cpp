@@ -35,6 +35,7 @@ const QColor outlineColor(0, 0, 0);
 const QColor fieldOutlineColor(64, 64, 64);
 const QColor caretColor(0, 0, 0);
 const QColor focusColor(0, 0, 0);
+const QColor focusGapColor(255, 255, 255);
 
 // Inner padding of a field's text, in pixels.
 constexpr int textPadding = 3;
@@ -173,26 +174,32 @@ void buttonFace(QPainter& p, const QRect& r, Face face = Face::Raised) {
 }
 
 // A dotted one-pixel rectangle just inside `r`: the focused field or button. Drawn dot by dot
-// so that it stays one pixel of alternating ink at any scale.
+// so that it stays one pixel of alternating ink at any scale: black dots with white between
+// them, so that one of the two stands out at least 3:1 against any face it is drawn on.
 void focusFrame(QPainter& p, const QRect& r) {
     if (r.width() <= 2 || r.height() <= 2)
         return;
-    // Every other pixel of the four edges, handed to the painter at once: it is drawn again
-    // with the focused field at every key.
-    QVector<QRect> dots;
-    dots.reserve(r.width() + r.height() + 4);
-    for (int x = r.left(); x <= r.right(); x += 2) {
-        dots.append(QRect(x, r.top(), 1, 1));
-        dots.append(QRect(x, r.bottom(), 1, 1));
+    // Every pixel of the four edges, black and white in turn, handed to the painter in two
+    // calls: it is drawn again with the focused field at every key.
+    QVector<QRect> dots[2];
+    for (QVector<QRect>& each : dots)
+        each.reserve(r.width() + r.height() + 4);
+    for (int x = r.left(); x <= r.right(); ++x) {
+        const int ink = (x - r.left()) % 2;
+        dots[ink].append(QRect(x, r.top(), 1, 1));
+        dots[ink].append(QRect(x, r.bottom(), 1, 1));
     }
-    for (int y = r.top(); y <= r.bottom(); y += 2) {
-        dots.append(QRect(r.left(), y, 1, 1));
-        dots.append(QRect(r.right(), y, 1, 1));
+    for (int y = r.top() + 1; y < r.bottom(); ++y) {
+        const int ink = (y - r.top()) % 2;
+        dots[ink].append(QRect(r.left(), y, 1, 1));
+        dots[ink].append(QRect(r.right(), y, 1, 1));
     }
     p.save();
     p.setPen(Qt::NoPen);
     p.setBrush(focusColor);
-    p.drawRects(dots);
+    p.drawRects(dots[0]);
+    p.setBrush(focusGapColor);
+    p.drawRects(dots[1]);
     p.restore();
 }
 

@@ -27,6 +27,7 @@
 #include <QScrollArea>
 #include <QSettings>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QToolBar>
 
 #include <algorithm>
@@ -110,6 +111,13 @@ MainWindow::MainWindow(Form& form, SampleData* samples, QWidget* parent)
     connect(m_pacing, &Pacing::waitingForStepChanged, this, [this](bool waiting) {
         m_step->setEnabled(waiting);
         m_continue->setEnabled(waiting);
+    });
+    // A row of the event log opens the method at the line the operation was called from.
+    connect(m_eventLog, &EventLogPane::sourceLineChosen, this, [this](const QString& file, int line) {
+        if (m_sourceDock->isHidden())
+            showPane(m_sourceDock, false);
+        m_sourceDock->raise();
+        m_source->showLine(file, line);
     });
     connect(m_view, &FormWidget::objectInspected, this, [this](const QString& name) {
         if (m_inspectorDock->isHidden())
@@ -243,12 +251,24 @@ QDockWidget* MainWindow::addPane(QWidget* pane, const QString& title, const char
     return dock;
 }
 
+bool MainWindow::inFront(QDockWidget* dock) const {
+    // A pane stacked with others is behind them unless its tab is the current one; Qt keeps the
+    // panes behind "visible", so only the tab bar that names it tells.
+    if (dock->isFloating() || tabifiedDockWidgets(dock).isEmpty())
+        return true;
+    for (const QTabBar* tabs : findChildren<QTabBar*>(Qt::FindDirectChildrenOnly))
+        for (int tab = 0; tab < tabs->count(); ++tab)
+            if (tabs->tabData(tab).value<quintptr>() == reinterpret_cast<quintptr>(dock))
+                return tab == tabs->currentIndex();
+    return true;
+}
+
 void MainWindow::cycleFocus(bool forward) {
     // The page, then the panes in the View menu's order; a pane hidden, or behind another in
     // its tabs, is passed over.
     std::vector<QWidget*> stops{m_view};
     for (QDockWidget* dock : {m_eventLogDock, m_sourceDock, m_inspectorDock})
-        if (dock->isVisible() && dock->widget()->isVisible())
+        if (dock->isVisible() && dock->widget()->isVisible() && inFront(dock))
             stops.push_back(dock);
     const QWidget* focused = QApplication::focusWidget();
     const auto count = static_cast<std::ptrdiff_t>(stops.size());
@@ -370,7 +390,7 @@ void MainWindow::buildMenus() {
         addAction(action);
     };
     // Ctrl+= too: the plus key's own face on many layouts.
-    zoomAction(tr("Zoom &In"), {QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)},
+    zoomAction(tr("Zoom I&n"), {QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)},
                &FormWidget::zoomIn);
     zoomAction(tr("Zoom &Out"), {QKeySequence::ZoomOut}, &FormWidget::zoomOut);
     zoomAction(tr("&Actual Size"), {QKeySequence(Qt::CTRL | Qt::Key_0)}, &FormWidget::resetZoom);

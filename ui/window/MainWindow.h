@@ -86,6 +86,8 @@ private:
     // F6 and Shift+F6: the keyboard to the next or previous of the page and the shown panes,
     // round.
     void cycleFocus(bool forward);
+    // Whether the pane of `dock` is in front in its tabs (or stands in none).
+    bool inFront(QDockWidget* dock) const;
     void buildStepping();
     // The window's size that shows the whole view with the menus, tool bar and panes around it,
     // as far as the screen's available room allows.

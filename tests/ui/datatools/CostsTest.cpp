@@ -67,7 +67,7 @@ TEST_P(MeterTest, AfterAPressTheStatusBarShowsItsExampleRowsItemsAndTime) {
     EXPECT_TRUE(meter.text().isEmpty()) << "nothing pressed yet";
     pressOnLoadingPage(GetParam().button);
     const QRegularExpression shown(QRegularExpression::escape(QString::fromUtf8(GetParam().shown)) +
-                                   QStringLiteral(", \\d+\\.\\d{3} s$"));
+                                   QStringLiteral(", \\d+(\\.\\d+)? (µs|ms|s)$"));
     EXPECT_TRUE(shown.match(meter.text()).hasMatch()) << meter.text().toStdString();
     // The status line the methods write stays the page's own.
     EXPECT_EQ(window().statusBar()->currentMessage(), QString());
@@ -90,13 +90,28 @@ INSTANTIATE_TEST_SUITE_P(Presses, MeterTest,
                              return name;
                          });
 
-TEST_F(CostsTest, APageButtonIsMeteredByItsNameAndCountsAreGroupedInThrees) {
+TEST_F(CostsTest, APageButtonIsMeteredByWhatItShowsAndCountsAreGroupedInThrees) {
     form().showPage("Page1_Loading");
     clickOnPage("#BUTTON94");
-    EXPECT_TRUE(window().costMeter().text().startsWith(QStringLiteral("#BUTTON94: 0 rows read, 0 items, ")))
+    EXPECT_TRUE(window().costMeter().text().startsWith(QStringLiteral("Page 2 button: 0 rows read, 0 items, ")))
         << window().costMeter().text().toStdString();
-    EXPECT_EQ(describePress({"#BUTTON5", 1, {1'000'000, 1, std::chrono::milliseconds(152), 0}}),
-              QStringLiteral("Example 1: 1,000,000 rows read, 1 item, 0.152 s"));
+    EXPECT_EQ(describePress({"#BUTTON5", 1, {}, {1'000'000, 1, std::chrono::milliseconds(152), 0}}),
+              QStringLiteral("Example 1: 1,000,000 rows read, 1 item, 150 ms"));
+}
+
+// Times read in the unit that suits them, to two significant digits, rounded before the unit is
+// chosen.
+TEST(DurationTextTest, TwoSignificantDigitsInTheUnitThatSuits) {
+    using std::chrono::nanoseconds;
+    const struct {
+        std::int64_t ns;
+        const char* shown;
+    } cases[] = {{0, "0 µs"},          {470, "0.47 µs"},         {1'000, "1.0 µs"},
+                 {12'345, "12 µs"},    {300'000, "300 µs"},      {999'700, "1.0 ms"},
+                 {1'549'000, "1.5 ms"}, {152'000'000, "150 ms"}, {2'000'000'000, "2.0 s"},
+                 {73'000'000'000, "73 s"}};
+    for (const auto& row : cases)
+        EXPECT_EQ(durationText(nanoseconds(row.ns)).toStdString(), row.shown) << row.ns;
 }
 
 class CompareTest : public CostsTest {
@@ -124,7 +139,10 @@ TEST_F(CompareTest, HelpCompareTechniquesPressesTheSixAndTabulatesWhatEachCost) 
     };
     for (int row = 0; row < 6; ++row) {
         EXPECT_TRUE(table.item(row, 0)->text().startsWith(QStringLiteral("Example %1: ").arg(row + 1)));
-        EXPECT_TRUE(table.item(row, 3)->text().endsWith(QStringLiteral(" s")));
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+(\\.\\d+)? (µs|ms|s)$"))
+                        .match(table.item(row, 3)->text())
+                        .hasMatch())
+            << table.item(row, 3)->text().toStdString();
     }
     EXPECT_EQ(number(0, 1), 1'000) << "the scan reads every record";
     EXPECT_EQ(number(0, 2), 1'000);
@@ -189,8 +207,15 @@ protected:
 };
 
 TEST_F(LongWorkTest, ALongFillShowsTheBusyCursorAndTheItemsWrittenOfTheRecordsScanned) {
-    watchCatchingUp();
+    // Told of the progress at every operation for a while, however fast the machine fills the
+    // list, then not again: the window catches up a known number of times.
+    form().actionLog().setProgressInterval(0ms);
+    watchCatchingUp([this](const Caught&) {
+        if (m_caught.size() == 200)
+            form().actionLog().setProgressInterval(1h);
+    });
     clickOnPage("#BUTTON5");
+    EXPECT_EQ(m_caught.size(), 200u);
     ASSERT_GE(m_caught.size(), 2u);
     for (const Caught& seen : m_caught) {
         EXPECT_TRUE(seen.waitCursor);
@@ -222,7 +247,7 @@ TEST_F(LongWorkTest, ShortWorkShowsNeither) {
     EXPECT_FALSE(window().progressBar().isVisible());
 }
 
-TEST_F(LongWorkTest, EscapeStopsTheFillWithAnErrorAndOtherInputMeanwhileRunsNothing) {
+TEST_F(LongWorkTest, EscapeStopsTheFillWithAnInformationBoxAndOtherInputMeanwhileRunsNothing) {
     bool asked = false;
     watchCatchingUp([&](const Caught& seen) {
         if (asked || seen.inList < 1'000)
@@ -239,7 +264,8 @@ TEST_F(LongWorkTest, EscapeStopsTheFillWithAnErrorAndOtherInputMeanwhileRunsNoth
     clickOnPage("#BUTTON5");
     ASSERT_TRUE(asked);
     ASSERT_EQ(m_boxes->boxes().size(), 1u);
-    EXPECT_EQ(m_boxes->boxes()[0].name, "Error");
+    EXPECT_EQ(m_boxes->boxes()[0].name, "Stopped");
+    EXPECT_EQ(m_boxes->icons()[0], QMessageBox::Information) << "the user asked for it: no error";
     EXPECT_EQ(m_boxes->boxes()[0].detail, "pushButton of #BUTTON5: stopped by the user");
     EXPECT_TRUE(window().longWork().stopAsked());
     // As a failed method leaves it: the list holds what the method wrote, still open.
@@ -256,6 +282,24 @@ TEST_F(LongWorkTest, EscapeStopsTheFillWithAnErrorAndOtherInputMeanwhileRunsNoth
     EXPECT_EQ(m_boxes->boxes().size(), 1u);
     EXPECT_TRUE(window().costMeter().text().startsWith(QStringLiteral("Example 2: 100,000 rows read, ")));
     EXPECT_FALSE(window().longWork().stopAsked());
+}
+
+// Closing the window during a long press is not dropped: it stops the method, as Escape does,
+// and the window closes once the press has ended.
+TEST_F(LongWorkTest, ClosingTheWindowStopsTheFillAndThenCloses) {
+    bool asked = false;
+    watchCatchingUp([&](const Caught& seen) {
+        if (asked || seen.inList < 1'000)
+            return;
+        asked = true;
+        QTimer::singleShot(0, [this] { window().close(); });
+    });
+    clickOnPage("#BUTTON5");
+    ASSERT_TRUE(asked);
+    ASSERT_EQ(m_boxes->boxes().size(), 1u);
+    EXPECT_EQ(m_boxes->boxes()[0].detail, "pushButton of #BUTTON5: stopped by the user");
+    EXPECT_LT(form().list("loadDropDownList1").count(), 100'000);
+    QTRY_VERIFY(!window().isVisible());
 }
 
 TEST_F(LongWorkTest, EscapeDuringAComparedPressStopsItAndTheComparison) {

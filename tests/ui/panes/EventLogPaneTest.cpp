@@ -4,10 +4,12 @@
 #include "tests/app/ScriptRun.h"
 #include "tests/ui/support/UiTestSupport.h"
 
+#include "data/SampleTables.h"
 #include "host/form/ActionLog.h"
 #include "host/form/Form.h"
 #include "ui/panes/EventLogModel.h"
 #include "ui/panes/EventLogPane.h"
+#include "ui/panes/SourcePane.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -16,6 +18,7 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -75,13 +78,17 @@ TEST_F(EventLogPaneTest, APressShowsAsOneTopRowWithItsTotalsAndTheTreeBeneath) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.rowCount() == 1; })) << "newest last, read while shown";
 
     const QModelIndex top = model.index(0, 0);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^press #BUTTON5: 10 rows read, 10 items, \\d+\\.\\d ms$"))
+    // Named by what the user sees, the design's name in Where.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(
+                                       "^press Load from table button: 10 rows read, 10 items, \\d+(\\.\\d+)? (µs|ms|s)$"))
                     .match(top.data().toString())
                     .hasMatch())
         << top.data().toString().toStdString();
+    EXPECT_EQ(model.index(0, 1).data().toString(), QStringLiteral("#BUTTON5"));
     ASSERT_EQ(model.rowCount(top), 1);
     const QModelIndex raised = model.index(0, 0, top);
-    EXPECT_EQ(raised.data().toString(), QStringLiteral("pushButton of #BUTTON5: method ran"));
+    EXPECT_EQ(childRows(model, top),
+              std::vector<std::string>{"pushButton of Load from table button: method ran | #BUTTON5"});
 
     const std::string file = "examples/loading/LoadingExamples.cpp";
     const auto where = [&](const char* text) {
@@ -104,7 +111,8 @@ TEST_F(EventLogPaneTest, APressShowsAsOneTopRowWithItsTotalsAndTheTreeBeneath) {
     EXPECT_EQ(rows.back(), "default of pushButton: after the method");
     // What opening the list caused stands beneath the operation that opened it.
     const QModelIndex opened = model.index(0, 0, raised);
-    EXPECT_EQ(childRows(model, opened), std::vector<std::string>{"arrive of loadDropDownField1: no method"});
+    EXPECT_EQ(childRows(model, opened),
+              std::vector<std::string>{"arrive of Example 1 field: no method | loadDropDownField1"});
     EXPECT_EQ(childRows(model, model.index(0, 0, opened)),
               std::vector<std::string>{"default of arrive: after the method"});
 
@@ -112,8 +120,8 @@ TEST_F(EventLogPaneTest, APressShowsAsOneTopRowWithItsTotalsAndTheTreeBeneath) {
     log.view().clearSelection();
     log.copy();
     const QString copied = QGuiApplication::clipboard()->text();
-    EXPECT_TRUE(copied.startsWith(top.data().toString() + QLatin1Char('\n'))) << copied.toStdString();
-    EXPECT_TRUE(copied.contains(QStringLiteral("\n  pushButton of #BUTTON5: method ran\n")));
+    EXPECT_TRUE(copied.startsWith(top.data().toString() + QStringLiteral("\t#BUTTON5\n"))) << copied.toStdString();
+    EXPECT_TRUE(copied.contains(QStringLiteral("\n  pushButton of Load from table button: method ran\t#BUTTON5\n")));
     EXPECT_TRUE(copied.contains(QStringLiteral("\n    loadDropDownList1.count = 0\t") +
                                 QString::fromStdString(where("setCount(0)"))));
 }
@@ -132,9 +140,10 @@ TEST_F(EventLogPaneTest, TheFilterShowsTheActionsOfOneExample) {
         std::vector<QString> shown;
     };
     const std::array rows{
-        Row{0, {"press #BUTTON5", "press #BUTTON14", "press #BUTTON5"}},
-        Row{1, {"press #BUTTON5", "press #BUTTON5"}},
-        Row{2, {"press #BUTTON14"}},
+        Row{0, {"press Load from table button", "press Load unique from table button",
+                "press Load from table button"}},
+        Row{1, {"press Load from table button", "press Load from table button"}},
+        Row{2, {"press Load unique from table button"}},
         Row{3, {}},
     };
     for (const Row& row : rows) {
@@ -150,6 +159,130 @@ TEST_F(EventLogPaneTest, TheFilterShowsTheActionsOfOneExample) {
     clickOnPage("#BUTTON14");
     log.refresh();
     EXPECT_EQ(model.rowCount(), 2);
+}
+
+// The log over the sample table of 1,000 records.
+class EventLogOnSampleTest : public EventLogPaneTest {
+protected:
+    std::filesystem::path dataDirectory() override {
+        ensureSampleTable(m_dir.path(), 1'000);
+        return sampleDirectory(m_dir.path(), 1'000);
+    }
+};
+
+// A top row tells what the user did in the words of what the user sees (the design's name in
+// Where), with the counts that are not nought, grouped in threes, and the time with its unit.
+TEST_F(EventLogOnSampleTest, ActionsReadInWhatTheUserSeesWithTheCountsThatAreNotNought) {
+    press(Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+    EventLogPane& log = window().eventLog();
+    log.clear();
+    QTest::mouseClick(&view(), Qt::LeftButton, {}, QPoint(5, 5)); // the bare page
+    clickOnPage("loadDropDownField1");
+    typeText(QStringLiteral("x"));
+    clickOnPage("#BUTTON5");
+    clickOnPage("#BUTTON94");
+    log.refresh();
+    const QString time = QStringLiteral("\\d+(\\.\\d+)? (µs|ms|s)$");
+    const struct {
+        const char* what; // with the time's pattern after it
+        const char* where;
+    } rows[] = {{"^click Page 1: ", "Page1_Loading"},
+                {"^click Example 1 field: ", "loadDropDownField1"},
+                {"^type Example 1 field \"x\": ", "loadDropDownField1"},
+                {"^press Load from table button: 1,000 rows read, 1,000 items, ", "#BUTTON5"},
+                {"^press Page 2 button: ", "#BUTTON94"}};
+    const QAbstractItemModel& model = *log.view().model();
+    ASSERT_EQ(model.rowCount(), static_cast<int>(std::size(rows)));
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QString shown = textAt(model, {}, row);
+        EXPECT_TRUE(QRegularExpression(QString::fromUtf8(rows[row].what) + time).match(shown).hasMatch())
+            << shown.toStdString();
+        EXPECT_EQ(textAt(model, {}, row, 1).toStdString(), rows[row].where);
+    }
+}
+
+// Scrolled away from the end, the log stays where the user looks; with the newest row selected
+// it follows the newest again, even with rows opened beneath it.
+TEST_F(EventLogOnSampleTest, SelectingTheNewestRowResumesFollowingTheNewest) {
+    press(Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+    EventLogPane& log = window().eventLog();
+    QTreeView& tree = log.view();
+    const QAbstractItemModel& model = *tree.model();
+    log.clear();
+    clickOnPage("#BUTTON5");
+    clickOnPage("#BUTTON5");
+    log.refresh();
+    tree.expandAll();
+    const auto bare = [&] { QTest::mouseClick(&view(), Qt::LeftButton, {}, QPoint(5, 5)); };
+
+    tree.setCurrentIndex(model.index(0, 0));
+    tree.scrollToTop();
+    bare();
+    log.refresh();
+    EXPECT_EQ(tree.currentIndex().row(), 0) << "an older row chosen: nothing moves";
+    EXPECT_EQ(tree.verticalScrollBar()->value(), 0);
+
+    clickOnPage("#BUTTON5");
+    log.refresh();
+    tree.expandAll();
+    const QModelIndex newest = model.index(model.rowCount() - 1, 0);
+    tree.setCurrentIndex(newest);
+    tree.expand(newest);
+    // Laid out first, or the view scrolls to where the row was.
+    tree.doItemsLayout();
+    tree.scrollTo(newest, QAbstractItemView::PositionAtTop);
+    ASSERT_LT(tree.verticalScrollBar()->value(), tree.verticalScrollBar()->maximum());
+    bare();
+    log.refresh();
+    const QModelIndex now = model.index(model.rowCount() - 1, 0);
+    EXPECT_EQ(tree.currentIndex(), now) << "the newest stays selected";
+    EXPECT_EQ(tree.verticalScrollBar()->value(), tree.verticalScrollBar()->maximum());
+    EXPECT_TRUE(tree.viewport()->rect().contains(tree.visualRect(now)));
+}
+
+// Enter or a double click on an operation's row opens its method in the method source pane,
+// the text cursor on the line the operation was called from; other rows have no line.
+TEST_F(EventLogPaneTest, AnOperationsRowOpensItsMethodAtItsLine) {
+    press(Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+    EventLogPane& log = window().eventLog();
+    QTreeView& tree = log.view();
+    const QAbstractItemModel& model = *tree.model();
+    log.clear();
+    clickOnPage("#BUTTON5");
+    log.refresh();
+    const QModelIndex top = model.index(0, 0);
+    const QModelIndex raised = model.index(0, 0, top);
+    tree.expandAll();
+
+    tree.setCurrentIndex(top);
+    QTest::keyClick(&tree, Qt::Key_Return);
+    EXPECT_FALSE(window().sourceDock().isVisible()) << "an action's row has no line";
+
+    const std::string file = "examples/loading/LoadingExamples.cpp";
+    const struct {
+        int row; // beneath the event
+        const char* code;
+        bool doubleClick;
+    } cases[] = {{1, "setCount(0)", false}, {2, ".open(\"Load1\")", true}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.code);
+        const QModelIndex operation = model.index(row.row, 0, raised);
+        tree.setCurrentIndex(operation);
+        if (row.doubleClick) {
+            const QPoint at = tree.visualRect(operation).center();
+            // Through the window, as the platform delivers a double click.
+            QTest::mouseDClick(window().windowHandle(), Qt::LeftButton, {},
+                               tree.viewport()->mapTo(&window(), at));
+        } else {
+            QTest::keyClick(&tree, Qt::Key_Return);
+        }
+        ASSERT_TRUE(window().sourceDock().isVisible());
+        EXPECT_EQ(window().source().example(), 1);
+        const int line = lineOf(file, "void loadFromTable(", row.code);
+        const QString shown = window().source().lineAtCursor();
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("%1  ").arg(line, 4))) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(row.code))) << shown.toStdString();
+    }
 }
 
 // Accepts the save dialog with `file` as soon as it shows.

@@ -55,7 +55,8 @@ struct PageCase {
     std::vector<Node> nodes;                // the page's fields and buttons, in the tree's order
 };
 
-// The fields and buttons of each page as a screen reader finds them: a drop-down field is named
+// The fields and buttons of each page as a screen reader finds them, in the order a sighted
+// user reads the page (the panels a column at a time, each column from the top): a drop-down field is named
 // by its example's heading and what names the technique (the caption, or the button's label
 // where the panel has no caption), a labeled field by its label.
 const std::array<PageCase, 3> pageCases{{
@@ -77,22 +78,22 @@ const std::array<PageCase, 3> pageCases{{
       {QAccessible::Button, "Page 2"}}},
     {"Drop-Down Lists: Using",
      {"#TEXT95"},
-     {{QAccessible::ComboBox, "Example 10, Auto-unique"},
-      {QAccessible::ComboBox, "Example 7, Drop-down on arrival"},
+     {{QAccessible::ComboBox, "Example 7, Drop-down on arrival"},
       {QAccessible::ComboBox, "Example 8, Disable type-in"},
       {QAccessible::ComboBox, "Example 9, Browser picks"},
+      {QAccessible::ComboBox, "Example 10, Auto-unique"},
       {QAccessible::Button, "Page 3"},
       {QAccessible::Button, "Page 1"}}},
     {"Drop-Down Lists: ValChecks",
      {"#TEXT95", "#TEXT107"},
-     {{QAccessible::ComboBox, "Example 13, Check Test Value"},
+     {{QAccessible::ComboBox, "Example 11, Fill-in partial values on departure"},
+      {QAccessible::ComboBox, "Example 12, ValCheck on departure"},
+      {QAccessible::ComboBox, "Example 13, Check Test Value"},
       {QAccessible::EditableText, "Test Value"},
       {QAccessible::Button, "Check Test Value"},
       {QAccessible::ComboBox, "Example 14, Add Value"},
       {QAccessible::EditableText, "Add Value"},
       {QAccessible::Button, "Add Value"},
-      {QAccessible::ComboBox, "Example 11, Fill-in partial values on departure"},
-      {QAccessible::ComboBox, "Example 12, ValCheck on departure"},
       {QAccessible::Button, "Page 2"}}},
 }};
 
@@ -132,6 +133,45 @@ TEST_F(AccessibleWindow, EachPageShowsItsFieldsAndButtonsByRoleAndName) {
 
         while (form().shownPage().name() != "Page1_Loading")
             clickOn(form().shownPage().name() == "Page3_ValChecks" ? "#TEXT93" : "#TEXT100");
+    }
+}
+
+// A panel reads as it is seen: its heading, the note and the caption beside it, then its
+// field and its button, whatever order the design made them in.
+TEST_F(AccessibleWindow, APanelReadsHeadingNoteCaptionThenFieldAndButton) {
+    struct PanelCase {
+        std::vector<const char*> labelsToClick;
+        const char* panel;
+        std::vector<Node> children;
+    };
+    const std::vector<PanelCase> cases{
+        {{}, "Example 3, Load using DataSource",
+         {{QAccessible::StaticText, "Example 3"},
+          {QAccessible::ComboBox, "Example 3, Load using DataSource"},
+          {QAccessible::Button, "Load using DataSource"}}},
+        {{"#TEXT95"}, "Example 10, Auto-unique",
+         {{QAccessible::StaticText, "Example 10"},
+          {QAccessible::StaticText, "code is on keyChar()"},
+          {QAccessible::StaticText, "Auto-unique"},
+          {QAccessible::ComboBox, "Example 10, Auto-unique"}}},
+        {{"#TEXT107"}, "Example 12, ValCheck on departure",
+         {{QAccessible::StaticText, "Example 12"},
+          {QAccessible::StaticText, "code is on canDepart()"},
+          {QAccessible::StaticText, "ValCheck on departure"},
+          {QAccessible::ComboBox, "Example 12, ValCheck on departure"}}},
+    };
+    for (const PanelCase& each : cases) {
+        SCOPED_TRACE(each.panel);
+        for (const char* label : each.labelsToClick)
+            clickOn(label);
+        QAccessibleInterface* panel = find(QAccessible::Grouping, QString::fromUtf8(each.panel));
+        ASSERT_NE(panel, nullptr);
+        ASSERT_EQ(panel->childCount(), static_cast<int>(each.children.size()));
+        for (int i = 0; i < panel->childCount(); ++i) {
+            EXPECT_EQ(panel->child(i)->role(), each.children[static_cast<std::size_t>(i)].first);
+            EXPECT_EQ(panel->child(i)->text(QAccessible::Name).toStdString(),
+                      each.children[static_cast<std::size_t>(i)].second);
+        }
     }
 }
 

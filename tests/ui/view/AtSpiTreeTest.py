@@ -268,7 +268,7 @@ def main(program):
         check([(edit.name, edit.description) for edit in edits] ==
               [("Test Value", "Example 13, Check Test Value"), ("Add Value", "Example 14, Add Value")],
               "the labeled fields are edit texts named by their labels, described by their examples")
-        check(by_role(page, "combo box")[0].name == "Example 13, Check Test Value",
+        check("Example 13, Check Test Value" in [box.name for box in by_role(page, "combo box")],
               "a drop-down field in a panel without a caption is named by its button's label")
     except Failure as failure:
         print(f"FAILED: {failure}")

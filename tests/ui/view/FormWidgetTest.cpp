@@ -95,15 +95,17 @@ TEST_F(WindowInput, ShiftKeysAndSelectAllSelectTextThroughTheHost) {
         std::int64_t caret;
         std::int64_t anchor;
     };
-    const std::array<Step, 7> steps{{
+    const std::array<Step, 9> steps{{
         {"Shift+Left", Qt::Key_Left, Qt::ShiftModifier, 4, 5},
         {"Shift+Left over the accented character", Qt::Key_Left, Qt::ShiftModifier, 3, 5},
         {"Shift+Right", Qt::Key_Right, Qt::ShiftModifier, 4, 5},
         {"Shift+Home", Qt::Key_Home, Qt::ShiftModifier, 0, 5},
         {"Left collapses the selection as before", Qt::Key_Left, Qt::NoModifier, 0, 0},
         {"Shift+End", Qt::Key_End, Qt::ShiftModifier, 5, 0},
-        {"Ctrl+Shift+Right moves the caret as Right did", Qt::Key_Right,
-         Qt::ControlModifier | Qt::ShiftModifier, 5, 5},
+        {"Ctrl+Shift+Right at the end keeps the selection", Qt::Key_Right,
+         Qt::ControlModifier | Qt::ShiftModifier, 5, 0},
+        {"Ctrl+Left goes to the word's start", Qt::Key_Left, Qt::ControlModifier, 0, 0},
+        {"Ctrl+Shift+Right selects the word", Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier, 5, 0},
     }};
     for (const Step& step : steps) {
         SCOPED_TRACE(step.why);
@@ -554,6 +556,12 @@ TEST_F(WindowInput, TabShowsAFocusFrameOnFieldsAndButtonsAndSpacePressesOnReleas
     ASSERT_EQ(form().focusedObject(), &form().button("#BUTTON54"));
     const QImage focused = shown();
     EXPECT_GT(focusDots(focused, button), button.width() / 4) << "the dotted frame inside the button";
+    // Black dots with white between them, whatever the button's face: one of the two stands
+    // out against any colour.
+    for (int x = button.left() + 3; x < button.right() - 3; ++x)
+        EXPECT_EQ(focused.pixel(x, button.top() + 3) & 0xffffff,
+                  (x - button.left() - 3) % 2 == 0 ? 0x000000u : 0xffffffu)
+            << x;
     EXPECT_FALSE(drawnPressed(focused, button));
 
     QTest::keyPress(&widget(), Qt::Key_Space);

@@ -16,6 +16,9 @@
 #include <QDockWidget>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QToolButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -25,6 +28,7 @@
 
 #include <array>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -380,6 +384,69 @@ TEST_F(MainWindowTest, F6AndShiftF6MoveTheKeyboardRoundThePageAndTheShownPanes) 
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6, step.modifiers);
         EXPECT_EQ(where(), step.lands);
     }
+}
+
+// Stacked as tabs, only the pane in front takes the keyboard: the one behind is passed over.
+TEST_F(MainWindowTest, F6PassesOverAPaneBehindAnotherInItsTabs) {
+    MainWindow window(form());
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.sourceDock().toggleViewAction()->trigger();
+    window.inspectorDock().toggleViewAction()->trigger();
+    window.inspectorDock().raise();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window.tabifiedDockWidgets(&window.inspectorDock()),
+              QList<QDockWidget*>{&window.sourceDock()});
+    window.formWidget().setFocus();
+    for (Qt::KeyboardModifiers modifiers : {Qt::NoModifier, Qt::ShiftModifier}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6, modifiers);
+        EXPECT_TRUE(window.inspectorDock().isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6, modifiers);
+        EXPECT_EQ(QApplication::focusWidget(), &window.formWidget()) << "the source behind is passed over";
+    }
+}
+
+// Alt and a letter means one thing wherever the keyboard is in the window: the menu bar's titles
+// and the panes' buttons and labels share one set of mnemonics, and each menu has its own.
+TEST_F(MainWindowTest, EveryMnemonicIsUniqueInTheWindowAndInEachMenu) {
+    MainWindow window(form());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (QDockWidget* dock : {&window.eventLogDock(), &window.sourceDock(), &window.inspectorDock()})
+        dock->toggleViewAction()->trigger();
+    // Where each mnemonic was seen, by the text that bears it.
+    std::map<QString, std::map<QKeySequence, QString>> seen;
+    const auto note = [&](const QString& where, const QString& text) {
+        const QKeySequence key = QKeySequence::mnemonic(text);
+        if (key.isEmpty())
+            return;
+        const auto [at, added] = seen[where].emplace(key, text);
+        EXPECT_TRUE(added) << where.toStdString() << ": " << text.toStdString() << " and "
+                           << at->second.toStdString() << " share " << key.toString().toStdString();
+    };
+    std::vector<QMenu*> menus;
+    for (QAction* title : window.menuBar()->actions()) {
+        note(QStringLiteral("window"), title->text());
+        if (title->menu())
+            menus.push_back(title->menu());
+    }
+    for (const QAbstractButton* button : window.findChildren<QAbstractButton*>())
+        if (button->isVisibleTo(&window) && !qobject_cast<const QToolButton*>(button))
+            note(QStringLiteral("window"), button->text());
+    for (const QLabel* label : window.findChildren<QLabel*>())
+        if (label->buddy())
+            note(QStringLiteral("window"), label->text());
+    while (!menus.empty()) {
+        QMenu* menu = menus.back();
+        menus.pop_back();
+        for (QAction* action : menu->actions()) {
+            note(menu->title(), action->text());
+            if (action->menu())
+                menus.push_back(action->menu());
+        }
+    }
+    EXPECT_GE(seen[QStringLiteral("window")].size(), 5u) << "the menus' titles and the log's buttons";
 }
 
 // Shift+F10 opens the focused field's context menu below it, as the Menu key does; with no
