@@ -50,6 +50,21 @@ std::string dumpLine(const Json& json) {
     return json.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+// U+2028, U+2029 and U+0085 end a line for many line-based readers (and for JavaScript before
+// 2019), though JSON lets them stand raw in a string: written as escapes, every answer stays on
+// one line for every reader. Outside strings a JSON line holds none of them.
+std::string oneLine(std::string line) {
+    constexpr std::array<std::pair<std::string_view, std::string_view>, 3> breaks{{
+        {"\xE2\x80\xA8", "\\u2028"},
+        {"\xE2\x80\xA9", "\\u2029"},
+        {"\xC2\x85", "\\u0085"},
+    }};
+    for (const auto& [raw, escaped] : breaks)
+        for (std::size_t at = 0; (at = line.find(raw, at)) != std::string::npos; at += escaped.size())
+            line.replace(at, raw.size(), escaped);
+    return line;
+}
+
 Json describe(UIObject& object) {
     const Rect& rect = object.rect();
     Json json;
@@ -251,9 +266,9 @@ std::span<const ScriptDriver::Command> ScriptDriver::commands() {
         {"status", None, "", "", &ScriptDriver::status, "print the status line"},
         {"table", Trimmed, "NAME", "a table name", &ScriptDriver::table,
          "print the fields and records of the table NAME, in key order"},
-        {"addrecord", Verbatim, "V1|V2|...", "the values", &ScriptDriver::addrecord,
+        {"addrecord", Verbatim, "V1|V2|...", "a record (its values between bars)", &ScriptDriver::addrecord,
          "as the table window's Add record: a record of Load1, its values in field order"},
-        {"changerecord", Verbatim, "KEY|FIELD|VALUE", "a key, a field and a value",
+        {"changerecord", Verbatim, "KEY|FIELD|VALUE", "a change (KEY|FIELD|VALUE)",
          &ScriptDriver::changerecord,
          "as an edit in the table window: FIELD of Load1's record KEY becomes VALUE"},
         {"deleterecord", Verbatim, "KEY", "a key", &ScriptDriver::deleterecord,
@@ -313,7 +328,7 @@ ScriptDriver::~ScriptDriver() {
 void ScriptDriver::print(const std::string& line) {
     // Flushed line by line, so that a reader at the other end of a pipe sees each answer as
     // it happens.
-    m_out << line << '\n' << std::flush;
+    m_out << oneLine(line) << '\n' << std::flush;
 }
 
 int ScriptDriver::run(std::istream& script) {

@@ -10,6 +10,7 @@
 #include "host/data/DataServices.h"
 #include "host/data/PrivateDirectory.h"
 #include "host/form/Form.h"
+#include "host/text/HostError.h"
 #include "tests/app/ScriptRun.h"
 #include "tests/support/TempDir.h"
 
@@ -770,6 +771,45 @@ TEST_F(HostileFilesTest, WhereNothingCanBeWrittenTheTableIsReadOrNothingIsMade) 
         }
         EXPECT_TRUE(namesIn(m_tmp).empty()) << "a private directory was left";
     }
+}
+
+// Regression: a "samples" or "samples/1000" that was a symbolic link led the sample's build (100 MB
+// for the million) and Restore to write wherever it pointed. Each is refused, naming it, as a
+// table file that is a link is, and nothing is written where it leads.
+TEST_F(HostileFilesTest, ALinkedSampleDirectoryIsRefusedAndWhereItLeadsIsLeftAsItWas) {
+    for (const char* linked : {"samples", "samples/1000"}) {
+        SCOPED_TRACE(linked);
+        fs::remove_all(m_data);
+        fs::remove_all(m_elsewhere);
+        fs::create_directories(m_data / "samples");
+        fs::create_directories(m_elsewhere);
+        fs::remove(m_data / linked);
+        fs::create_directory_symlink(m_elsewhere, m_data / linked);
+
+        const ScriptResult moved = runScript(m_data, "sample 1000\npress #BUTTON5\n");
+        ASSERT_FALSE(moved.lines.empty());
+        const std::string error = moved.lines[0].value("error", std::string());
+        EXPECT_NE(error.find("is a symbolic link"), std::string::npos) << moved.lines[0].dump();
+        EXPECT_NE(error.find(linked), std::string::npos) << error;
+        EXPECT_TRUE(namesIn(m_elsewhere).empty());
+    }
+
+    // Put in place of the sample directory after the form moved there: Restore is refused.
+    fs::remove_all(m_data);
+    fs::remove_all(m_elsewhere);
+    Session session(m_data);
+    session.open();
+    ASSERT_TRUE(session.useSample(1000));
+    fs::rename(m_data / "samples" / "1000", m_elsewhere);
+    fs::create_directory_symlink(m_elsewhere, m_data / "samples" / "1000");
+    const std::string before = snapshot(m_elsewhere);
+    try {
+        session.restoreSampleData();
+        ADD_FAILURE() << "restored through a link";
+    } catch (const HostError& error) {
+        EXPECT_NE(std::string(error.what()).find("is a symbolic link"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(snapshot(m_elsewhere), before);
 }
 
 // Regression: the error of a table that cannot be made in a read-only data directory named the

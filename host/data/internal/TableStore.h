@@ -144,8 +144,13 @@ private:
     TableStore() = default;
     void readSchema(std::int64_t format);
     void defineRecords();
+    std::string recordsDefinition() const;
+    std::vector<std::string> indexColumns(std::size_t field) const;
+    void checkColumns() const;
+    void checkDefinitions() const;
     void remember(const std::filesystem::path& file);
-    void checkWhole() const;
+    enum class Check { Full, BeforeFirstWrite };
+    void checkWhole(Check depth) const;
     void stampChecked(std::uint32_t counter);
     static std::shared_ptr<TableStore> rebuild(std::shared_ptr<TableStore> old, std::int64_t format,
                                                const std::string& collation);
