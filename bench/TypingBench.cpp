@@ -8,7 +8,8 @@
 //
 // And what a long `type` or `paste` line of the script driver holds at its peak, over the
 // bytes of the line: with no field focused (the error comes at once) and into Example 2's
-// field; beside reading the same line alone. The heap is counted by this binary's own operator
+// field; beside reading the same line alone, and appending its characters to a bare string
+// where they go into the field. The heap is counted by this binary's own operator
 // new and delete; "peak bytes per line byte" is the figure to compare, not the time.
 //
 // Sections: counting the heap; typing into a drop-down field; the bare append; script lines.
@@ -222,7 +223,8 @@ BENCHMARK(BM_ScriptLinePeak)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
-// Baseline: the same script's line read alone, as the driver reads it, and its text walked.
+// Baseline: the same script's line read as the driver reads it, and for a field focused, its
+// characters appended one at a time to a bare string, as the field's text grows.
 void BM_BareLineRead(benchmark::State& state) {
     const auto line = static_cast<Line>(state.range(0));
     const bool focused = line == Line::TypeFocused || line == Line::PasteFocused;
@@ -234,10 +236,16 @@ void BM_BareLineRead(benchmark::State& state) {
         const std::size_t before = resetPeak();
         std::string read;
         std::getline(in, read);
-        std::size_t characters = 0;
-        for (std::size_t at = 0; at < read.size(); ++characters)
-            at += std::max<std::size_t>(1, ddl::characterLength(std::string_view(read).substr(at)));
-        benchmark::DoNotOptimize(characters);
+        std::string field;
+        if (focused) {
+            const std::string_view typed = std::string_view(read).substr(5);
+            for (std::size_t at = 0; at < typed.size();) {
+                const std::size_t length = ddl::characterLength(typed.substr(at));
+                field.append(typed.substr(at, length));
+                at += length;
+            }
+        }
+        benchmark::DoNotOptimize(field.data());
         peakPerByte = static_cast<double>(peakBytes.load() - before) / static_cast<double>(text.size());
     }
     state.counters["peak bytes per line byte"] = peakPerByte;
