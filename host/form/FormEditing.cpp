@@ -53,10 +53,13 @@ void FormCore::typeChar(Field& field, std::string_view character) {
             FieldEditor& editor = field.m_editor;
             editor.clearCompletion();
             runMethod(field, EventKind::KeyChar, [&] { call(m_form, event); });
-            // Inline completion: a value the method set that begins with the field's text keeps
-            // the typed part and selects the rest, before a default that runs after the method.
-            if (editor.completeInline())
+            // Inline completion: once the key has gone in (the method ran the default), a value
+            // the method set that begins with the field's text keeps the typed part and selects
+            // the rest. A method that never let the key in picks a value rather than completing
+            // what was typed, and the caret stays at the end of it.
+            if (event.m_ran && editor.completeInline())
                 requestRedraw(&field);
+            editor.clearCompletion();
         }
         event.finish();
     }
