@@ -129,15 +129,6 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-// Splits UTF-8 text into the keys that type it, one code point each. Broken UTF-8 is an
-// error: a stray byte is no key a user could press.
-std::vector<std::string> characters(std::string_view text) {
-    std::optional<std::vector<std::string>> keys = typedCharacters(text);
-    if (!keys)
-        throw ScriptError("type: the text is not valid UTF-8");
-    return std::move(*keys);
-}
-
 // "Ctrl, Alt or Shift", from the host's modifier names.
 std::string chordModifiers() {
     const std::span<const std::string_view> names = modifierNames();
@@ -467,10 +458,19 @@ void ScriptDriver::backtab(std::string_view) {
 }
 
 void ScriptDriver::type(std::string_view argument) {
+    // Nowhere to type: the form says so at the first key, naming what has focus, before the
+    // rest of the line is read.
+    if (!m_form.focusedField())
+        m_form.typeChar(argument.substr(0, characterLength(argument)));
+    // Broken UTF-8 types nothing: a stray byte is no key a user could press.
+    if (!isValidText(argument))
+        throw ScriptError("type: the text is not valid UTF-8");
+    // One key per code point, read in place: a line of megabytes costs no copy of itself.
     std::size_t typed = 0;
-    for (const std::string& character : characters(argument)) {
+    for (std::size_t at = 0; at < argument.size(); ++typed) {
+        const std::size_t length = characterLength(argument.substr(at));
         try {
-            m_form.typeChar(character);
+            m_form.typeChar(argument.substr(at, length));
         } catch (const HostError& error) {
             // A method may move focus away in the middle of the text; the error says how far
             // the text got.
@@ -479,7 +479,7 @@ void ScriptDriver::type(std::string_view argument) {
             throw HostError(error.operation(),
                             error.reason() + " after " + std::to_string(typed) + " characters");
         }
-        ++typed;
+        at += length;
     }
 }
 

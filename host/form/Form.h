@@ -155,8 +155,9 @@ public:
     // The clipboard is the view's; these are the focused field's side of it. selectedText is
     // what a copy takes ("" when nothing is selected or no field has focus); cut takes it and
     // removes it from the field. A paste is typing: each character of `text` is one keyChar
-    // in turn, up to the first line break; other control characters are left out. Text that
-    // is not UTF-8 is a HostError and nothing is typed.
+    // in turn, up to the first line break; other control characters are left out. With no
+    // field focused, and then for text that is not UTF-8, it is a HostError and nothing is
+    // typed.
     std::string selectedText() const;
     std::string cut();
     void paste(std::string_view text);

@@ -254,9 +254,10 @@ public:
     explicit Field(std::string name) : UIObject(ObjectKind::Field, std::move(name)) {}
 
     const std::string& value() const { return m_editor.text(); }
-    // Sets the value; the caret goes to the end. When the field's own keyChar method sets a
-    // value that begins with the text the field held, the key handling then keeps the caret
-    // after that text and selects the added rest (FieldEditor::completeInline).
+    // Sets the value; the caret goes to the end. When the field's own keyChar method, after
+    // letting its key in (doDefault), sets a value that begins with the text the field held,
+    // the key handling then keeps the caret after that text and selects the added rest
+    // (FieldEditor::completeInline).
     void setValue(std::string value, CallSite where = CallSite::current());
 
     // The drop-down list, or nullptr for a labeled field.
