@@ -36,10 +36,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -74,6 +76,7 @@ QStringList toQStrings(const std::vector<std::string>& items) {
 }
 
 using ddl::bench::clickAt;
+using ddl::bench::settle;
 
 void pressEscape(QWidget& widget) {
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -223,69 +226,151 @@ void BM_BareStartUpFromNothing(benchmark::State& state) {
 BENCHMARK(BM_BareStartUpFromNothing)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // ---- Opening a list --------------------------------------------------------------------
+// A click on the arrow of a field whose list holds 1,000 to 1,000,000 items, until the popup
+// has drawn. Reopening: the list was open before in the same window and closed again (Escape,
+// outside the timing), beside a kept QListView hidden and shown again. The first open: a new
+// window each round (made outside the timing), beside a new QListView made and shown.
 
-// A click on the arrow of a field whose list holds `items` (0: the stored three items of
-// loadDropDownList2), until the popup has drawn; the list is closed again (Escape) outside the
-// timing.
-void openThroughTheForm(benchmark::State& state, std::int64_t items) {
-    ddl::Session session(benchDirectory());
-    session.open();
-    ddl::List& list = session.form().list(items > 0 ? "loadDropDownList3" : "loadDropDownList2");
-    if (items > 0) {
-        list.setItems(generatedItems(items));
-        list.setSelection(items / 2);
+constexpr std::array<std::int64_t, 4> listSizes{1'000, 10'000, 100'000, 1'000'000};
+
+void withListSizes(benchmark::internal::Benchmark* bench) {
+    for (const std::int64_t items : listSizes)
+        bench->Arg(items);
+    bench->Unit(benchmark::kMillisecond);
+}
+
+// The session whose loadDropDownList3 holds `items` (0: the stored three items of
+// loadDropDownList2), the middle one selected.
+struct OpeningForm {
+    explicit OpeningForm(std::int64_t items)
+        : session(benchDirectory()),
+          list([&]() -> ddl::List& {
+              session.open();
+              return session.form().list(items > 0 ? "loadDropDownList3" : "loadDropDownList2");
+          }()) {
+        if (items > 0) {
+            list.setItems(generatedItems(items));
+            list.setSelection(items / 2);
+        }
     }
-    ddl::FormWidget widget(session.form());
-    widget.show();
+    QPoint arrow() const { return ddl::view::pixelRect(list.pageRect()).center(); }
+
+    ddl::Session session;
+    ddl::List& list;
+};
+
+// One click on the arrow of `form`'s list in `widget`, until the popup has drawn; false when
+// the list did not open.
+bool openOnce(ddl::FormWidget& widget, const OpeningForm& form) {
     PaintCounter counter(widget.listPopup().viewport());
-    const QPoint arrow = ddl::view::pixelRect(list.pageRect()).center();
+    clickAt(widget, form.arrow());
+    waitForPaint(counter.paints, 0);
+    return widget.listPopup().isVisible();
+}
+
+void reopenThroughTheForm(benchmark::State& state, std::int64_t items) {
+    OpeningForm form(items);
+    ddl::FormWidget widget(form.session.form());
+    widget.show();
+    // The first open is timed on its own below.
+    openOnce(widget, form);
+    pressEscape(widget);
+    QCoreApplication::processEvents();
     for (auto _ : state) {
-        const int before = counter.paints;
-        clickAt(widget, arrow);
-        waitForPaint(counter.paints, before);
-        state.PauseTiming();
-        if (!widget.listPopup().isVisible())
+        if (!openOnce(widget, form))
             state.SkipWithError("the list did not open");
+        state.PauseTiming();
         pressEscape(widget);
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
-    state.counters["items"] = double(list.count());
+    state.counters["items"] = double(form.list.count());
 }
 
-void BM_OpenList(benchmark::State& state) {
-    openThroughTheForm(state, state.range(0));
+void BM_ReopenList(benchmark::State& state) {
+    reopenThroughTheForm(state, state.range(0));
 }
-BENCHMARK(BM_OpenList)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReopenList)->Apply(withListSizes);
 
-void BM_OpenList3(benchmark::State& state) {
-    openThroughTheForm(state, 0);
+void BM_ReopenList3(benchmark::State& state) {
+    reopenThroughTheForm(state, 0);
 }
-BENCHMARK(BM_OpenList3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReopenList3)->Unit(benchmark::kMillisecond);
 
-// Baseline: a bare QListView over a QStringListModel of the same texts, the middle row made
-// current, shown until it has drawn. The model is built outside the timing.
-void BM_BareListView(benchmark::State& state) {
-    const std::int64_t items = state.range(0);
-    QStringListModel model(toQStrings(generatedItems(items)));
-    QWidget window;
-    window.setFixedSize(758, 464);
-    window.show();
+void BM_FirstOpenList(benchmark::State& state) {
+    OpeningForm form(state.range(0));
     for (auto _ : state) {
-        QListView view(&window);
-        view.setUniformItemSizes(true);
-        view.setModel(&model);
+        state.PauseTiming();
+        auto widget = std::make_unique<ddl::FormWidget>(form.session.form());
+        widget->show();
+        settle();
+        state.ResumeTiming();
+        if (!openOnce(*widget, form))
+            state.SkipWithError("the list did not open");
+        state.PauseTiming();
+        pressEscape(*widget);
+        widget.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["items"] = double(form.list.count());
+}
+BENCHMARK(BM_FirstOpenList)->Apply(withListSizes);
+
+// The baselines: a bare QListView over a QStringListModel of the same texts, the middle row
+// made current, shown until it has drawn. The model is built outside the timing.
+struct BareListWindow {
+    explicit BareListWindow(std::int64_t items) : model(toQStrings(generatedItems(items))), middle(items / 2 - 1) {
+        window.setFixedSize(758, 464);
+        window.show();
+    }
+    // Shows `view` with the middle row current, until it has drawn.
+    void showMiddle(QListView& view) {
         PaintCounter counter(view.viewport());
-        view.setGeometry(14, 134, 140, 150);
-        const QModelIndex middle = model.index(static_cast<int>(items / 2 - 1));
-        view.setCurrentIndex(middle);
-        view.scrollTo(middle);
+        const QModelIndex current = model.index(middle);
+        view.setCurrentIndex(current);
+        view.scrollTo(current);
         view.show();
         waitForPaint(counter.paints, 0);
     }
-    state.counters["items"] = double(items);
+
+    QStringListModel model;
+    int middle;
+    QWidget window;
+};
+
+// A new view each time, as the first open makes one.
+void BM_BareListView_New(benchmark::State& state) {
+    BareListWindow bare(state.range(0));
+    for (auto _ : state) {
+        QListView view(&bare.window);
+        view.setUniformItemSizes(true);
+        view.setModel(&bare.model);
+        view.setGeometry(14, 134, 140, 150);
+        bare.showMiddle(view);
+    }
+    state.counters["items"] = double(state.range(0));
 }
-BENCHMARK(BM_BareListView)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareListView_New)->Apply(withListSizes);
+
+// One view kept, hidden (outside the timing) and shown again, as a reopened list is.
+void BM_BareListView_Kept(benchmark::State& state) {
+    BareListWindow bare(state.range(0));
+    QListView view(&bare.window);
+    view.setUniformItemSizes(true);
+    view.setModel(&bare.model);
+    view.setGeometry(14, 134, 140, 150);
+    bare.showMiddle(view);
+    for (auto _ : state) {
+        state.PauseTiming();
+        view.hide();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        bare.showMiddle(view);
+    }
+    state.counters["items"] = double(state.range(0));
+}
+BENCHMARK(BM_BareListView_Kept)->Apply(withListSizes);
 
 // ---- A key into a field ----------------------------------------------------------------
 // "Item 00000" to "Item 99999" (six digits for a million). Each timed key is the last digit of
@@ -341,8 +426,6 @@ void typeKey(char character) {
 template <class Done> bool processUntil(Done&& done) {
     return ddl::bench::processUntil(std::forward<Done>(done), 2000);
 }
-
-using ddl::bench::settle;
 
 // Rows a model tells its views to lay out again: every row of a reset, and the rows marked
 // changed. A model that reports only what changed marks a row or two per key.
@@ -535,7 +618,8 @@ BENCHMARK(BM_KeyIntoClosedList_Form)
 const bool compared = ddl::bench::compareWithBaselines({
     {"BM_StartUpToFirstFrame", "BM_BareWidgetFirstFrame"},
     {"BM_StartUpFromNothing", "BM_BareStartUpFromNothing"},
-    {"BM_OpenList", "BM_BareListView"},
+    {"BM_ReopenList", "BM_BareListView_Kept"},
+    {"BM_FirstOpenList", "BM_BareListView_New"},
     {"BM_KeyIntoOpenList_Form", "BM_KeyIntoOpenList_ComboBox"},
     {"BM_KeyIntoClosedList_Form", "BM_KeyIntoClosedList_ComboBox"},
 });

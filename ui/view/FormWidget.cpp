@@ -115,8 +115,10 @@ void FormWidget::syncNow() {
         m_popup->show();
         m_popup->raise();
     } else {
+        // The popup keeps the list it showed, its rows laid out and its width measured, so that
+        // opening the same list again only shows it; a list deleted meanwhile is let go of in
+        // objectDeleted, and another list replaces it at its opening.
         m_popup->hide();
-        m_popup->present(nullptr, size(), m_zoom);
     }
     const bool statusChanged = m_shownStatus != m_form.status();
     m_shownStatus = m_form.status();

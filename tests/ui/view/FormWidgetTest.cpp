@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -357,6 +358,51 @@ TEST_F(WindowInput, TheOpenListReportsOnlyWhatChanged) {
     EXPECT_EQ(resets, 1);
     EXPECT_EQ(popup.model()->rowCount(), 1001);
     EXPECT_EQ(popup.currentIndex().row(), 1000) << "the appended item is the one the text now begins";
+}
+
+// A closed list's popup keeps its rows for the next opening; what a method changed in the list
+// while it was closed shows when it opens again, and the popup widens for a longer item.
+TEST_F(WindowInput, AListChangedWhileClosedShowsTheChangeWhenItOpensAgain) {
+    std::vector<std::string> items;
+    for (int n = 0; n < 1000; ++n)
+        items.push_back("Item " + std::to_string(n));
+    List& list = form().list("loadDropDownList3");
+    list.setItems(items);
+    const ListPopup& popup = widget().listPopup();
+    const std::string wide = "Item 4, rewritten a good deal wider than any item before it";
+    struct Change {
+        const char* what;
+        std::function<void(List&)> change;
+        int rows;
+        int current; // the row current after it, and the one checked
+        std::string text;
+    };
+    const std::array changes{
+        Change{"an item rewritten", [&](List& l) { l.setSelection(5), l.setValue(wide); }, 1000, 4, wide},
+        Change{"an item appended", [](List& l) { l.setSelection(1001), l.setValue("Item 1000"); }, 1001, 1000,
+               "Item 1000"},
+        Change{"fewer items", [](List& l) { l.setItems({"one", "two", "three"}), l.setSelection(2); }, 3, 1,
+               "two"},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        clickOn("loadDropDownList3");
+        ASSERT_TRUE(popup.isVisible());
+        QTest::keyClick(&widget(), Qt::Key_Escape);
+        ASSERT_FALSE(popup.isVisible());
+
+        change.change(list);
+        widget().syncNow();
+        clickOn("loadDropDownList3");
+
+        ASSERT_TRUE(popup.isVisible());
+        EXPECT_EQ(popup.model()->rowCount(), change.rows);
+        EXPECT_EQ(popup.currentIndex().row(), change.current);
+        EXPECT_EQ(rowText(popup, change.current), change.text);
+        EXPECT_GE(popup.viewport()->width(), popup.sizeHintForIndex(popup.currentIndex()).width())
+            << "the current item is shown whole";
+        QTest::keyClick(&widget(), Qt::Key_Escape);
+    }
 }
 
 // The window draws again only the part of the page that an input changed; what it shows must
