@@ -7,6 +7,7 @@
 #include "ui/view/ListPopup.h"
 
 #include <QAbstractItemModel>
+#include <QLocale>
 
 #include <utility>
 
@@ -234,6 +235,13 @@ void FieldNode::announceEdits() {
             QAccessibleValueChangeEvent event(this, view::toQString(after));
             QAccessible::updateAccessibility(&event);
         }
+        // A character typed or text deleted is heard as it is; a text a method set (a
+        // completion, an item that typing picked, a value filled in) is heard whole.
+        const bool typed = (removed.isEmpty() && inserted.toUcs4().size() <= 1) || inserted.isEmpty();
+        if (!typed && !after.empty())
+            m_root.sayValue(*own, m_object == focusedObject(m_root.form())
+                                      ? view::toQString(after)
+                                      : name() + QStringLiteral(": ") + view::toQString(after));
     }
     if (now.caret != m_seen.caret || before != after) {
         QAccessibleTextCursorEvent event(this, utf16At(after, now.caret));
@@ -331,6 +339,11 @@ void ListNode::announceChanges() {
         QAccessible::updateAccessibility(&event);
     }
     const bool browsing = browsed();
+    // A list filled again (a loading example's press) says how many items it holds now; its
+    // current item follows, as the item that has the keyboard or in its field's text.
+    if (now.count != m_seen.count)
+        m_root.say(now.count == 1 ? QStringLiteral("1 item")
+                                  : QStringLiteral("%1 items").arg(QLocale().toString(now.count)));
     if (now.selection != m_seen.selection) {
         const auto row = [](std::int64_t selection) {
             return static_cast<int>(std::min<std::int64_t>(selection - 1, INT_MAX));

@@ -28,10 +28,12 @@
 #include <QPointer>
 #include <QtMath>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace ddl::accessibility {
 
@@ -68,6 +70,8 @@ public:
             QAccessible::deleteAccessibleInterface(id);
         if (m_status)
             QAccessible::deleteAccessibleInterface(m_status);
+        if (m_news)
+            QAccessible::deleteAccessibleInterface(m_news);
     }
 
     Form& form() const { return m_form; }
@@ -156,14 +160,43 @@ public:
         return QAccessible::accessibleInterface(m_status);
     }
 
+    NewsNode* newsNode() const {
+        if (!m_news)
+            m_news = QAccessible::registerAccessibleInterface(new NewsNode(const_cast<FormAccessible&>(*this)));
+        return static_cast<NewsNode*>(QAccessible::accessibleInterface(m_news));
+    }
+
     // ---- Announcing ----
-    void announceChanges();
+    void announceChanges() {
+        m_values.clear();
+        m_focusAnnounced.clear();
+        announceTree();
+        for (const auto& [field, value] : m_values)
+            if (std::find(m_focusAnnounced.begin(), m_focusAnnounced.end(), field) == m_focusAnnounced.end())
+                say(value);
+        m_values.clear();
+    }
     void announceStatus() {
         QAccessibleEvent changed(statusNode(), QAccessible::NameChanged);
         QAccessible::updateAccessibility(&changed);
+        const std::string& status = m_form.status();
+        if (!status.empty() && status != m_said)
+            say(spoken(status));
+        m_said = status;
     }
+    // Has a screen reader speak what just happened, wherever the keyboard is.
+    void say(const QString& news) {
+        NewsNode* node = newsNode();
+        node->setNews(news);
+        QAccessibleEvent shown(node, QAccessible::ObjectShow);
+        QAccessible::updateAccessibility(&shown);
+    }
+    // A field's new text, said once the focus is announced, unless the focus announcement
+    // itself says it (the field just took the keyboard or got it back from its list).
+    void sayValue(const UIObject& field, const QString& value) { m_values.emplace_back(&field, value); }
     void announceFocus() {
         const UIObject* focused = focusedObject(m_form);
+        m_focusAnnounced.push_back(focused);
         m_focus = focused;
         m_focusName = focused ? focused->name() : std::string();
         if (QAccessibleInterface* node = focusNode()) {
@@ -175,6 +208,8 @@ public:
 private:
     // Deletes the nodes whose objects left the shown page or the form.
     void prune();
+    // Announces the page shown, the nodes' changes and the focus.
+    void announceTree();
 
     Form& m_form;
     QPointer<const ListPopup> m_popup;
@@ -183,6 +218,12 @@ private:
     mutable std::map<const UIObject*, QAccessible::Id> m_objects;
     mutable std::map<std::pair<const UIObject*, int>, QAccessible::Id> m_items;
     mutable QAccessible::Id m_status = 0;
+    mutable QAccessible::Id m_news = 0;
+    std::string m_said; // the status line's text as last said
+    // During announceChanges: the fields' new texts to say, and the objects whose focus was
+    // announced.
+    std::vector<std::pair<const UIObject*, QString>> m_values;
+    std::vector<const UIObject*> m_focusAnnounced;
     // What was last announced.
     const Page* m_shown = nullptr;
     const UIObject* m_focus = nullptr;

@@ -16,6 +16,14 @@ QAccessibleInterface* StatusNode::parent() const {
     return &m_root;
 }
 
+QAccessibleInterface* StatusNode::child(int index) const {
+    return index == 0 ? m_root.newsNode() : nullptr;
+}
+
+int StatusNode::indexOfChild(const QAccessibleInterface* child) const {
+    return child && child == m_root.newsNode() ? 0 : -1;
+}
+
 QString StatusNode::text(QAccessible::Text which) const {
     if (!isValid() || (which != QAccessible::Name && which != QAccessible::Value))
         return {};
@@ -29,6 +37,18 @@ QRect StatusNode::rect() const {
     if (const QLabel* label = m_root.formWidget().statusLabel())
         return QRect(label->mapToGlobal(QPoint(0, 0)), label->size());
     return m_root.onScreen(view::statusLineRect(m_root.form()));
+}
+
+bool NewsNode::isValid() const {
+    return m_root.isValid();
+}
+
+QAccessibleInterface* NewsNode::parent() const {
+    return m_root.statusNode();
+}
+
+QRect NewsNode::rect() const {
+    return m_root.statusNode()->rect();
 }
 
 } // namespace ddl::accessibility
