@@ -43,6 +43,8 @@ public:
     void disableDefault(CallSite where = CallSite::current());
     // Called by the host after the method: runs the default unless it ran or was disabled.
     void finish();
+    // Whether the default handling has run (at doDefault, or after the method).
+    bool defaultRan() const { return m_ran; }
 
     // open: true on a pre-filter pass, false when the form itself opens.
     bool isPreFilter() const { return m_preFilter; }
