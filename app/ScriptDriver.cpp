@@ -6,6 +6,7 @@
 #include "host/data/DataServices.h"
 #include "host/form/AccountLines.h"
 #include "host/form/Form.h"
+#include "host/form/Key.h"
 #include "host/text/HostError.h"
 #include "host/text/Text.h"
 #include "host/text/TextPositions.h"
@@ -14,9 +15,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <istream>
 #include <optional>
+#include <span>
 #include <ostream>
 #include <stdexcept>
 #include <vector>
@@ -108,47 +114,27 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-struct KeyName {
-    std::string_view name;
-    Key key;
-};
-constexpr std::array keyNames{
-    KeyName{"Backspace", Key::Backspace},
-    KeyName{"Delete", Key::Delete},
-    KeyName{"Left", Key::Left},
-    KeyName{"Right", Key::Right},
-    KeyName{"Home", Key::Home},
-    KeyName{"End", Key::End},
-    KeyName{"Up", Key::Up},
-    KeyName{"Down", Key::Down},
-    KeyName{"Enter", Key::Enter},
-    KeyName{"Escape", Key::Escape},
-    KeyName{"AltDown", Key::AltDown},
-    KeyName{"ShiftLeft", Key::ShiftLeft},
-    KeyName{"ShiftRight", Key::ShiftRight},
-    KeyName{"ShiftHome", Key::ShiftHome},
-    KeyName{"ShiftEnd", Key::ShiftEnd},
-    KeyName{"SelectAll", Key::SelectAll},
-    KeyName{"AltUp", Key::AltUp},
-    KeyName{"F4", Key::F4},
-    KeyName{"PageUp", Key::PageUp},
-    KeyName{"PageDown", Key::PageDown},
-    KeyName{"CtrlHome", Key::CtrlHome},
-    KeyName{"CtrlEnd", Key::CtrlEnd},
-    KeyName{"Space", Key::Space},
-};
+// "Ctrl, Alt or Shift", from the host's modifier names.
+std::string chordModifiers() {
+    const std::span<const std::string_view> names = modifierNames();
+    std::string joined;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        joined.append(i == 0 ? "" : i + 1 == names.size() ? " or " : ", ").append(names[i]);
+    return joined;
+}
 
+// The host's key names, listed for errors and --help: the keys, the chords with names of their
+// own, and how a chord is written.
 std::string knownKeys() {
     std::string known;
-    for (const KeyName& entry : keyNames)
+    for (const NamedKey& entry : namedKeys())
         known += (known.empty() ? "" : ", ") + std::string(entry.name);
-    return known;
+    return known + "; a chord joins " + chordModifiers() + " and a key with \"+\" (Ctrl+Left)";
 }
 
 Key keyNamed(std::string_view name, std::string_view command) {
-    for (const KeyName& entry : keyNames)
-        if (equalsIgnoringAsciiCase(entry.name, name))
-            return entry.key;
+    if (const std::optional<Key> key = ddl::keyNamed(name))
+        return *key;
     throw ScriptError(std::string(command) + ": unknown key " + inQuotes(name) + " (keys: " + knownKeys() +
                       ")");
 }
@@ -212,7 +198,7 @@ struct ScriptDriver::Command {
 
 std::span<const ScriptDriver::Command> ScriptDriver::commands() {
     using enum Command::Argument;
-    static constexpr std::array<Command, 30> table{{
+    static constexpr std::array<Command, 32> table{{
         {"press", Trimmed, "NAME", "a button name", &ScriptDriver::press, "click the button NAME"},
         {"focus", Trimmed, "NAME", "a field name", &ScriptDriver::focus,
          "click into the field NAME (its canDepart may refuse the move)"},
@@ -248,6 +234,8 @@ std::span<const ScriptDriver::Command> ScriptDriver::commands() {
         {"cut", None, "", "", &ScriptDriver::cut, "Ctrl+X: as copy, and the selected text is removed"},
         {"paste", Optional, "[TEXT]", "", &ScriptDriver::paste,
          "Ctrl+V: types TEXT (the rest of the line), or the clipboard, up to a line break"},
+        {"set", Verbatim, "OBJECT.PROPERTY VALUE", "an object and a property", &ScriptDriver::set,
+         "the inspector's edit: PROPERTY of OBJECT becomes VALUE (the rest of the line)"},
         {"show", Trimmed, "NAME", "an object name", &ScriptDriver::show,
          "print the object NAME, of any page"},
         {"page", None, "", "", &ScriptDriver::page, "print the shown page and its title"},
@@ -267,6 +255,8 @@ std::span<const ScriptDriver::Command> ScriptDriver::commands() {
          "Data > Sample size: work on Load1 of N records (10, 1000, 100000, 1000000)"},
         {"screenshot", Trimmed, "FILE", "a file name", &ScriptDriver::screenshot,
          "draw the shown page, open list and status line to the PNG file FILE"},
+        {"record", Trimmed, "FILE", "a file name", &ScriptDriver::record,
+         "write the actions of the lines after this one to the new file FILE, as a script"},
     }};
     return table;
 }
@@ -283,14 +273,15 @@ std::string ScriptDriver::commandList() {
     }
     // The key names, wrapped to the width of the rest.
     std::string line = "Keys:";
-    for (const KeyName& entry : keyNames) {
+    const std::span<const NamedKey> keys = namedKeys();
+    for (const NamedKey& entry : keys) {
         if (line.size() + entry.name.size() + 2 > 88) {
             text += line + "\n";
             line = "     ";
         }
-        line.append(" ").append(entry.name).append(&entry == &keyNames.back() ? "" : ",");
+        line.append(" ").append(entry.name).append(&entry == &keys.back() ? "" : ",");
     }
-    return text + line + "\n";
+    return text + line + "\n" + "A chord joins " + chordModifiers() + " and a key with \"+\": Ctrl+Left, Ctrl+Shift+End.\n";
 }
 
 // ---- Running a line --------------------------------------------------------------------
@@ -366,6 +357,8 @@ void ScriptDriver::runLine(std::string_view line, int lineNumber) {
         if (required && argument.empty())
             throw ScriptError(std::string(name) + ": " + std::string(command.missing) + " is missing");
         (this->*command.run)(argument);
+        if (m_recording && recordsAction(command.name))
+            writeRecorded(command.name, argument);
         return;
     } catch (const std::exception& exception) {
         // A HostError from the form, or a line the driver cannot read.
@@ -376,6 +369,57 @@ void ScriptDriver::runLine(std::string_view line, int lineNumber) {
     json["error"] = error;
     json["line"] = lineNumber;
     print(dumpLine(json));
+}
+
+// ---- Recording -------------------------------------------------------------------------
+
+namespace {
+
+// What a user does, as opposed to what a script asks about or writes elsewhere: the lines that
+// `record` keeps.
+bool isQuestion(std::string_view command) {
+    return command == "show" || command == "page" || command == "status" || command == "table" ||
+           command == "screenshot" || command == "record";
+}
+
+} // namespace
+
+bool ScriptDriver::recordsAction(std::string_view command) {
+    return !isQuestion(command);
+}
+
+void ScriptDriver::record(std::string_view argument) {
+    if (m_recording)
+        throw ScriptError("record: the actions are written to " + inQuotes(m_recordFile) + " already");
+    const std::string file(argument);
+    // Made new, never over a file already there: a recording must not cost the user a script.
+    const int descriptor = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (descriptor < 0)
+        throw ScriptError("record: cannot make " + inQuotes(file) + ": " + std::strerror(errno));
+    m_recording.reset(::fdopen(descriptor, "w"));
+    if (!m_recording) {
+        ::close(descriptor);
+        throw ScriptError("record: cannot write " + inQuotes(file) + ": " + std::strerror(errno));
+    }
+    m_recordFile = file;
+    writeRecordedLine("// Recorded by DropDownList; run it with dropdownlist --script FILE");
+}
+
+void ScriptDriver::writeRecorded(std::string_view command, std::string_view argument) {
+    std::string line(command);
+    if (!argument.empty())
+        line.append(" ").append(argument);
+    writeRecordedLine(line);
+}
+
+void ScriptDriver::writeRecordedLine(const std::string& line) {
+    // Line by line, so that what was recorded survives a run that is stopped.
+    if (std::fputs((line + "\n").c_str(), m_recording.get()) < 0 || std::fflush(m_recording.get()) != 0)
+        throw HostError("record", "cannot write " + inQuotes(m_recordFile) + ": " + std::strerror(errno));
+}
+
+void ScriptDriver::FileCloser::operator()(std::FILE* file) const {
+    std::fclose(file);
 }
 
 // ---- The commands ----------------------------------------------------------------------
@@ -511,6 +555,18 @@ void ScriptDriver::printClipboard() {
     Json json;
     json["clipboard"] = m_clipboard;
     print(dumpLine(json));
+}
+
+void ScriptDriver::set(std::string_view argument) {
+    // OBJECT.PROPERTY, then the value: the rest of the line after one blank, blanks included
+    // (nothing at all sets an empty value).
+    const std::size_t blank = argument.find_first_of(" \t");
+    const std::string_view target = argument.substr(0, blank);
+    const std::string_view value = blank == std::string_view::npos ? std::string_view() : argument.substr(blank + 1);
+    const std::size_t dot = target.find('.');
+    if (dot == std::string_view::npos || dot == 0 || dot + 1 == target.size())
+        throw ScriptError("set: " + inQuotes(target) + " is not OBJECT.PROPERTY (say, useDropDownField9.value)");
+    m_form.setProperty(target.substr(0, dot), target.substr(dot + 1), value);
 }
 
 void ScriptDriver::show(std::string_view argument) {

@@ -10,7 +10,9 @@
 #include "host/form/ActionLog.h"
 #include "host/form/TraceRecorder.h"
 
+#include <cstdio>
 #include <functional>
+#include <memory>
 #include <iosfwd>
 #include <span>
 #include <string>
@@ -87,6 +89,7 @@ private:
     void copy(std::string_view argument);
     void cut(std::string_view argument);
     void paste(std::string_view argument);
+    void set(std::string_view argument);
     void show(std::string_view argument);
     void page(std::string_view argument);
     void status(std::string_view argument);
@@ -97,6 +100,11 @@ private:
     void restore(std::string_view argument);
     void sample(std::string_view argument);
     void screenshot(std::string_view argument);
+    void record(std::string_view argument);
+    // Whether `record` keeps a line of this command: every action, no question.
+    static bool recordsAction(std::string_view command);
+    void writeRecorded(std::string_view command, std::string_view argument);
+    void writeRecordedLine(const std::string& line);
     // {"clipboard": TEXT}, after a copy or a cut.
     void printClipboard();
 
@@ -107,6 +115,12 @@ private:
     bool m_anyError = false;
     // What the last copy or cut took, for a paste without text: the script's own clipboard.
     std::string m_clipboard;
+    // Where `record` writes the lines that ran, from the line after it on.
+    struct FileCloser {
+        void operator()(std::FILE* file) const;
+    };
+    std::unique_ptr<std::FILE, FileCloser> m_recording;
+    std::string m_recordFile;
 };
 
 } // namespace ddl

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "host/data/BuildProgress.h"
-#include "ui/SampleData.h"
+#include "ui/datatools/SampleData.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -6,12 +6,12 @@
 #include "data/SampleTables.h"
 #include "host/text/Text.h"
 
-#if defined(DDL_WITH_UI) && __has_include("ui/Window.h")
-#include "ui/Window.h"
+#if defined(DDL_WITH_UI) && __has_include("ui/window/Window.h")
+#include "ui/window/Window.h"
 #define DDL_HAS_WINDOW 1
 #endif
-#if defined(DDL_WITH_UI) && __has_include("ui/Screenshot.h")
-#include "ui/Screenshot.h"
+#if defined(DDL_WITH_UI) && __has_include("ui/view/Screenshot.h")
+#include "ui/view/Screenshot.h"
 #define DDL_HAS_SCREENSHOT 1
 #endif
 

@@ -16,7 +16,7 @@
 #include "data/SampleTables.h"
 #include "host/data/DataServices.h"
 #include "host/data/PrivateDirectory.h"
-#include "ui/TableWindow.h"
+#include "ui/datatools/TableWindow.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>

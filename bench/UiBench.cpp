@@ -14,10 +14,10 @@
 #include "bench/support/WindowBench.h"
 #include "host/form/Form.h"
 #include "host/form/Object.h"
-#include "ui/FormWidget.h"
-#include "ui/ListPopup.h"
-#include "ui/PagePainter.h"
-#include "ui/Window.h"
+#include "ui/view/FormWidget.h"
+#include "ui/view/ListPopup.h"
+#include "ui/view/PagePainter.h"
+#include "ui/window/Window.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>

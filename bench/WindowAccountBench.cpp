@@ -18,11 +18,11 @@
 #include "host/form/ActionLog.h"
 #include "host/form/Form.h"
 #include "host/form/Object.h"
-#include "ui/CostMeter.h"
-#include "ui/EventLogPane.h"
-#include "ui/FormWidget.h"
-#include "ui/MainWindow.h"
-#include "ui/PagePainter.h"
+#include "ui/datatools/CostMeter.h"
+#include "ui/panes/EventLogPane.h"
+#include "ui/view/FormWidget.h"
+#include "ui/window/MainWindow.h"
+#include "ui/view/PagePainter.h"
 
 #include <QApplication>
 #include <QDockWidget>

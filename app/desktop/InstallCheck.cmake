@@ -1,7 +1,7 @@
 # Installs the build in BUILD_DIR under a fresh PREFIX, as `cmake --install` does for a user,
 # and checks that the program, its desktop entry and its icon stand in their places: the
 # program in bin/ and runs, the entry valid by desktop-file-validate with its name, comment
-# and categories, the icon a scalable one of the hicolor theme under the name the entry gives.
+# and one main category, the icon a scalable one of the hicolor theme under the name the entry gives.
 # Run by ctest: cmake -DBUILD_DIR=... -DPREFIX=... -DWITH_UI=ON|OFF -P InstallCheck.cmake
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
@@ -38,13 +38,25 @@ if(NOT status EQUAL 0 OR report MATCHES "error:")
 endif()
 
 file(STRINGS "${entry}" lines)
-foreach(wanted IN ITEMS "Name=DropDownList" "Exec=dropdownlist" "Icon=dropdownlist" "Type=Application"
-                        "Categories=Education;Development;")
+foreach(wanted IN ITEMS "Name=DropDownList" "Exec=dropdownlist" "Icon=dropdownlist" "Type=Application")
   list(FIND lines "${wanted}" found)
   if(found EQUAL -1)
     message(FATAL_ERROR "the entry lacks the line ${wanted}")
   endif()
 endforeach()
+# One main category, so that a desktop's menu lists the program once.
+file(READ "${entry}" text)
+string(REGEX MATCH "\nCategories=([^\n]*)" found "${text}")
+set(categories "${CMAKE_MATCH_1}")
+set(main 0)
+foreach(category IN LISTS categories)
+  if(category MATCHES "^(AudioVideo|Audio|Video|Development|Education|Game|Graphics|Network|Office|Science|Settings|System|Utility)$")
+    math(EXPR main "${main} + 1")
+  endif()
+endforeach()
+if(NOT main EQUAL 1)
+  message(FATAL_ERROR "the entry has ${main} main categories, not one: ${categories}")
+endif()
 list(FILTER lines INCLUDE REGEX "^Comment=.+")
 if(NOT lines)
   message(FATAL_ERROR "the entry has no Comment")

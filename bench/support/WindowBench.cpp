@@ -2,7 +2,7 @@
 
 #include "bench/support/Comparison.h"
 #include "host/text/HostError.h"
-#include "ui/Application.h"
+#include "ui/view/Application.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -8,6 +8,7 @@
 #include "host/data/internal/CursorState.h"
 #include "host/data/internal/Failure.h"
 #include "host/data/internal/Storage.h"
+#include "host/text/TemporaryChange.h"
 #include "host/text/Text.h"
 
 namespace ddl {
@@ -519,12 +520,8 @@ void TCursor::scan(const std::function<void()>& body, CallSite where) {
     state.anchor.reset();
     state.scanRow = &rows;
     // Whoever asks how far the scan is finds it until it ends.
-    struct Registered {
-        DataServices& data;
-        DataServices::ScanUnderWay scan;
-        ~Registered() { data.m_scan = scan.outer; }
-    } registered{data, {state, data.m_scan, std::nullopt}};
-    data.m_scan = &registered.scan;
+    DataServices::ScanUnderWay scan{state, data.m_scan, std::nullopt};
+    const TemporaryChange registered(data.m_scan, &scan);
     std::int64_t number = 0;
     while (state.scanRow->step()) {
         state.recNo = ++number;
@@ -703,7 +700,7 @@ void beginChange(CursorState& state) {
     const std::vector<Value> values = valuesOf(state, row);
     state.pending.clear();
     for (std::size_t i = 0; i < values.size(); ++i)
-        state.pending.push_back(convert(values[i], store.fields()[i], Conversion::Assign));
+        state.pending.push_back(convert(values[i], store.fields()[i], Conversion::Stored));
     state.changing = copied(state.currentRecord.get());
     state.mode = CursorState::Mode::Changing;
 }

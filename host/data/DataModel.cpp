@@ -6,6 +6,7 @@
 #include "host/data/internal/Failure.h"
 #include "host/data/internal/Storage.h"
 #include "host/data/internal/TableName.h"
+#include "host/text/TemporaryChange.h"
 #include "host/text/Text.h"
 
 #include <algorithm>
@@ -100,12 +101,7 @@ std::vector<std::string> DataModel::presentedValues(std::string_view tableRef, s
     const Impl::Entry& entry = m_impl->require(tableRef);
     // The cursor below is the data model's own, not the caller's: its steps are not told.
     DataServices& data = m_impl->data;
-    struct Quiet {
-        DataServices& data;
-        DataObserver* observer = data.m_observer;
-        ~Quiet() { data.m_observer = observer; }
-    } quiet{data};
-    data.m_observer = nullptr;
+    const TemporaryChange<DataObserver*> quiet(data.m_observer, nullptr);
     TCursor cursor(data);
     cursor.open(tableRef);
     if (!entry.index.empty())

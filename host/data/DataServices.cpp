@@ -10,6 +10,7 @@
 #include "host/text/Text.h"
 
 #include <exception>
+#include <functional>
 #include <system_error>
 
 namespace ddl {
@@ -285,37 +286,37 @@ TableBuild::~TableBuild() {
 
 namespace {
 
-// Puts the build's table in place of the published one (TableBuild, Existing::Replace).
+// Puts the build's table in place of the published one (TableBuild, Existing::Replace): its
+// contents go into the published file itself, which every program that holds it open reads
+// from then on. Renaming the new file over the old one would leave such a program on a file
+// that is gone, where it could take the new file's journal for its own and play it back into
+// the old file.
 void replacePublished(Storage& storage, Storage::Build& build) {
     const std::string display = build.name.display();
     // The table it replaces opens as any table does: a damaged file, or one that is not a
     // table of this program, is reported and left as it was.
     std::shared_ptr<TableStore> old = storage.published(build.name);
-    old->requireWritable();
+    std::function<bool()> goOn;
+    if (build.counter)
+        goOn = [counter = build.counter] { return counter->goOn(); };
     for (int attempt = 1;; ++attempt) {
-        if (!old->idle())
-            fail(display + " is being read or edited; it was left as it was");
-        {
-            // Holding the write lock, nobody is in the middle of a change when the name moves to
-            // the new file; a writer that waits for the lock then finds the file replaced.
-            sql::Transaction lock(old->db(), display);
-            if (!old->replaced()) {
-                build.staging->replace(old->file(), StagingFile::Durability::Durable);
-                break;
-            }
-        }
-        // Another program replaced the table meanwhile; its table is the one to replace.
+        // Asked under the file's lock: its name still leads to it.
+        const TableStore::Replaced replaced = old->replaceContents(
+            build.staging->path(), [](const TableStore& store) { return !store.replaced(); }, goOn);
+        if (replaced == TableStore::Replaced::Done)
+            break;
+        if (replaced == TableStore::Replaced::Stopped)
+            build.counter->failStopped();
+        // Another program put a file of its own in the table's place meanwhile; that file is
+        // the one to replace.
         if (attempt == 3)
             fail(display + " is being replaced by another program; it was left as it was");
         old = storage.published(build.name);
-        old->requireWritable();
     }
-    const std::filesystem::path file = old->file();
     build.staging.reset();
     storage.endBuild(build);
-    // Every store of the table in this process reads the new file from now on.
-    build.store->reopen(file);
-    old->reopen(file);
+    // Every store of the table in this process reads the table's file from now on.
+    build.store->reopen(old->file());
     storage.adopt(build.name, old);
 }
 

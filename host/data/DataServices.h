@@ -131,12 +131,15 @@ private:
 // `progress`, when given, hears how many records are stored in the new table so far, out of
 // `expectedRecords`, and may stop the build (see BuildProgress.h).
 //
-// Published with Existing::Replace, the new table takes the place of one that exists: under
-// that table's write lock (waiting, as a write does, for another program's edit to end), in
-// one rename, so that every reader finds the old table or the new one, never neither nor a
-// mixture. Cursors of this process on the old table read the new one from then on. The old
-// table must open as a sound table of this program, be writable and have no edit or scan
-// under way in this process; else publishing fails and the old table stays as it was.
+// Published with Existing::Replace, the new table takes the place of one that exists: its
+// contents are copied into that table's own file in one write under the file's exclusive lock
+// (waiting, as a write does, for other programs' reads and edits to end), so that every reader
+// finds the old table or the new one, never neither nor a mixture, and no name moves. Cursors
+// on the old table, of this process or of any other program that holds the file open, read
+// the new one from then on, and their edits go into it. The old table must open as a sound
+// table of this program, be writable and have no edit or scan under way in this process; else
+// publishing fails and the old table stays as it was. A stop heard during the copy leaves the
+// old table too.
 class TableBuild {
 public:
     enum class Existing { Keep, Replace };

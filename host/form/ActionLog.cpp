@@ -3,6 +3,8 @@
 
 #include "host/form/ActionLog.h"
 
+#include "host/text/TemporaryChange.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -247,22 +249,6 @@ bool ActionLog::observes(const Observer& observer) const {
                        [&](const Listening& listening) { return listening.observer == &observer; });
 }
 
-namespace {
-
-// Counts the calls to observers under way; the last to end closes the gaps that removals left.
-class Telling {
-public:
-    explicit Telling(int& telling) : m_telling(telling) { ++m_telling; }
-    ~Telling() { --m_telling; }
-    Telling(const Telling&) = delete;
-    Telling& operator=(const Telling&) = delete;
-
-private:
-    int& m_telling;
-};
-
-} // namespace
-
 void ActionLog::tell(const LogEntry& entry, std::uint64_t sequence) {
     // An observer of actions hears the outermost action's own entry and its End (which stands
     // just beneath it).
@@ -274,7 +260,9 @@ void ActionLog::tell(const LogEntry& entry, std::uint64_t sequence) {
     LogEntry told = entry;
     told.sequence = sequence;
     {
-        const Telling telling(m_telling);
+        // Counts the calls to observers under way; the last to end closes the gaps that removals
+        // left.
+        const TemporaryChange telling(m_telling, m_telling + 1);
         // By index: an observer added meanwhile is told too, from the next entry on.
         const std::size_t count = m_observers.size();
         for (std::size_t i = 0; i < count; ++i) {
@@ -289,7 +277,7 @@ void ActionLog::tell(const LogEntry& entry, std::uint64_t sequence) {
 
 void ActionLog::tellProgress(const ActionProgress& progress) {
     {
-        const Telling telling(m_telling);
+        const TemporaryChange telling(m_telling, m_telling + 1);
         const std::size_t count = m_observers.size();
         for (std::size_t i = 0; i < count; ++i)
             if (Observer* observer = m_observers[i].observer)

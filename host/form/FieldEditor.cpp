@@ -46,62 +46,56 @@ FieldEditor::Change FieldEditor::key(Key key) {
     const std::size_t end = selectionEnd();
     const bool selected = start != end;
     const std::size_t last = m_text.size();
-    switch (key) {
-    case Key::Backspace:
-        if (!selected && m_caret == 0)
+    // Where a move goes: by a character, or by a word with Ctrl; Shift keeps the anchor, so
+    // that the text between it and the caret is selected.
+    const auto moveTo = [&](std::size_t to) {
+        moveCaret(to, key.shift() ? m_anchor : to);
+        return Change::Moved;
+    };
+    const auto remove = [&](std::size_t from, std::size_t to) {
+        if (from == to)
             return Change::None;
-        replace(selected ? start : previousCodePoint(m_text, m_caret), selected ? end : m_caret, "");
+        replace(from, to, "");
         return Change::Edited;
-    case Key::Delete:
-        if (!selected && m_caret == last)
-            return Change::None;
-        replace(selected ? start : m_caret, selected ? end : nextCaretPosition(m_text, m_caret), "");
-        return Change::Edited;
-    case Key::Left: {
-        const std::size_t to = selected ? start : previousCaretPosition(m_text, m_caret);
-        moveCaret(to, to);
-        return Change::Moved;
-    }
-    case Key::Right: {
-        const std::size_t to = selected ? end : nextCaretPosition(m_text, m_caret);
-        moveCaret(to, to);
-        return Change::Moved;
-    }
-    case Key::Home:
-    case Key::CtrlHome:
-        moveCaret(0, 0);
-        return Change::Moved;
-    case Key::End:
-    case Key::CtrlEnd:
-        moveCaret(last, last);
-        return Change::Moved;
-    case Key::ShiftLeft:
-        moveCaret(previousCaretPosition(m_text, m_caret), m_anchor);
-        return Change::Moved;
-    case Key::ShiftRight:
-        moveCaret(nextCaretPosition(m_text, m_caret), m_anchor);
-        return Change::Moved;
-    case Key::ShiftHome:
-        moveCaret(0, m_anchor);
-        return Change::Moved;
-    case Key::ShiftEnd:
-        moveCaret(last, m_anchor);
-        return Change::Moved;
-    case Key::SelectAll:
+    };
+    switch (key.code()) {
+    case KeyCode::Backspace:
+        // The selection, or what is before the caret: a word with Ctrl, else one code point,
+        // so that an accent typed after its letter can be taken back alone.
+        if (selected)
+            return remove(start, end);
+        return remove(key.ctrl() ? previousWordStart(m_text, m_caret) : previousCodePoint(m_text, m_caret), m_caret);
+    case KeyCode::Delete:
+        // The selection, or what is after the caret: up to the next word with Ctrl, else one
+        // character as the user sees it, whole.
+        if (selected)
+            return remove(start, end);
+        return remove(m_caret, key.ctrl() ? nextWordStart(m_text, m_caret) : nextCaretPosition(m_text, m_caret));
+    case KeyCode::Left:
+        if (key.ctrl())
+            return moveTo(previousWordStart(m_text, m_caret));
+        // A selection collapses to its start; else the caret steps back.
+        return moveTo(selected && !key.shift() ? start : previousCaretPosition(m_text, m_caret));
+    case KeyCode::Right:
+        if (key.ctrl())
+            return moveTo(nextWordStart(m_text, m_caret));
+        return moveTo(selected && !key.shift() ? end : nextCaretPosition(m_text, m_caret));
+    case KeyCode::Home:
+        return moveTo(0);
+    case KeyCode::End:
+        return moveTo(last);
+    case KeyCode::SelectAll:
         moveCaret(last, 0);
         return Change::Moved;
-    case Key::Up:
-    case Key::Down:
-    case Key::Enter:
-    case Key::Escape:
-    case Key::AltDown:
-    case Key::AltUp:
-    case Key::F4:
-    case Key::PageUp:
-    case Key::PageDown:
-    case Key::Space:
-    case Key::Tab:
-    case Key::BackTab:
+    case KeyCode::Up:
+    case KeyCode::Down:
+    case KeyCode::PageUp:
+    case KeyCode::PageDown:
+    case KeyCode::Enter:
+    case KeyCode::Escape:
+    case KeyCode::Tab:
+    case KeyCode::Space:
+    case KeyCode::F4:
         return Change::None;
     }
     return Change::None;

@@ -45,12 +45,14 @@ public:
     void selectWord(std::size_t offset);
 
     // The editing keys. Left and Right step over one character as the user sees it ("e" with
-    // a combining accent is one step) and collapse a selection to its start or its end; the
-    // Shift keys move the caret and keep the anchor; Home, End (with Ctrl or without) and
-    // SelectAll go to the ends.
-    // Delete removes the selection or the character after the caret, whole; Backspace
-    // removes the selection or the one code point before the caret, so that an accent typed
-    // after its letter can be taken back alone. The other keys change nothing here.
+    // a combining accent is one step), or with Ctrl to the start of the next or the previous
+    // word; without Shift or Ctrl they collapse a selection to its start or its end. Home and
+    // End go to the ends; SelectAll selects the whole text. With Shift a move keeps the anchor,
+    // so that the text between it and the caret is selected.
+    // Delete removes the selection, or the character after the caret whole (with Ctrl, up to
+    // the next word); Backspace removes the selection, or the one code point before the caret,
+    // so that an accent typed after its letter can be taken back alone (with Ctrl, back to the
+    // start of the word). The other keys change nothing here.
     Change key(Key key);
 
     // Inline completion. When a keyChar method that let its key in replaces the whole text by

@@ -162,6 +162,17 @@ public:
     std::string cut();
     void paste(std::string_view text);
 
+    // The inspector's edit: `property` of the object `name` (of any page) becomes `value`,
+    // through the operation a method would call, as a user action "inspector" of its own in
+    // the account (its text "list.selection = 7"). The properties: `visible` (any object;
+    // true or false), `value` (a field), `caption` (a button's label, a text), and of a list
+    // `list.selection`, `list.value` (the current item), `list.count`, `list.item.N` (item N's
+    // text), `list.insert.N` (a new item N, those from N on moved down; N may be count + 1)
+    // and `list.remove.N` (no value; the items after it move up). A text is one line of
+    // UTF-8. An object without that property, or a value the setter refuses, is a HostError
+    // naming the object, the property and why.
+    void setProperty(std::string_view name, std::string_view property, std::string_view value);
+
     // ---- State for views ---------------------------------------------------------------
 
     Page& shownPage() const;

@@ -41,7 +41,7 @@ void FormCore::typeChar(Field& field, std::string_view character) {
         throw HostError("type", inQuotes(character) + " is not one character that can be typed");
     const ActionRecorder::Scope action = m_recorder.action("type", field.name(), character);
     // The text changes, and the list's selection follows it: that is the item Escape keeps.
-    m_browsed = false;
+    m_openList.textChanged();
     KeyEvent event(field, std::string(character),
                    [this, &field, character] { defaultKeyChar(field, character); });
     const Methods* own = methodsOf(field);
@@ -50,7 +50,7 @@ void FormCore::typeChar(Field& field, std::string_view character) {
         const ActionRecorder::Scope recorded = recordEvent(event, hasMethod, character);
         if (hasMethod) {
             KeyMethod call = own->keyChar; // a copy: the method may replace what it was attached to
-            FieldEditor& editor = field.m_editor;
+            FieldEditor& editor = editorOf(field);
             editor.clearCompletion();
             runMethod(field, EventKind::KeyChar, [&] { call(m_form, event); });
             // Inline completion: once the key has gone in (the method ran the default), a value
@@ -67,12 +67,12 @@ void FormCore::typeChar(Field& field, std::string_view character) {
 }
 
 void FormCore::fieldKey(Field& field, Key key) {
-    if (key == Key::AltDown || key == Key::F4) {
+    if ((key.code() == KeyCode::Down && key.alt()) || key.code() == KeyCode::F4) {
         if (List* own = field.list())
-            openList(*own);
+            m_openList.open(*own);
         return;
     }
-    switch (field.m_editor.key(key)) {
+    switch (editorOf(field).key(key)) {
     case FieldEditor::Change::None:
         return;
     case FieldEditor::Change::Moved:
@@ -81,70 +81,93 @@ void FormCore::fieldKey(Field& field, Key key) {
         requestRedraw(&field);
         return;
     case FieldEditor::Change::Edited:
-        m_browsed = false;
+        m_openList.textChanged();
         requestRedraw(&field);
         followSelection(field);
         return;
     }
 }
 
-void FormCore::keyDown(Key key) {
-    // The key goes to the open list when it takes it, else to what has focus. Space typed into
-    // a field, and Enter on a button, are a typed character and a press within the key.
-    const UIObject* to = m_openList && isListKey(key) ? static_cast<const UIObject*>(m_openList) : m_focus;
-    const ActionRecorder::Scope action = m_recorder.action("key", nameOf(to), keyName(key));
-    if (key == Key::Tab || key == Key::BackTab) {
-        tabStep(key == Key::Tab ? +1 : -1);
-        return;
-    }
+namespace {
+
+// The chords with Ctrl or Alt on F4 and Space are the window's and the desktop's (Alt+F4 closes
+// the window), not a field's or a button's.
+bool commandChord(Key key) {
+    return (key.code() == KeyCode::F4 || key.code() == KeyCode::Space) && (key.ctrl() || key.alt());
+}
+
+} // namespace
+
+FormCore::KeyRoute FormCore::routeKey(Key key) const {
+    if (key.code() == KeyCode::Tab)
+        return {KeyRoute::To::Focus, focus()};
     // A dropped-down list takes its keys, whichever field it belongs to.
-    if (m_openList && isListKey(key)) {
-        listKey(*m_openList, key);
+    if (List* open = openList(); open && OpenList::takes(key))
+        return {KeyRoute::To::List, open};
+    UIObject* focused = focus();
+    if (commandChord(key))
+        return {KeyRoute::To::Nobody, focused};
+    // Space and Enter press a focused button, which has no text for the other keys.
+    if (focused && focused->kind() == ObjectKind::Button) {
+        const bool presses = key.code() == KeyCode::Enter || key.code() == KeyCode::Space;
+        return {presses ? KeyRoute::To::Button : KeyRoute::To::Nobody, focused};
+    }
+    return {KeyRoute::To::Field, focused};
+}
+
+void FormCore::keyDown(Key key) {
+    const KeyRoute route = routeKey(key);
+    const ActionRecorder::Scope action = m_recorder.action("key", nameOf(route.object), keyName(key));
+    switch (route.to) {
+    case KeyRoute::To::Focus:
+        m_focus.tabStep(key.shift() ? -1 : +1);
         return;
+    case KeyRoute::To::List:
+        m_openList.key(key);
+        return;
+    case KeyRoute::To::Button:
+        // Enter presses within the key; Space when it comes up, as a click does with the mouse.
+        if (key.code() == KeyCode::Enter)
+            pushButton(static_cast<Button&>(*route.object));
+        else
+            m_pointer.spaceDown(static_cast<Button&>(*route.object));
+        return;
+    case KeyRoute::To::Nobody:
+        return;
+    case KeyRoute::To::Field:
+        break;
     }
-    if (m_focus && m_focus->kind() == ObjectKind::Button) {
-        auto& button = static_cast<Button&>(*m_focus);
-        if (key == Key::Enter) {
-            pushButton(button);
-        } else if (key == Key::Space) {
-            // Pressed when the key comes up, as a click is when the mouse comes up.
-            m_held = &button;
-            m_heldBy = HeldBy::Space;
-            m_heldOver = true;
-            requestRedraw();
-        }
-        return; // a button has no text for the editing keys
-    }
-    switch (key) {
-    case Key::Up:
-    case Key::Down:
-    case Key::PageUp:
-    case Key::PageDown:
-    case Key::Enter:
-    case Key::Escape:
-    case Key::AltUp:
+    // Space typed into a field is a typed character. The field's keys need a field with focus.
+    switch (key.code()) {
+    case KeyCode::Up:
+    case KeyCode::PageUp:
+    case KeyCode::PageDown:
+    case KeyCode::Enter:
+    case KeyCode::Escape:
         return; // keys for an open list, and none is open
-    case Key::Space:
+    case KeyCode::Down:
+        if (!key.alt())
+            return;
+        break;
+    case KeyCode::Space:
         typeChar(focusedOrFail("key"), " ");
         return;
     default:
-        fieldKey(focusedOrFail("key"), key);
-        return;
+        break;
     }
+    fieldKey(focusedOrFail("key"), key);
 }
 
 void FormCore::keyUp(Key key) {
-    if (key != Key::Space || !m_held || m_heldBy != HeldBy::Space)
+    if (key.code() != KeyCode::Space)
         return;
-    Button& button = *m_held;
-    releaseHeld();
-    if (m_focus == &button && onShownPage(button))
-        pushButton(button);
+    Button* button = m_pointer.spaceUp();
+    if (button && focus() == button && onShownPage(*button))
+        pushButton(*button);
 }
 
 void FormCore::keyboardLost() {
-    if (m_held && m_heldBy == HeldBy::Space)
-        releaseHeld();
+    m_pointer.keyboardLost();
 }
 
 void Form::typeChar(std::string_view character) {
@@ -162,16 +185,15 @@ void Form::keyDown(Key pressed) {
 }
 
 bool Form::takesKey(Key key) const {
-    if (key == Key::Tab || key == Key::BackTab)
-        return true;
-    if (core().openList() && FormCore::isListKey(key))
-        return true;
-    const UIObject* focused = core().focus();
-    if (!focused)
+    const FormCore::KeyRoute route = core().routeKey(key);
+    switch (route.to) {
+    case FormCore::KeyRoute::To::Nobody:
         return false;
-    if (focused->kind() == ObjectKind::Button)
-        return key == Key::Enter || key == Key::Space;
-    return true;
+    case FormCore::KeyRoute::To::Field:
+        return route.object != nullptr;
+    default:
+        return true;
+    }
 }
 
 void Form::keyUp(Key released) {

@@ -68,7 +68,7 @@ void FormCore::runMethod(UIObject& object, EventKind kind, const std::function<v
     if (m_view)
         m_view->eventRun(object, eventName(kind));
     // What a method does to the open list stands: Escape goes back no further than that.
-    m_browsed = false;
+    m_openList.methodRan();
     MethodRun run;
     run.object = &object;
     run.kind = kind;
@@ -83,8 +83,11 @@ void FormCore::runMethod(UIObject& object, EventKind kind, const std::function<v
         // method found it, then the user sees the error and goes on.
         undo(run);
         const bool stopped = m_recorder.stopRequested() && error.reason() == ActionRecorder::stoppedByTheUser;
-        if (!stopped || !m_stopShown)
+        // A stop is what the user asked for, not a fault: it is told, not shown as an error.
+        if (!stopped)
             showBox("Error", error.what(), BoxKind::Error);
+        else if (!m_stopShown)
+            showBox("Stopped", error.what(), BoxKind::Information);
         m_stopShown = m_stopShown || stopped;
         endOfRun();
         return;
@@ -159,7 +162,7 @@ void FormCore::defaultPushButton(Button& button) {
 // The character goes in at the caret, replacing selected text; in a drop-down field the list's
 // selection follows the whole text.
 void FormCore::defaultKeyChar(Field& field, std::string_view character) {
-    field.m_editor.insert(character);
+    editorOf(field).insert(character);
     requestRedraw(&field);
     followSelection(field);
 }
@@ -168,20 +171,18 @@ void FormCore::defaultKeyChar(Field& field, std::string_view character) {
 // that the user's first key does not wait for it; but a user who asked to see the list (a
 // click on its arrow) sees it at once, and the search is made at the first key.
 void FormCore::defaultArrive(Field& field) {
-    m_focus = &field;
-    const std::size_t end = field.m_editor.text().size();
-    field.m_editor.select(end, end);
-    if (const List* own = field.list(); own && !m_arrivingToOpen)
+    m_focus.arrived(field);
+    FieldEditor& editor = editorOf(field);
+    const std::size_t end = editor.text().size();
+    editor.select(end, end);
+    if (const List* own = field.list(); own && !m_focus.arrivingToOpen())
         own->prepareSearch();
     requestRedraw(&field);
 }
 
 // The field lets focus go and its open list closes.
 void FormCore::defaultDepart(Field& field) {
-    if (m_openList && m_openList->parent() == &field)
-        closeList();
-    if (m_focus == &field)
-        m_focus = nullptr;
+    m_focus.departed(field);
 }
 
 // Leaving is allowed unless a method refuses it.

@@ -1,19 +1,20 @@
 // Focus and pages: which objects the user reaches (those of the shown page), moves of focus
 // with their canDepart, depart and arrive, the tab order of fields and buttons, and moves
-// between pages.
+// between pages. Focus alone writes which object has focus and which page is shown.
 
 #include "host/form/internal/FormCore.h"
 
 #include "host/form/FormView.h"
 #include "host/text/HostError.h"
+#include "host/text/TemporaryChange.h"
 
 #include <algorithm>
 #include <utility>
 
 namespace ddl {
 
-bool FormCore::onShownPage(const UIObject& object) const {
-    if (!m_shown || object.page() != m_shown || isDeleted(&object))
+bool Focus::onShown(const UIObject& object) const {
+    if (!m_shown || object.page() != m_shown || m_core.isDeleted(&object))
         return false;
     for (const UIObject* up = &object; up && up != m_shown; up = up->parent())
         if (!up->visible())
@@ -21,104 +22,133 @@ bool FormCore::onShownPage(const UIObject& object) const {
     return true;
 }
 
-void FormCore::requireShown(const UIObject& object, const char* operation) const {
-    if (!onShownPage(object))
+void Focus::requireShown(const UIObject& object, const char* operation) const {
+    if (!onShown(object))
         throw HostError(operation, object.name() + " is not on the shown page");
 }
 
-Field* FormCore::focusedField() const {
-    return m_focus && m_focus->kind() == ObjectKind::Field ? static_cast<Field*>(m_focus) : nullptr;
+Field* Focus::field() const {
+    return m_object && m_object->kind() == ObjectKind::Field ? static_cast<Field*>(m_object) : nullptr;
 }
 
-Field& FormCore::focusedOrFail(const char* operation) const {
-    if (Field* field = focusedField())
-        return *field;
-    if (m_focus)
-        throw HostError(operation, "no field has focus (the button " + m_focus->name() + " has it)");
+Field& Focus::fieldOrFail(const char* operation) const {
+    if (Field* focused = field())
+        return *focused;
+    if (m_object)
+        throw HostError(operation, "no field has focus (the button " + m_object->name() + " has it)");
     throw HostError(operation, "no field has focus");
 }
 
-void FormCore::dropFocus() {
-    releaseHeld();
-    m_dragging = nullptr;
-    m_focus = nullptr;
-    if (m_view)
-        m_view->focusChanged(nullptr);
+void Focus::drop() {
+    m_core.pointer().focusLeft();
+    m_object = nullptr;
+    if (FormView* view = m_core.view())
+        view->focusChanged(nullptr);
+}
+
+// ---- Inputs ----------------------------------------------------------------------------
+
+void Focus::arrived(Field& field) {
+    m_object = &field;
+}
+
+void Focus::departed(Field& field) {
+    m_core.lists().fieldLeft(field);
+    if (m_object == &field)
+        m_object = nullptr;
+}
+
+void Focus::pageAdded(Page& page) {
+    if (!m_shown)
+        m_shown = &page;
+}
+
+void Focus::fieldDeleted(Field& field) {
+    m_core.lists().fieldLeft(field);
+    if (m_object == &field)
+        drop();
 }
 
 // ---- Moving focus ----------------------------------------------------------------------
 
-bool FormCore::departFocus() {
-    if (m_focus && m_focus->kind() == ObjectKind::Button) {
+bool Focus::depart() {
+    if (m_object && m_object->kind() == ObjectKind::Button) {
         // A button has no departure of its own to run or refuse.
-        releaseHeld();
-        m_focus = nullptr;
+        m_core.pointer().focusLeft();
+        m_object = nullptr;
         return true;
     }
-    Field* from = focusedField();
+    Field* from = field();
     if (!from)
         return true;
-    m_dragging = nullptr;
-    const Methods* own = methodsOf(*from);
+    m_core.pointer().fieldDeparting();
+    const FormCore::Methods* own = m_core.methodsOf(*from);
 
-    MoveEvent canDepart(EventKind::CanDepart, *from, [this, from] { defaultCanDepart(*from); });
-    raise(canDepart, own ? own->canDepart : MoveMethod{});
+    MoveEvent canDepart(EventKind::CanDepart, *from, [this, from] { m_core.defaultCanDepart(*from); });
+    m_core.raise(canDepart, own ? own->canDepart : MoveMethod{});
     if (canDepart.errorCode() == ErrorCode::CanNotDepart) {
-        m_recorder.note(EntryKind::Refused, from->name());
-        if (m_view)
-            m_view->refused(*from);
+        m_core.refused(*from);
         return false;
     }
-    if (isDeleted(from) || m_focus != from)
+    if (m_core.isDeleted(from) || m_object != from)
         return true; // the method itself took focus away
 
-    own = methodsOf(*from);
-    MoveEvent depart(EventKind::Depart, *from, [this, from] { defaultDepart(*from); });
-    raise(depart, own ? own->depart : MoveMethod{});
+    own = m_core.methodsOf(*from);
+    MoveEvent depart(EventKind::Depart, *from, [this, from] { m_core.defaultDepart(*from); });
+    m_core.raise(depart, own ? own->depart : MoveMethod{});
     // Whatever the method did with the default, focus has left and the list goes with it.
-    if (m_openList && m_openList->parent() == from)
-        closeList();
-    if (m_focus == from)
-        m_focus = nullptr;
+    departed(*from);
     return true;
 }
 
-bool FormCore::moveFocus(UIObject* target) {
-    UIObject* before = m_focus;
+bool Focus::move(UIObject* target) {
+    UIObject* before = m_object;
     if (target == before)
         return true;
     if (target && target->kind() != ObjectKind::Field && target->kind() != ObjectKind::Button)
         throw HostError("focus", target->name() + " is a " + std::string(kindName(target->kind())) +
                                      "; only fields and buttons take focus");
-    if (target && !onShownPage(*target))
+    if (target && !onShown(*target))
         throw HostError("focus", target->name() + " is not on the shown page " +
                                      (m_shown ? m_shown->name() : std::string("(none)")));
     const bool moved = [&] {
         // Restored however the move ends, so that a later list opening moves focus again.
-        struct Moving {
-            bool& flag;
-            bool before;
-            ~Moving() { flag = before; }
-        } moving{m_movingFocus, m_movingFocus};
-        m_movingFocus = true;
-        if (!departFocus())
+        const TemporaryChange moving(m_moving, true);
+        if (!depart())
             return false;
-        if (target && onShownPage(*target)) {
+        if (target && onShown(*target)) {
             if (target->kind() == ObjectKind::Button) {
-                m_focus = target;
+                m_object = target;
             } else {
-                auto* field = static_cast<Field*>(target);
-                const Methods* own = methodsOf(*field);
-                MoveEvent arrive(EventKind::Arrive, *field, [this, field] { defaultArrive(*field); });
-                raise(arrive, own ? own->arrive : MoveMethod{});
+                auto* arriving = static_cast<Field*>(target);
+                const FormCore::Methods* own = m_core.methodsOf(*arriving);
+                MoveEvent arrive(EventKind::Arrive, *arriving,
+                                 [this, arriving] { m_core.defaultArrive(*arriving); });
+                m_core.raise(arrive, own ? own->arrive : MoveMethod{});
             }
         }
         return true;
     }();
-    if (m_focus != before && m_view)
-        m_view->focusChanged(m_focus);
-    requestRedraw();
+    if (m_object != before)
+        if (FormView* view = m_core.view())
+            view->focusChanged(m_object);
+    m_core.requestRedraw();
     return moved;
+}
+
+bool Focus::moveToOpen(Field& target) {
+    const TemporaryChange arriving(m_arrivingToOpen, true);
+    return move(&target);
+}
+
+bool Focus::leave() {
+    UIObject* before = m_object;
+    if (!depart())
+        return false;
+    if (before && !m_object)
+        if (FormView* view = m_core.view())
+            view->focusChanged(nullptr);
+    return true;
 }
 
 namespace {
@@ -126,10 +156,10 @@ namespace {
 // The fields and buttons under `object` that the user reaches, in design order (as the tree
 // holds them, depth first). Buttons that stand on the page itself (the page buttons) are
 // gathered apart, to come last.
-void reachable(const FormCore& core, const UIObject& object, std::vector<UIObject*>& into,
+void reachable(const Focus& focus, const UIObject& object, std::vector<UIObject*>& into,
                std::vector<UIObject*>& pageButtons) {
     const ObjectKind kind = object.kind();
-    if ((kind == ObjectKind::Field || kind == ObjectKind::Button) && core.onShownPage(object)) {
+    if ((kind == ObjectKind::Field || kind == ObjectKind::Button) && focus.onShown(object)) {
         auto* reached = const_cast<UIObject*>(&object);
         if (kind == ObjectKind::Button && object.parent() && object.parent()->kind() == ObjectKind::Page)
             pageButtons.push_back(reached);
@@ -140,24 +170,12 @@ void reachable(const FormCore& core, const UIObject& object, std::vector<UIObjec
     if (kind == ObjectKind::Field || kind == ObjectKind::Button)
         return;
     for (const auto& child : object.children())
-        reachable(core, *child, into, pageButtons);
+        reachable(focus, *child, into, pageButtons);
 }
 
 } // namespace
 
-bool FormCore::moveFocusToOpen(Field& target) {
-    const bool before = std::exchange(m_arrivingToOpen, true);
-    try {
-        const bool moved = moveFocus(&target);
-        m_arrivingToOpen = before;
-        return moved;
-    } catch (...) {
-        m_arrivingToOpen = before;
-        throw;
-    }
-}
-
-void FormCore::tabStep(int step) {
+void Focus::tabStep(int step) {
     std::vector<UIObject*> order;
     std::vector<UIObject*> pageButtons;
     if (m_shown)
@@ -166,13 +184,13 @@ void FormCore::tabStep(int step) {
     if (order.empty())
         return;
     const auto count = static_cast<std::ptrdiff_t>(order.size());
-    const auto at = std::find(order.begin(), order.end(), m_focus);
+    const auto at = std::find(order.begin(), order.end(), m_object);
     std::ptrdiff_t next = 0;
     if (at == order.end())
         next = step > 0 ? 0 : count - 1;
     else
         next = ((at - order.begin()) + step + count) % count;
-    moveFocus(order[static_cast<std::size_t>(next)]);
+    move(order[static_cast<std::size_t>(next)]);
 }
 
 void Form::clickInto(std::string_view name) {
@@ -188,7 +206,7 @@ void Form::tab() {
     core().input([this] {
         const ActionRecorder::Scope action =
             core().recorder().action("tab", FormCore::nameOf(core().focus()));
-        core().tabStep(+1);
+        core().focusOwner().tabStep(+1);
     });
 }
 
@@ -196,7 +214,7 @@ void Form::backTab() {
     core().input([this] {
         const ActionRecorder::Scope action =
             core().recorder().action("backtab", FormCore::nameOf(core().focus()));
-        core().tabStep(-1);
+        core().focusOwner().tabStep(-1);
     });
 }
 
@@ -221,18 +239,17 @@ bool Form::moveFocus(Field* target) {
 
 // ---- Pages -----------------------------------------------------------------------------
 
-void FormCore::showPage(Page& page) {
-    if (m_focus)
-        dropFocus();
+void Focus::showPage(Page& page) {
+    if (m_object)
+        drop();
     m_shown = &page;
-    for (Page* each : pages())
+    for (Page* each : m_core.pages())
         each->setVisible(each == &page);
     // A list dropped down on a page that is no longer seen closes with it.
-    if (m_openList && m_openList->page() != &page)
-        closeList();
-    if (m_view)
-        m_view->pageShown(page);
-    requestRedraw();
+    m_core.lists().pageShown(page);
+    if (FormView* view = m_core.view())
+        view->pageShown(page);
+    m_core.requestRedraw();
 }
 
 void Form::showPage(std::string_view name) {
@@ -245,12 +262,9 @@ void Form::showPage(std::string_view name) {
 
 bool FormCore::moveToPage(Page& page) {
     return operation([&] {
-        UIObject* before = m_focus;
-        if (!departFocus())
+        if (!m_focus.leave())
             return false;
-        if (before && !m_focus && m_view)
-            m_view->focusChanged(nullptr);
-        showPage(page);
+        m_focus.showPage(page);
         return true;
     });
 }

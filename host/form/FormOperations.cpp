@@ -1,10 +1,12 @@
 // One host operation at a time: input that arrives during one waits for its end, actions that
 // methods post are carried out after them, the changes of an operation show in one redraw
-// (none while a method holds redraws), and boxes and the status line are shown to the view.
+// (none while a method holds redraws), boxes and the status line are shown to the view, and
+// the facts that both the account and the view hear are told to both in one place.
 
 #include "host/form/internal/FormCore.h"
 
 #include "host/form/FormView.h"
+#include "host/text/TemporaryChange.h"
 
 namespace ddl {
 
@@ -20,19 +22,15 @@ bool FormCore::input(std::function<void()> body) {
 }
 
 void FormCore::settle() {
-    noteRestorePoint();
+    m_openList.operationEnded();
     while (!m_pendingInput.empty()) {
         std::function<void()> next = std::move(m_pendingInput.front());
         m_pendingInput.pop_front();
-        ++m_busy;
-        try {
+        {
+            const TemporaryChange busy(m_busy, m_busy + 1);
             reportHostErrors(m_form, next);
-        } catch (...) {
-            --m_busy;
-            throw;
         }
-        --m_busy;
-        noteRestorePoint();
+        m_openList.operationEnded();
     }
     carryOutPosted();
     if (m_hold && m_holdFromOperation) {
@@ -118,6 +116,26 @@ void FormCore::delayScreenUpdates(Hold hold) {
     // What changed under the hold is shown at once, in one redraw.
     if (wasHeld)
         requestRedraw();
+}
+
+// ---- Facts told to the account and the view ------------------------------------------
+
+void FormCore::refused(Field& field) {
+    m_recorder.note(EntryKind::Refused, field.name());
+    if (m_view)
+        m_view->refused(field);
+}
+
+void FormCore::created(Field& field) {
+    m_recorder.note(EntryKind::Created, field.name());
+    if (m_view)
+        m_view->objectCreated(field);
+}
+
+void FormCore::deleted(const std::string& name) {
+    m_recorder.note(EntryKind::Deleted, name);
+    if (m_view)
+        m_view->objectDeleted(name);
 }
 
 // ---- Boxes and the status line ---------------------------------------------------------

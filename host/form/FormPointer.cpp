@@ -1,6 +1,6 @@
 // The mouse: what the pointer acts on, a button held down and pressed when the mouse comes up
 // over it, presses, drags and double presses in the focused field's text, a field's arrow,
-// and the bare page.
+// and the bare page. Pointer alone writes the button held and the drag.
 
 #include "host/form/internal/FormCore.h"
 
@@ -25,18 +25,19 @@ std::size_t gapOffset(const Field& field, std::int64_t character, const char* op
 
 } // namespace
 
-UIObject* FormCore::pointerTarget(const PointerAt& at, const char* operation) const {
+UIObject* Pointer::target(const PointerAt& at, const char* operation) const {
     if (at.object.empty())
         return nullptr;
-    UIObject* found = find(at.object);
+    UIObject* found = m_core.find(at.object);
     if (!found)
         throw HostError(operation, "no object is named " + inQuotes(at.object));
-    if (found == m_shown)
+    const Page* shown = m_core.shownPage();
+    if (found == shown)
         return nullptr;
-    requireShown(*found, operation);
+    m_core.requireShown(*found, operation);
     // A button's label presses the button; a labeled field's label and edit region are the
     // field; texts and panels are as the bare page.
-    for (UIObject* up = found; up && up != m_shown; up = up->parent()) {
+    for (UIObject* up = found; up && up != shown; up = up->parent()) {
         const ObjectKind kind = up->kind();
         if (kind == ObjectKind::Button || kind == ObjectKind::List || kind == ObjectKind::Field)
             return up;
@@ -44,64 +45,95 @@ UIObject* FormCore::pointerTarget(const PointerAt& at, const char* operation) co
     return nullptr;
 }
 
-void FormCore::releaseHeld() {
+void Pointer::release() {
     if (!m_held)
         return;
     m_held = nullptr;
     m_heldOver = false;
-    requestRedraw();
+    m_core.requestRedraw();
 }
 
-void FormCore::mouseDown(const PointerAt& at, Clicks clicks, Extend extend) {
-    UIObject* target = pointerTarget(at, "mouseDown");
-    // A button held down does nothing yet: its press, when the mouse comes up over it, is the
-    // action in the account.
-    const ActionRecorder::Scope action = target && target->kind() == ObjectKind::Button
-                                             ? ActionRecorder::Scope()
-                                             : m_recorder.action("click", nameOf(target));
-    releaseHeld();
+// ---- Inputs ----------------------------------------------------------------------------
+
+void Pointer::spaceDown(Button& button) {
+    // Pressed when the key comes up, as a click is when the mouse comes up.
+    m_held = &button;
+    m_heldBy = HeldBy::Space;
+    m_heldOver = true;
+    m_core.requestRedraw();
+}
+
+Button* Pointer::spaceUp() {
+    if (!m_held || m_heldBy != HeldBy::Space)
+        return nullptr;
+    Button* button = m_held;
+    release();
+    return button;
+}
+
+void Pointer::keyboardLost() {
+    if (m_held && m_heldBy == HeldBy::Space)
+        release();
+}
+
+void Pointer::focusLeft() {
+    release();
     m_dragging = nullptr;
-    if (!target) {
+}
+
+// ---- The mouse -------------------------------------------------------------------------
+
+void Pointer::mouseDown(const PointerAt& at, Clicks clicks, Extend extend) {
+    UIObject* pressed = target(at, "mouseDown");
+    // A button held down does nothing yet: its press, when the mouse comes up over it, is the
+    // action in the account. A click on the bare page names the page.
+    const ActionRecorder::Scope action =
+        pressed && pressed->kind() == ObjectKind::Button
+            ? ActionRecorder::Scope()
+            : m_core.recorder().action("click", FormCore::nameOf(pressed ? pressed : m_core.shownPage()));
+    release();
+    m_dragging = nullptr;
+    if (!pressed) {
         // A press beside every control cancels the open list, as Escape does.
-        closeList(Closing::Restore);
+        m_core.lists().cancel();
         return;
     }
-    switch (target->kind()) {
+    switch (pressed->kind()) {
     case ObjectKind::Button:
-        m_held = static_cast<Button*>(target);
+        m_held = static_cast<Button*>(pressed);
         m_heldBy = HeldBy::Mouse;
         m_heldOver = true;
-        requestRedraw();
+        m_core.requestRedraw();
         return;
     case ObjectKind::List: {
-        auto& list = static_cast<List&>(*target);
+        auto& list = static_cast<List&>(*pressed);
         if (list.isOpen()) {
-            closeList(Closing::Restore);
+            m_core.lists().cancel();
             return;
         }
         Field& field = list.field();
-        if (m_focus != &field && !moveFocus(&field))
+        if (m_core.focus() != &field && !m_core.moveFocus(&field))
             return; // refused: focus and the lists stay as they were
-        if (!isDeleted(&field))
-            openList(list);
+        if (!m_core.isDeleted(&field))
+            m_core.lists().open(list);
         return;
     }
     case ObjectKind::Field:
-        pressInField(static_cast<Field&>(*target), at, clicks, extend);
+        pressInField(static_cast<Field&>(*pressed), at, clicks, extend);
         return;
     default:
         return;
     }
 }
 
-void FormCore::pressInField(Field& field, const PointerAt& at, Clicks clicks, Extend extend) {
-    if (m_focus != &field) {
+void Pointer::pressInField(Field& field, const PointerAt& at, Clicks clicks, Extend extend) {
+    if (m_core.focus() != &field) {
         // The press brings focus; arriving places the caret (after the text), and the text the
         // user pressed on may be another by then.
-        moveFocus(&field);
+        m_core.moveFocus(&field);
         return;
     }
-    FieldEditor& editor = field.m_editor;
+    FieldEditor& editor = FormCore::editorOf(field);
     const std::size_t gap = gapOffset(field, at.character, "mouseDown");
     if (clicks == Clicks::Double) {
         editor.selectWord(gap);
@@ -109,50 +141,50 @@ void FormCore::pressInField(Field& field, const PointerAt& at, Clicks clicks, Ex
         editor.select(gap, extend == Extend::Yes ? editor.anchor() : gap);
         m_dragging = &field;
     }
-    requestRedraw();
+    m_core.requestRedraw();
 }
 
-void FormCore::mouseMove(const PointerAt& at) {
+void Pointer::mouseMove(const PointerAt& at) {
     if (m_held && m_heldBy == HeldBy::Mouse) {
         // Drawn pressed in only while the pointer is over it: a release elsewhere presses
         // nothing.
-        const bool over = pointerTarget(at, "mouseMove") == m_held;
+        const bool over = target(at, "mouseMove") == m_held;
         if (over != m_heldOver) {
             m_heldOver = over;
-            requestRedraw();
+            m_core.requestRedraw();
         }
     }
     if (m_dragging) {
-        if (isDeleted(m_dragging) || focusedField() != m_dragging) {
+        if (m_core.isDeleted(m_dragging) || m_core.focusedField() != m_dragging) {
             m_dragging = nullptr;
             return;
         }
-        FieldEditor& editor = m_dragging->m_editor;
+        FieldEditor& editor = FormCore::editorOf(*m_dragging);
         editor.select(gapOffset(*m_dragging, at.character, "mouseMove"), editor.anchor());
-        requestRedraw();
+        m_core.requestRedraw();
     }
 }
 
-void FormCore::mouseUp(const PointerAt& at) {
+void Pointer::mouseUp(const PointerAt& at) {
     m_dragging = nullptr;
     if (!m_held || m_heldBy != HeldBy::Mouse)
         return;
     Button& button = *m_held;
-    releaseHeld();
-    if (pointerTarget(at, "mouseUp") == &button && onShownPage(button))
-        pushButton(button);
+    release();
+    if (target(at, "mouseUp") == &button && m_core.onShownPage(button))
+        m_core.pushButton(button);
 }
 
 void Form::mouseDown(const PointerAt& at, Clicks clicks, Extend extend) {
-    core().input([this, at, clicks, extend] { core().mouseDown(at, clicks, extend); });
+    core().input([this, at, clicks, extend] { core().pointer().mouseDown(at, clicks, extend); });
 }
 
 void Form::mouseMove(const PointerAt& at) {
-    core().input([this, at] { core().mouseMove(at); });
+    core().input([this, at] { core().pointer().mouseMove(at); });
 }
 
 void Form::mouseUp(const PointerAt& at) {
-    core().input([this, at] { core().mouseUp(at); });
+    core().input([this, at] { core().pointer().mouseUp(at); });
 }
 
 } // namespace ddl

@@ -14,7 +14,7 @@
 namespace ddl {
 
 FormCore::FormCore(Form& form, DataServices& data) : m_form(form), m_data(data) {
-    form.m_core = this;
+    form.attach(this, FormPass());
     m_names.emplace(nameKey(form.name()), &form);
 }
 
@@ -81,7 +81,7 @@ void FormCore::unregisterNames(UIObject& object) {
 UIObject& FormCore::add(UIObject& container, std::unique_ptr<UIObject> child) {
     if (!child)
         throw HostError("add", "no object given");
-    if (container.m_core != this || isDeleted(&container))
+    if (coreOf(container) != this || isDeleted(&container))
         throw HostError("add", container.name() + " is not on the form " + m_form.name());
     const ObjectKind kind = child->kind();
     const ObjectKind into = container.kind();
@@ -102,19 +102,15 @@ UIObject& FormCore::add(UIObject& container, std::unique_ptr<UIObject> child) {
         // Built by appending: GCC's release build reads "#" + text as a possible overlapping copy.
         std::string name = "#";
         name.append(upper(kindName(kind))).append(std::to_string(m_highestDefaultNumber + 1));
-        child->m_name = std::move(name);
+        child->rename(std::move(name), FormPass());
     }
     registerNames(*child);
 
-    std::vector<UIObject*> subtree;
-    collect(*child, subtree);
-    for (UIObject* each : subtree)
-        each->m_core = this;
-    child->m_parent = &container;
+    child->attach(this, FormPass());
     UIObject& added = *child;
-    container.m_children.push_back(std::move(child));
-    if (added.kind() == ObjectKind::Page && !m_shown)
-        m_shown = static_cast<Page*>(&added);
+    container.adopt(std::move(child), FormPass());
+    if (added.kind() == ObjectKind::Page)
+        m_focus.pageAdded(static_cast<Page&>(added));
     requestRedraw();
     return added;
 }
@@ -137,36 +133,26 @@ Field& FormCore::create(int x, int y, int width, int height, Page& container) {
         throw HostError("create", "a field cannot be " + std::to_string(width) + " by " +
                                       std::to_string(height) + " twips");
     auto made = std::make_unique<Field>("#FIELD" + std::to_string(m_highestDefaultNumber + 1));
-    made->m_rect = Rect{x, y, width, height};
-    made->m_visible = false;
+    made->setRect(Rect{x, y, width, height});
+    made->setVisible(false);
     Field& field = static_cast<Field&>(add(container, std::move(made)));
     if (!m_runs.empty())
         m_runs.back()->created.emplace_back(&field, field.name());
-    m_recorder.note(EntryKind::Created, field.name());
-    if (m_view)
-        m_view->objectCreated(field);
+    created(field);
     return field;
 }
 
 void FormCore::deleteField(Field& field) {
     if (isDeleted(&field))
         return;
-    if (m_openList && m_openList->parent() == &field)
-        closeList();
-    if (m_focus == &field)
-        dropFocus();
+    m_focus.fieldDeleted(field);
     std::erase_if(m_posted, [&](const auto& entry) { return entry.first == &field; });
     unregisterNames(field);
 
     const std::string name = field.name();
     std::vector<UIObject*> subtree;
     collect(field, subtree);
-    auto& siblings = field.parent()->m_children;
-    auto found = std::find_if(siblings.begin(), siblings.end(),
-                              [&](const auto& child) { return child.get() == &field; });
-    std::unique_ptr<UIObject> removed = std::move(*found);
-    siblings.erase(found);
-    removed->m_parent = nullptr;
+    std::unique_ptr<UIObject> removed = field.parent()->release(field, FormPass());
     if (m_busy > 0) {
         // Someone up the stack may still hold the field: it goes when the operation ends.
         m_deleted.insert(subtree.begin(), subtree.end());
@@ -174,9 +160,7 @@ void FormCore::deleteField(Field& field) {
     } else {
         removed.reset();
     }
-    m_recorder.note(EntryKind::Deleted, name);
-    if (m_view)
-        m_view->objectDeleted(name);
+    deleted(name);
     requestRedraw();
 }
 

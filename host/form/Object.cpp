@@ -133,6 +133,28 @@ UIObject::UIObject(ObjectKind kind, std::string name) : m_kind(kind), m_name(std
 
 UIObject::~UIObject() = default;
 
+void UIObject::adopt(std::unique_ptr<UIObject> child, FormPass) {
+    child->m_parent = this;
+    m_children.push_back(std::move(child));
+}
+
+std::unique_ptr<UIObject> UIObject::release(const UIObject& child, FormPass) {
+    auto found = std::find_if(m_children.begin(), m_children.end(),
+                              [&](const auto& each) { return each.get() == &child; });
+    if (found == m_children.end())
+        return nullptr;
+    std::unique_ptr<UIObject> removed = std::move(*found);
+    m_children.erase(found);
+    removed->m_parent = nullptr;
+    return removed;
+}
+
+void UIObject::attach(FormCore* core, FormPass pass) {
+    m_core = core;
+    for (const auto& child : m_children)
+        child->attach(core, pass);
+}
+
 void UIObject::setRect(const Rect& rect) {
     m_rect = rect;
     // Where the object stood must be drawn again as well as where it stands now.

@@ -71,6 +71,13 @@ const TextStyle& fieldValueStyle();
 
 // ---- UIObject --------------------------------------------------------------------------
 
+// A pass that only the form's own side can make. The operations that take one build the tree
+// and edit a field's text for the key handling: they are the form's, not for methods to call.
+class FormPass {
+    friend class FormCore;
+    FormPass() = default;
+};
+
 class UIObject {
 public:
     virtual ~UIObject();
@@ -109,9 +116,17 @@ protected:
     // Something drawn changed: the form redraws (nothing to do while on no form).
     void changed() const;
 
+public:
+    // The form's side builds the tree. adopt makes `child` the last child; release takes it off
+    // again; rename gives a nameless object its default name; attach puts the object and what
+    // it holds on `core`'s form.
+    void adopt(std::unique_ptr<UIObject> child, FormPass);
+    std::unique_ptr<UIObject> release(const UIObject& child, FormPass);
+    void rename(std::string name, FormPass) { m_name = std::move(name); }
+    void attach(FormCore* core, FormPass pass);
+    FormCore* formCore(FormPass) const { return m_core; }
+
 private:
-    // The form's side builds the tree: it sets the parent, the children and default names.
-    friend class FormCore;
     ObjectKind m_kind;
     std::string m_name;
     UIObject* m_parent = nullptr;
@@ -272,9 +287,10 @@ public:
     // Removes the field (and everything in it) from its container. The object is destroyed.
     void deleteObject(CallSite where = CallSite::current());
 
+    // The form's key handling edits the text through the editor, then asks for the redraw.
+    FieldEditor& editor(FormPass) { return m_editor; }
+
 private:
-    // The form's key handling edits the text through the editor and asks for the redraw.
-    friend class FormCore;
     FieldEditor m_editor;
     std::string m_fieldName;
 };

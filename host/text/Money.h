@@ -3,6 +3,7 @@
 #include <compare>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace ddl {
 
@@ -16,6 +17,11 @@ public:
     // 64-bit hundredths can hold is a HostError.
     static Money fromDouble(double value);
     static Money fromInteger(std::int64_t value);
+    // Decimal text as a user types it ("12.345", "-5", "+0.5", "1.5e3", blanks around it),
+    // read exactly, digit by digit, and rounded half away from zero to the hundredth. Text
+    // that is no such number, or one that 64-bit hundredths cannot hold, is a HostError that
+    // shows the text as it was given.
+    static Money fromText(std::string_view text);
 
     constexpr std::int64_t hundredths() const { return m_hundredths; }
     double toDouble() const { return static_cast<double>(m_hundredths) / 100.0; }

@@ -243,6 +243,23 @@ namespace {
 // Longer texts are cut in messages: a name of a million characters helps nobody read one.
 constexpr std::size_t maxQuotedCharacters = 200;
 
+// Characters that show as nothing, or as a plain blank, where a message is read: format
+// characters (U+200C, U+FEFF, the direction marks), the other controls (U+0085), the line and
+// paragraph separators, blanks other than the space, and what Unicode says a reader may ignore.
+bool isInvisible(UChar32 c) {
+    switch (u_charType(c)) {
+    case U_CONTROL_CHAR:
+    case U_FORMAT_CHAR:
+    case U_LINE_SEPARATOR:
+    case U_PARAGRAPH_SEPARATOR:
+        return true;
+    case U_SPACE_SEPARATOR:
+        return c != U' ';
+    default:
+        return u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
+    }
+}
+
 } // namespace
 
 std::string inQuotes(std::string_view text) {
@@ -258,10 +275,21 @@ std::string inQuotes(std::string_view text) {
             std::snprintf(escape, sizeof escape, "\\x%02X", byte);
             result += escape;
             ++i;
+            continue;
+        }
+        UChar32 c = 0;
+        if (length > 1) {
+            std::int32_t at = 0;
+            U8_NEXT(reinterpret_cast<const std::uint8_t*>(text.data() + i), at, static_cast<std::int32_t>(length), c);
+        }
+        if (length > 1 && isInvisible(c)) {
+            char escape[16];
+            std::snprintf(escape, sizeof escape, c > 0xFFFF ? "\\U%08X" : "\\u%04X", static_cast<unsigned>(c));
+            result += escape;
         } else {
             result.append(text.substr(i, length));
-            i += length;
         }
+        i += length;
     }
     return result + "\"";
 }

@@ -49,7 +49,8 @@ std::string lowerAscii(std::string_view text);
 
 // A text as an error message shows it: in double quotes, control characters and bytes that
 // are not UTF-8 as \xNN (so that a NUL or a line feed in a bad name stays visible and the
-// message stays valid text), and cut after 200 characters. Named so that std::quoted, which
+// message stays valid text), other characters that show as nothing or as a bare blank as
+// \uNNNN (U+200C, U+00A0, U+2028; \UNNNNNNNN beyond U+FFFF), and cut after 200 characters. Named so that std::quoted, which
 // argument-dependent lookup finds for a std::string, can never be taken for it.
 std::string inQuotes(std::string_view text);
 

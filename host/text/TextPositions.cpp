@@ -190,6 +190,34 @@ std::pair<std::size_t, std::size_t> wordAt(std::string_view text, std::size_t of
     return {offset, offset};
 }
 
+std::size_t nextWordStart(std::string_view text, std::size_t offset) {
+    std::size_t at = std::min(offset, text.size());
+    bool first = true;
+    while (at < text.size()) {
+        const WordSegment segment = wordSegmentAt(text, at).value_or(WordSegment{at, nextCaretPosition(text, at), false});
+        // The word the caret stands in (or at the start of) is passed over; the next one's start
+        // is where the caret goes.
+        if (segment.word && !first && segment.start == at)
+            return at;
+        first = false;
+        at = std::max(segment.end, nextCodePoint(text, at));
+    }
+    return text.size();
+}
+
+std::size_t previousWordStart(std::string_view text, std::size_t offset) {
+    std::size_t at = std::min(offset, text.size());
+    while (at > 0) {
+        const std::size_t before = previousCodePoint(text, at);
+        const WordSegment segment =
+            wordSegmentAt(text, before).value_or(WordSegment{previousCaretPosition(text, at), at, false});
+        at = std::min(segment.start, before);
+        if (segment.word)
+            return at;
+    }
+    return 0;
+}
+
 // ---- Typed characters ---------------------------------------------------------------------
 
 std::optional<std::vector<std::string>> typedCharacters(std::string_view text) {

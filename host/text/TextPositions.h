@@ -40,6 +40,13 @@ std::size_t previousCaretPosition(std::string_view text, std::size_t offset);
 // A double click selects it.
 std::pair<std::size_t, std::size_t> wordAt(std::string_view text, std::size_t offset);
 
+// Where Ctrl+Right and Ctrl+Left take the caret from `offset`: the start of the next word (past
+// the rest of the word the caret is in, and the blanks and punctuation after it), or the start
+// of the word before the caret (the one it is in, else the one before the blanks); the text's
+// end and start when there is none. Words are as wordAt finds them.
+std::size_t nextWordStart(std::string_view text, std::size_t offset);
+std::size_t previousWordStart(std::string_view text, std::size_t offset);
+
 // The text as the keys that type it, one code point each; nullopt when the text is not
 // well-formed UTF-8 (a stray byte is no key a user could press).
 std::optional<std::vector<std::string>> typedCharacters(std::string_view text);

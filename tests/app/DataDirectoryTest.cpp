@@ -1,6 +1,8 @@
 // The data directory under fire, as a user meets it: the program killed at random moments while
-// it makes the table, and table files that are damaged, foreign, of another kind or out of
-// reach. Sections: helpers; kills during the table's creation; hostile table files.
+// it makes the table and at writes that grow it, and table files that are damaged, foreign, of
+// another kind or out of reach, and several programs at once on one data directory. Sections:
+// helpers; kills during the table's creation; kills at writes that grow the table file; several
+// programs on one data directory; hostile table files.
 
 #include "app/Session.h"
 #include "data/SourceTable.h"
@@ -21,6 +23,7 @@
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,6 +34,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iomanip>
 #include <iterator>
 #include <optional>
 #include <random>
@@ -279,6 +283,189 @@ TEST_F(KilledCreationTest, AStaleStagingFileIsRemovedOnceTheTableExists) {
     const ScriptResult next = runScript(m_data, "table Load1\n");
 
     EXPECT_EQ(next.lines, std::vector<json>{seededTable()});
+    EXPECT_EQ(namesIn(m_data), std::vector<std::string>{"Load1.DB"});
+}
+
+// ---- Kills at writes that grow the table file -------------------------------------------
+
+// The program run on `data` with `script`, every file it writes limited to `limit` bytes (as
+// `ulimit -f` limits them): its first write past the limit kills it with SIGXFSZ, wherever that
+// write falls (the journal, a new page at the table file's end, a page torn after its first
+// bytes, a page rewritten in place past the limit). True when that is how it ended.
+bool killedAtTheLimit(const fs::path& data, const fs::path& script, const fs::path& tmp, rlim_t limit) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const rlimit files{limit, limit};
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_FSIZE, &files);
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        ::signal(SIGXFSZ, SIG_DFL);
+        ::setenv("TMPDIR", tmp.c_str(), 1);
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        ::dup2(quiet, STDOUT_FILENO);
+        ::dup2(quiet, STDERR_FILENO);
+        ::execl(DDL_TEST_PROGRAM, DDL_TEST_PROGRAM, "--data-dir", data.c_str(), "--script", script.c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ;
+}
+
+// Regression: a kill at a write that grew Load1.DB left the header saying more pages than the
+// file had, beside the journal that would have put it back; the size was checked before sqlite
+// could roll the journal back, so every later run, Restore included, said the table file was
+// truncated. Now each kill leaves the table with a prefix of the records added, whole, and the
+// next run reads it, adds to it and restores it.
+// The same directories as the kills during the creation.
+class KilledWriteTest : public KilledCreationTest {};
+
+TEST_F(KilledWriteTest, AKillAtAWriteThatGrowsTheTableFileLosesNothingAndLocksNothing) {
+    freshDataDirectory();
+    ASSERT_EQ(runScript(m_data, "").status, 0);
+    const std::string sound = bytesOf(m_data / "Load1.DB");
+    const auto size = static_cast<rlim_t>(sound.size());
+    const fs::path script = m_root.path() / "adds.script";
+    {
+        std::ofstream adds(script);
+        for (int n = 1; n <= 400; ++n)
+            adds << "addrecord A" << std::setw(4) << std::setfill('0') << n << "|West|" << n << "\n";
+    }
+    struct Row {
+        const char* where;
+        rlim_t limit;
+    };
+    const std::array rows = {
+        Row{"the journal's header", 256},
+        Row{"the journal's first page", 2000},
+        Row{"a page rewritten in place", size - 4096 + 512},
+        Row{"the first page past the end", size},
+        Row{"a new page torn after its first bytes", size + 100},
+        Row{"the second page past the end", size + 4096},
+        Row{"a later page, torn", size + 3 * 4096 + 1000},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.where);
+        freshDataDirectory();
+        { std::ofstream(m_data / "Load1.DB", std::ios::binary) << sound; }
+        ASSERT_TRUE(killedAtTheLimit(m_data, script, m_tmp, row.limit)) << "no write reached the limit";
+
+        const ScriptResult after = runScript(m_data, "table Load1\n");
+        ASSERT_EQ(after.status, 0) << (after.lines.empty() ? std::string() : after.lines[0].dump());
+        ASSERT_EQ(after.lines.size(), 1u);
+        const json& records = after.lines[0]["records"];
+        ASSERT_GE(records.size(), 10u);
+        EXPECT_EQ(json(std::vector<json>(records.begin(), records.begin() + 10)), seededTable()["records"]);
+        for (std::size_t i = 10; i < records.size(); ++i) {
+            const int n = static_cast<int>(i) - 9;
+            std::ostringstream key;
+            key << "A" << std::setw(4) << std::setfill('0') << n;
+            EXPECT_EQ(records[i], json::parse("[\"" + key.str() + "\", \"West\", \"" + std::to_string(n) + ".00\"]"))
+                << "the records added are not a whole prefix of the script's";
+        }
+
+        const ScriptResult more = runScript(m_data, "addrecord B0001|East|2\ntable Load1\n");
+        ASSERT_EQ(more.status, 0) << more.lines[0].dump();
+        EXPECT_EQ(more.lines.back()["records"].size(), records.size() + 1);
+        const ScriptResult restored = runScript(m_data, "restore\ntable Load1\n");
+        EXPECT_EQ(restored.status, 0);
+        EXPECT_EQ(restored.lines, std::vector<json>{seededTable()});
+        if (HasFailure())
+            break;
+    }
+}
+
+// ---- Several programs on one data directory ---------------------------------------------
+
+// Regression: Restore renamed the new file over the old one while other programs held the old
+// one open; one of them could take the new file's live journal for its own, play it back into
+// the old file and delete it, so that edits said "disk I/O error" though they were stored, and
+// a torn table was shown. Now the restorer writes the new table into the file itself: every
+// edit of the others is stored and says so, every table shown is whole, and what the last
+// restore left is the sample records and, of each editor, the adds that came after it.
+TEST_F(KilledWriteTest, EditorsBesideARestorerStoreEveryEditAndSeeWholeTables) {
+    freshDataDirectory();
+    ASSERT_EQ(runScript(m_data, "").status, 0);
+    constexpr int editors = 5;
+    constexpr int addsEach = 100;
+    const auto keyOf = [](int editor, int n) {
+        std::ostringstream key;
+        key << static_cast<char>('A' + editor) << std::setw(4) << std::setfill('0') << n;
+        return key.str();
+    };
+    std::vector<fs::path> outputs;
+    std::vector<pid_t> children;
+    const auto start = [&](const std::string& name, const std::string& script) {
+        const fs::path file = m_root.path() / (name + ".script");
+        std::ofstream(file) << script;
+        outputs.push_back(m_root.path() / (name + ".out"));
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::setenv("TMPDIR", m_tmp.c_str(), 1);
+            const int out = ::open(outputs.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(out, STDOUT_FILENO);
+            ::execl(DDL_TEST_PROGRAM, DDL_TEST_PROGRAM, "--data-dir", m_data.c_str(), "--script", file.c_str(),
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        children.push_back(child);
+    };
+    std::string restores;
+    for (int n = 0; n < 30; ++n)
+        restores += "restore\n";
+    start("restorer", restores);
+    for (int editor = 0; editor < editors; ++editor) {
+        std::string adds;
+        for (int n = 1; n <= addsEach; ++n) {
+            adds += "addrecord " + keyOf(editor, n) + "|West|" + std::to_string(n) + "\n";
+            if (n % 10 == 0)
+                adds += "table Load1\n";
+        }
+        start("editor" + std::to_string(editor), adds);
+    }
+    for (const pid_t child : children) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+
+    const json& seed = seededTable()["records"];
+    const auto whole = [&](const json& records) {
+        return records.size() >= seed.size() && json(std::vector<json>(records.begin(), records.begin() + 10)) == seed;
+    };
+    for (const fs::path& output : outputs)
+        for (const json& line : parseLines(bytesOf(output))) {
+            EXPECT_FALSE(line.contains("error")) << output.filename() << ": " << line.dump();
+            if (line.contains("records")) {
+                EXPECT_TRUE(whole(line["records"])) << output.filename() << ": " << line.dump();
+            }
+        }
+    const ScriptResult last = runScript(m_data, "table Load1\n");
+    ASSERT_EQ(last.status, 0);
+    const json& records = last.lines.at(0)["records"];
+    ASSERT_TRUE(whole(records)) << records.dump();
+    // Each editor's adds stored after the last restore: the end of its sequence, none missing.
+    std::vector<std::vector<std::string>> kept(editors);
+    for (std::size_t i = seed.size(); i < records.size(); ++i) {
+        const std::string key = records[i][0];
+        kept.at(static_cast<std::size_t>(key[0] - 'A')).push_back(key);
+    }
+    for (int editor = 0; editor < editors; ++editor) {
+        const auto& keys = kept[static_cast<std::size_t>(editor)];
+        std::cout << "editor " << editor << ": " << keys.size() << " adds after the last restore\n";
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            EXPECT_EQ(keys[i], keyOf(editor, addsEach - static_cast<int>(keys.size() - i) + 1))
+                << "editor " << editor;
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2((m_data / "Load1.DB").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* check = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr);
+    ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok");
+    sqlite3_finalize(check);
+    sqlite3_close(db);
     EXPECT_EQ(namesIn(m_data), std::vector<std::string>{"Load1.DB"});
 }
 

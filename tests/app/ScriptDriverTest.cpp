@@ -4,6 +4,7 @@
 #include "tests/app/ScriptRun.h"
 
 #include "host/form/Form.h"
+#include "host/form/Key.h"
 #include "host/text/HostError.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string_view>
 
@@ -159,6 +161,54 @@ TEST_F(ScriptDriverTest, SelectionKeysSelectTextThatTheNextKeyReplaces) {
     expectSubset(result.lines[1], json::parse(R"({"value": "fé!"})"));
     expectSubset(result.lines[2], json::parse(R"({"value": ""})"));
     expectSubset(result.lines[3], json::parse(R"({"value": "Z"})"));
+}
+
+TEST_F(ScriptDriverTest, ChordsAreNamedByTheirModifiersAndTabIsAKey) {
+    const ScriptResult result = run("press #BUTTON94\n"
+                                    "press #BUTTON38\n"
+                                    "focus checkTestValue13\n"
+                                    "type green tea leaves\n"
+                                    "key Ctrl+Backspace\n"
+                                    "show checkTestValue13\n"
+                                    "key ctrl+left\n"
+                                    "key Ctrl+Shift+Right\n"
+                                    "type X\n"
+                                    "show checkTestValue13\n"
+                                    "key CtrlHome\n"
+                                    "key Ctrl+Delete\n"
+                                    "key Shift+End\n"
+                                    "key Delete\n"
+                                    "show checkTestValue13\n"
+                                    "key Tab\n"
+                                    "show checkTestValue13\n"
+                                    "key Ctrl+Ctrl+Left\n"
+                                    "key Ctrl+\n");
+    ASSERT_EQ(result.lines.size(), 6u);
+    expectSubset(result.lines[0], json::parse(R"({"value": "green tea "})"));
+    expectSubset(result.lines[1], json::parse(R"({"value": "green X"})"));
+    expectSubset(result.lines[2], json::parse(R"({"value": ""})"));
+    expectSubset(result.lines[3], json::parse(R"({"focus": false})"));
+    for (const json& error : {result.lines[4], result.lines[5]}) {
+        SCOPED_TRACE(error.dump());
+        // The error lists the names and says how a chord is written.
+        EXPECT_NE(error.value("error", std::string()).find("unknown key"), std::string::npos);
+        EXPECT_NE(error.value("error", std::string()).find("Ctrl+Left"), std::string::npos);
+        EXPECT_NE(error.value("error", std::string()).find("AltDown"), std::string::npos);
+    }
+}
+
+// The script fuzzer's dictionary holds every name the host gives a key, and each modifier.
+TEST_F(ScriptDriverTest, TheFuzzDictionaryHoldsEveryKeyName) {
+    std::ifstream in(std::filesystem::path(DDL_TEST_SOURCE_ROOT) / "fuzz" / "script.dict");
+    ASSERT_TRUE(in) << "fuzz/script.dict";
+    std::set<std::string> entries;
+    for (std::string line; std::getline(in, line);)
+        if (line.size() >= 2 && line.front() == '"' && line.back() == '"')
+            entries.insert(line.substr(1, line.size() - 2));
+    for (const NamedKey& entry : namedKeys())
+        EXPECT_TRUE(entries.contains(std::string(entry.name))) << entry.name;
+    for (const std::string_view modifier : modifierNames())
+        EXPECT_TRUE(entries.contains(std::string(modifier) + "+")) << modifier;
 }
 
 TEST_F(ScriptDriverTest, InformationBoxesAndRefusedMovesArePrintedAsTheyHappen) {

@@ -28,7 +28,8 @@ double parseNumber(const std::string& text, const FieldInfo& field) {
     double number = 0;
     const char* begin = digits.data();
     const char* end = begin + digits.size();
-    if (!digits.empty() && *begin == '+')
+    // One sign at most: from_chars takes a minus but not a plus, and "+-5" is no number.
+    if (!digits.empty() && *begin == '+' && digits.size() > 1 && digits[1] != '-')
         ++begin;
     const auto result = std::from_chars(begin, end, number);
     if (digits.empty() || result.ec != std::errc() || result.ptr != end || !std::isfinite(number))
@@ -131,6 +132,10 @@ SqlValue convert(const Value& value, const FieldInfo& field, Conversion conversi
             if (length > field.length)
                 fail(inQuotes(field.name) + " holds at most " + std::to_string(field.length) +
                      " characters: " + inQuotes(result.text) + " has " + std::to_string(length));
+            if (std::any_of(result.text.begin(), result.text.end(),
+                            [](char c) { return isControlCharacter(static_cast<unsigned char>(c)); }))
+                fail(inQuotes(field.name) + " holds text without control characters: " +
+                     inQuotes(result.text) + " has one");
         }
         return result;
     }
@@ -144,7 +149,7 @@ SqlValue convert(const Value& value, const FieldInfo& field, Conversion conversi
             else if (const auto* real = std::get_if<double>(&value))
                 money = Money::fromDouble(*real);
             else
-                money = Money::fromDouble(parseNumber(std::get<std::string>(value), field));
+                money = Money::fromText(std::get<std::string>(value));
         } catch (const HostError& error) {
             if (error.operation() != "Money")
                 throw;

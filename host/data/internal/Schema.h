@@ -47,9 +47,11 @@ struct SqlValue {
     double real = 0;
 };
 
-// Assign: what a field assignment stores (text checked against the field's length).
-// Compare: what a filter or a query criterion compares the field with (no length check).
-enum class Conversion { Assign, Compare };
+// Assign: what a field assignment stores (text checked: valid UTF-8, within the field's
+// length, no control characters, which no key types into a field either).
+// Stored: a value read from the table and written back with a change of its record, as it is.
+// Compare: what a filter or a query criterion compares the field with (no checks).
+enum class Conversion { Assign, Stored, Compare };
 
 // Numbers convert to the field's type, texts are read as numbers for number fields; a value
 // the field cannot hold fails naming the field.

@@ -3,6 +3,8 @@
 #include "host/data/internal/Failure.h"
 #include "host/text/Text.h"
 
+#include <sys/stat.h>
+
 namespace ddl::sql {
 
 namespace {
@@ -10,6 +12,9 @@ namespace {
 std::string explain(sqlite3* db, int code) {
     switch (code & 0xFF) {
     case SQLITE_READONLY:
+        if (code == SQLITE_READONLY_ROLLBACK)
+            return "a change to the table file was cut short and cannot be undone while the file is "
+                   "read-only; it was left as it was";
         return "the table file is read-only";
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
@@ -23,8 +28,18 @@ std::string explain(sqlite3* db, int code) {
     }
     case SQLITE_FULL:
         return "the disk is full";
-    case SQLITE_CANTOPEN:
+    case SQLITE_CANTOPEN: {
+        // sqlite refuses a journal that is a link, or that it cannot make.
+        const char* file = db ? sqlite3_db_filename(db, "main") : nullptr;
+        if (file && *file) {
+            const std::filesystem::path journal = std::string(file) + "-journal";
+            struct stat info {};
+            if (::lstat(journal.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+                return "the journal " + inQuotes(journal.filename().string()) +
+                       " beside the table file is a symbolic link; it was left as it was";
+        }
         return "the table file cannot be opened";
+    }
     case SQLITE_IOERR:
         return std::string("the table file cannot be read or written (") +
                (db ? sqlite3_errmsg(db) : sqlite3_errstr(code)) + ")";
@@ -69,7 +84,8 @@ void raise(sqlite3* db, int code, std::string_view table) {
 }
 
 Database::Database(const std::filesystem::path& file, Access access, std::string_view table) {
-    int flags = SQLITE_OPEN_NOMUTEX;
+    // A link in place of the file is refused before this (TableStore); sqlite refuses it too.
+    int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
     switch (access) {
     case Access::ReadOnly:
         flags |= SQLITE_OPEN_READONLY;
@@ -111,15 +127,38 @@ void Database::exec(const std::string& sql, std::string_view table) {
         raise(m_db, code, table);
 }
 
-std::uint32_t Database::changeCounter() const {
+namespace {
+
+sqlite3_file* fileOf(sqlite3* db) {
     sqlite3_file* file = nullptr;
-    if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+    if (!db || sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
         !file->pMethods)
-        return 0;
-    unsigned char bytes[4] = {};
+        return nullptr;
+    return file;
+}
+
+} // namespace
+
+bool Database::readFile(std::int64_t offset, unsigned char* bytes, int count) const {
+    sqlite3_file* file = fileOf(m_db);
+    if (!file)
+        return false;
     // A short read fills the rest with zeros, as a file without a header has none.
-    const int code = file->pMethods->xRead(file, bytes, 4, 24);
-    if (code != SQLITE_OK && code != SQLITE_IOERR_SHORT_READ)
+    const int code = file->pMethods->xRead(file, bytes, count, offset);
+    return code == SQLITE_OK || code == SQLITE_IOERR_SHORT_READ;
+}
+
+std::int64_t Database::fileSize() const {
+    sqlite3_file* file = fileOf(m_db);
+    sqlite3_int64 size = -1;
+    if (!file || file->pMethods->xFileSize(file, &size) != SQLITE_OK)
+        return -1;
+    return size;
+}
+
+std::uint32_t Database::changeCounter() const {
+    unsigned char bytes[4] = {};
+    if (!readFile(24, bytes, 4))
         return 0;
     return static_cast<std::uint32_t>(bytes[0]) << 24 | static_cast<std::uint32_t>(bytes[1]) << 16 |
            static_cast<std::uint32_t>(bytes[2]) << 8 | bytes[3];

@@ -44,6 +44,11 @@ public:
     // raises by one; read through sqlite's own descriptor, since closing another descriptor of
     // the file would drop this process's locks on it. 0 for a file without a header yet.
     std::uint32_t changeCounter() const;
+    // Reads `count` bytes of the file from `offset` through sqlite's own descriptor, as
+    // changeCounter does; a short read fills the rest with zeros. False when nothing could be
+    // read. `fileSize` is the file's size in bytes, -1 when it cannot be had.
+    bool readFile(std::int64_t offset, unsigned char* bytes, int count) const;
+    std::int64_t fileSize() const;
 
 private:
     sqlite3* m_db = nullptr;

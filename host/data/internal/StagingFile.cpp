@@ -71,15 +71,11 @@ bool StagingFile::publish(const std::filesystem::path& final) {
     return true;
 }
 
-void StagingFile::replace(const std::filesystem::path& final, Durability durability) {
-    if (durability == Durability::Durable)
-        ::fsync(m_lock);
+void StagingFile::replace(const std::filesystem::path& final) {
     if (std::rename(m_path.c_str(), final.c_str()) != 0)
         fail(m_table + ": cannot replace " + inQuotes(final.filename().string()) + ": " +
              std::strerror(errno));
     m_published = true;
-    if (durability == Durability::Durable)
-        syncDirectory(final.parent_path().empty() ? "." : final.parent_path());
 }
 
 void StagingFile::removeAbandoned(const std::filesystem::path& directory) {

@@ -28,10 +28,11 @@ public:
     // then removed with the object.
     bool publish(const std::filesystem::path& final);
     // Puts the file in place of `final` in one rename, so that a reader finds the old file or
-    // the new one, never neither. Volatile: not synced, for files that live no longer than the
-    // run; Durable: the file and then its directory synced, for a table that replaces itself.
-    enum class Durability { Volatile, Durable };
-    void replace(const std::filesystem::path& final, Durability durability = Durability::Volatile);
+    // the new one, never neither; not synced. Only for a file that no other program opens (the
+    // query answer in the private directory): a program holding the old file open would be
+    // left on a file that is gone. A table replaces its contents inside its own file instead
+    // (TableStore::replaceContents).
+    void replace(const std::filesystem::path& final);
 
     // Removes the staging files in `directory` that builders killed at least a minute ago left
     // behind: those that nobody holds locked.

@@ -1,5 +1,5 @@
-// One table file. Sections: checking a file before sqlite opens it; open and create; the
-// schema; indexes; file identity and lifetime.
+// One table file. Sections: checking a file as sqlite opens it; open and create; the schema;
+// indexes; file identity and lifetime.
 
 #include "host/data/internal/TableStore.h"
 
@@ -36,40 +36,58 @@ std::uint32_t bigEndian(const unsigned char* bytes, int count) {
     return value;
 }
 
-// Checks what can be checked without sqlite: a regular file with a sqlite header whose page
-// size and page count agree with the file's size. A truncated file fails here; so does a
-// text file or an empty one, which sqlite would otherwise take for a new database and write.
-void checkFile(const std::filesystem::path& file, const std::string& display, struct stat& info) {
+// Checks what can be checked before sqlite opens the file: a regular file that may be read (a
+// link could lead a table's reads and writes out of its directory, to any file of the user's;
+// a table is a file of its own in the directory), and beside it no journal that is not a file
+// of its own, which sqlite would refuse with a bare "cannot open".
+void checkBeforeOpening(const std::filesystem::path& file, const std::string& display, struct stat& info) {
     const std::string name = inQuotes(file.filename().string());
     if (::lstat(file.c_str(), &info) != 0)
         fail(display + ": the table file " + name + " cannot be read: " + std::strerror(errno));
-    // A link could lead a table's reads and writes out of its directory, to any file of the
-    // user's; a table is a file of its own in the directory.
     if (S_ISLNK(info.st_mode))
         fail(display + ": " + name + " is a symbolic link, not a table file; it was left as it was");
     if (!S_ISREG(info.st_mode))
         fail(display + ": " + name + " is not a table file");
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
+    if (::access(file.c_str(), R_OK) != 0)
         fail(display + ": the table file " + name + " cannot be read: " + std::strerror(errno));
+    const std::filesystem::path journal = file.string() + "-journal";
+    struct stat journalInfo {};
+    if (::lstat(journal.c_str(), &journalInfo) == 0 && !S_ISREG(journalInfo.st_mode))
+        fail(display + ": the journal " + inQuotes(journal.filename().string()) + " beside " + name +
+             (S_ISLNK(journalInfo.st_mode) ? " is a symbolic link" : " is not a file") +
+             "; the table was left as it was");
+}
+
+// The header as sqlite left it, read through sqlite's own descriptor. Before anything is read
+// (Unread), only that the file is a sqlite database at all: a text file or an empty one would
+// otherwise be taken for a new database and written. Once a read has begun (Read), sqlite has
+// put back what a change cut short by a kill left in the file (its hot journal), and the page
+// size and page count in the header agree with the file's size, or it is truncated.
+enum class Header { Unread, Read };
+
+void checkHeader(const sql::Database& db, const std::filesystem::path& file, const std::string& display,
+                 Header stage) {
+    const std::string name = inQuotes(file.filename().string());
     std::array<unsigned char, 100> header{};
-    const ssize_t got = ::pread(fd, header.data(), header.size(), 0);
-    ::close(fd);
-    if (got != static_cast<ssize_t>(header.size()) ||
+    const std::int64_t fileSize = db.fileSize();
+    if (fileSize < static_cast<std::int64_t>(header.size()) ||
+        !db.readFile(0, header.data(), static_cast<int>(header.size())) ||
         std::memcmp(header.data(), sqliteMagic.data(), sqliteMagic.size()) != 0)
         fail(display + ": " + name + " is not a table file");
+    if (stage == Header::Unread)
+        return;
     std::uint32_t pageSize = bigEndian(&header[16], 2);
     if (pageSize == 1)
         pageSize = 65536;
     const bool pageSizeValid = pageSize >= 512 && pageSize <= 65536 && (pageSize & (pageSize - 1)) == 0;
-    const auto fileSize = static_cast<std::uint64_t>(info.st_size);
-    if (!pageSizeValid || fileSize % pageSize != 0)
+    const auto size = static_cast<std::uint64_t>(fileSize);
+    if (!pageSizeValid || size % pageSize != 0)
         fail(display + ": the table file " + name + " is damaged or truncated");
     // The page count in the header is valid when the version-valid-for number matches the
     // change counter.
     if (bigEndian(&header[24], 4) == bigEndian(&header[92], 4)) {
         const std::uint64_t pages = bigEndian(&header[28], 4);
-        if (pages * pageSize > fileSize)
+        if (pages * pageSize > size)
             fail(display + ": the table file " + name + " is truncated");
     }
 }
@@ -91,16 +109,43 @@ std::int64_t formatOf(sqlite3* db, const std::string& table, const std::string& 
         sqlite3_step(probe) == SQLITE_ROW)
         format = sqlite3_column_int64(probe, 0);
     sqlite3_finalize(probe);
+    if (format > fileFormat)
+        fail(table + ": " + name + " was made by a later version of this program (its format is " +
+             std::to_string(format) + "; this one reads formats " + std::to_string(firstFormat) + " and " +
+             std::to_string(fileFormat) + "); it was left as it was");
     if (format != fileFormat && format != firstFormat)
         fail(table + ": " + name + " is not a table of this program");
     return format;
+}
+
+// What ddl_table says of the file: its format, the collation its order was made under, and the
+// change counter it was last checked at (none: never, or a format without the stamp).
+struct Description {
+    std::int64_t format = 0;
+    std::string collation;
+    std::optional<std::uint32_t> checked;
+};
+
+Description describe(sqlite3* db, const std::string& table, const std::string& name) {
+    Description description;
+    description.format = formatOf(db, table, name);
+    sql::Statement meta(db,
+                        description.format == fileFormat ? "SELECT collation, checked FROM ddl_table"
+                                                         : "SELECT collation, NULL FROM ddl_table",
+                        table);
+    if (meta.step()) {
+        description.collation = std::string(meta.columnText(0));
+        if (meta.columnType(1) == SQLITE_INTEGER)
+            description.checked = static_cast<std::uint32_t>(meta.columnInteger(1));
+    }
+    return description;
 }
 
 } // namespace
 
 std::shared_ptr<TableStore> TableStore::open(const std::filesystem::path& file, std::string display) {
     struct stat info {};
-    checkFile(file, display, info);
+    checkBeforeOpening(file, display, info);
     std::shared_ptr<TableStore> store(new TableStore);
     store->m_file = file;
     store->m_display = std::move(display);
@@ -118,6 +163,7 @@ std::shared_ptr<TableStore> TableStore::open(const std::filesystem::path& file, 
     const std::string& table = store->m_display;
     const std::string name = inQuotes(file.filename().string());
     sqlite3* db = store->m_db.get();
+    checkHeader(store->m_db, file, table, Header::Unread);
 
     std::int64_t format = 0;
     std::string collation;
@@ -131,19 +177,25 @@ std::shared_ptr<TableStore> TableStore::open(const std::filesystem::path& file, 
             sqlite3* db;
             ~End() { sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr); }
         } end{db};
-        sql::Statement id(db, "PRAGMA application_id", table);
-        if (!id.step() || id.columnInteger(0) != applicationId)
-            fail(table + ": " + name + " is not a table of this program");
-        format = formatOf(db, table, name);
-        sql::Statement meta(db,
-                            format == fileFormat ? "SELECT collation, checked FROM ddl_table"
-                                                 : "SELECT collation, NULL FROM ddl_table",
-                            table);
-        if (meta.step()) {
-            collation = std::string(meta.columnText(0));
-            if (meta.columnType(1) == SQLITE_INTEGER)
-                checked = static_cast<std::uint32_t>(meta.columnInteger(1));
+        // The first read takes sqlite's shared lock, which first rolls back a change that a kill
+        // cut short; only then does the file's size say what it holds.
+        // sqlite finds a truncated file damaged; the header says which it is.
+        std::int64_t id = 0;
+        try {
+            sql::Statement read(db, "PRAGMA application_id", table);
+            if (read.step())
+                id = read.columnInteger(0);
+        } catch (const HostError&) {
+            checkHeader(store->m_db, file, table, Header::Read);
+            throw;
         }
+        checkHeader(store->m_db, file, table, Header::Read);
+        if (id != applicationId)
+            fail(table + ": " + name + " is not a table of this program");
+        const Description description = describe(db, table, name);
+        format = description.format;
+        collation = description.collation;
+        checked = description.checked;
         counter = store->m_db.changeCounter();
     }
     if (format != fileFormat || collation != collatorVersion())
@@ -221,36 +273,65 @@ std::shared_ptr<TableStore> TableStore::rebuild(std::shared_ptr<TableStore> old,
     }
     sqlite3* db = old->db();
     {
-        sql::Statement check(db, "PRAGMA quick_check(1)", table);
+        sql::Statement check(db, "PRAGMA integrity_check(1)", table);
         if (!check.step() || check.columnText(0) != "ok")
             fail(table + ": the table file " + inQuotes(file.filename().string()) + " is damaged");
     }
-    // Holding the old file's write lock, so that nobody changes it while it is copied.
-    sql::Transaction lock(db, table);
-    if (old->replaced()) {
-        // Another process rebuilt it first; its file is the table now.
-        old->close();
-        return open(file, table);
-    }
-    old->readSchema(format);
-
     const std::filesystem::path directory = file.parent_path().empty() ? "." : file.parent_path();
-    StagingFile staging(directory, file.stem().string(), table);
-    auto fresh = create(staging.path(), table, old->m_fields, old->m_key);
+    for (int attempt = 1;; ++attempt) {
+        StagingFile staging(directory, file.stem().string(), table);
+        std::uint32_t copiedAt = 0;
+        {
+            // Holding the old file's write lock, so that nobody changes it while it is copied.
+            sql::Transaction lock(db, table);
+            const Description now = describe(db, table, inQuotes(file.filename().string()));
+            if (now.format == fileFormat && now.collation == collatorVersion()) {
+                // Another process rebuilt it first; it is the table now.
+                break;
+            }
+            format = now.format;
+            old->readSchema(format);
+            auto fresh = copyInto(*old, format, staging.path());
+            fresh->close();
+            copiedAt = old->m_db.changeCounter();
+        }
+        // The copy takes the old file's place inside the file itself, unless someone changed the
+        // old file between the copy and the replacement.
+        const Replaced replaced = old->replaceContents(
+            staging.path(), [copiedAt](const TableStore& store) { return store.version().second == copiedAt; });
+        if (replaced == Replaced::Done)
+            break;
+        if (attempt == 3)
+            fail(table + ": the table is being changed by another program while it is rebuilt; it was left "
+                         "as it was");
+    }
+    old->close();
+    return open(file, table);
+}
+
+// A new file, built aside, with the records and indexes of `old` (of `format`) and collation
+// keys made under the present collator.
+std::shared_ptr<TableStore> TableStore::copyInto(TableStore& old, std::int64_t format,
+                                                 const std::filesystem::path& aside) {
+    const std::string& table = old.m_display;
+    const std::string collation = [&] {
+        sql::Statement meta(old.db(), "SELECT collation FROM ddl_table", table);
+        return meta.step() ? std::string(meta.columnText(0)) : std::string();
+    }();
+    auto fresh = create(aside, table, old.m_fields, old.m_key);
     {
         sql::Statement rows(
-            db, "SELECT " + old->columns() + " FROM " + (format == fileFormat ? "record_data" : "records"),
+            old.db(), "SELECT " + old.columns() + " FROM " + (format == fileFormat ? "record_data" : "records"),
             table);
         WriteTransaction transaction(*fresh);
         sql::Statement insert(fresh->db(), fresh->insertStatement(), table);
-        std::vector<SqlValue> values(old->m_fields.size());
         while (rows.step()) {
             insert.reset();
             int parameter = 1;
-            for (std::size_t i = 0; i < old->m_fields.size(); ++i) {
+            for (std::size_t i = 0; i < old.m_fields.size(); ++i) {
                 sqlite3_value* value = sqlite3_column_value(rows.get(), static_cast<int>(i));
                 sqlite3_bind_value(insert.get(), parameter++, value);
-                if (old->m_fields[i].isText()) {
+                if (old.m_fields[i].isText()) {
                     if (rows.columnType(static_cast<int>(i)) == SQLITE_NULL)
                         insert.bindNull(parameter++);
                     else
@@ -268,12 +349,70 @@ std::shared_ptr<TableStore> TableStore::rebuild(std::shared_ptr<TableStore> old,
         insert = sql::Statement();
         transaction.commit();
     }
-    for (const IndexInfo& index : old->m_indexes)
+    for (const IndexInfo& index : old.m_indexes)
         fresh->createIndex(index.field, index.name);
-    fresh->close();
-    staging.replace(file, StagingFile::Durability::Durable);
-    old->close();
-    return open(file, table);
+    return fresh;
+}
+
+TableStore::Replaced TableStore::replaceContents(const std::filesystem::path& built,
+                                                 const std::function<bool(const TableStore&)>& stillSo,
+                                                 const std::function<bool()>& goOn) {
+    requireWritable();
+    if (!idle())
+        fail(m_display + " is being read or edited; it was left as it was");
+    sql::Database source(built, sql::Access::ReadWrite, m_display);
+    source.exec("PRAGMA synchronous = OFF", m_display);
+    sqlite3* db = this->db();
+    sqlite3_backup* backup = sqlite3_backup_init(db, "main", source.get(), "main");
+    if (!backup)
+        sql::raise(db, sqlite3_errcode(db), m_display);
+    struct Finish {
+        sqlite3_backup* backup;
+        ~Finish() {
+            if (backup)
+                sqlite3_backup_finish(backup); // rolls the file back unless the copy is done
+        }
+        int now() {
+            const int code = sqlite3_backup_finish(backup);
+            backup = nullptr;
+            return code;
+        }
+    } finish{backup};
+    // Copying no page yet, the backup takes this file's exclusive lock, waiting (as a write
+    // does) for others' reads and writes to end; it keeps it until the copy is committed.
+    int code = sqlite3_backup_step(backup, 0);
+    if (code != SQLITE_OK && code != SQLITE_DONE) {
+        finish.now();
+        sql::raise(db, code, m_display);
+    }
+    if (stillSo && !stillSo(*this))
+        return Replaced::Changed;
+    // The copy's commit raises this file's change counter by one: the new contents carry that
+    // as the counter they were checked at, so that the next opening trusts them.
+    const std::uint32_t counter = m_db.changeCounter();
+    source.exec("UPDATE ddl_table SET checked = " + std::to_string(static_cast<std::int64_t>(counter) + 1),
+                m_display);
+    // A few thousand pages a step, so that a builder hears of the copy and may stop it.
+    constexpr int pagesPerStep = 4096;
+    do {
+        if (goOn && !goOn())
+            return Replaced::Stopped;
+        code = sqlite3_backup_step(backup, pagesPerStep);
+    } while (code == SQLITE_OK);
+    const int finished = finish.now();
+    if (code != SQLITE_DONE)
+        sql::raise(db, code, m_display);
+    if (finished != SQLITE_OK)
+        sql::raise(db, finished, m_display);
+    source.close();
+
+    m_presented.clear();
+    m_recordCount.reset();
+    m_verified = true;
+    readSchema(fileFormat);
+    if (m_db.changeCounter() != counter + 1)
+        stampChecked(m_db.changeCounter());
+    return Replaced::Done;
 }
 
 std::shared_ptr<TableStore> TableStore::create(const std::filesystem::path& file, std::string display,

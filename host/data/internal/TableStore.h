@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -87,6 +88,18 @@ public:
     void close();
     // Moves the store to another file holding the same table (after publishing).
     void reopen(const std::filesystem::path& file);
+    // Puts the contents of `built`, a table file of this program made aside and closed, in
+    // place of this file's, page by page inside the file itself, in one write of this file
+    // (sqlite's online backup, under the file's exclusive lock: it waits, as a write does, for
+    // others' reads and writes to end). Every connection to the file, in this process or
+    // another, then reads the new table, and none ever reads a mixture; no name moves, so no
+    // program that holds the file open is left with a file that is gone, or takes another's
+    // journal for its own. Changed: `stillSo`, asked under the lock, said no; Stopped: `goOn`,
+    // asked as the copy goes, said no. Either way, and on a failure, the file is as it was.
+    enum class Replaced { Done, Changed, Stopped };
+    Replaced replaceContents(const std::filesystem::path& built,
+                             const std::function<bool(const TableStore&)>& stillSo = {},
+                             const std::function<bool()>& goOn = {});
     // The open file now has this name (renamed into place, the same file).
     void renamed(const std::filesystem::path& file) { remember(file); }
 
@@ -136,6 +149,8 @@ private:
     void stampChecked(std::uint32_t counter);
     static std::shared_ptr<TableStore> rebuild(std::shared_ptr<TableStore> old, std::int64_t format,
                                                const std::string& collation);
+    static std::shared_ptr<TableStore> copyInto(TableStore& old, std::int64_t format,
+                                                const std::filesystem::path& aside);
 
     sql::Database m_db;
     std::filesystem::path m_file;

@@ -8,11 +8,14 @@
 //   methods, events and default handling ......... FormEvents.cpp
 //   operations: queued input, posted actions,
 //     coalesced redraws, boxes, the status line .. FormOperations.cpp
-//   focus and pages .............................. FormFocus.cpp
-//   lists ........................................ FormLists.cpp
-//   editing and the clipboard .................... FormEditing.cpp
-//   the pointer and buttons held down ............ FormPointer.cpp
+//   keys and typed characters .................... FormEditing.cpp
 //   the account of each action ................... ActionRecorder.cpp (internal/ActionRecorder.h)
+//
+// Three pieces of state have owners of their own, which alone write them; the others tell them
+// what happened through their named inputs:
+//   focus and the shown page ..................... Focus (internal/Focus.h, FormFocus.cpp)
+//   the open list and what Escape puts back ...... OpenList (internal/OpenList.h, FormLists.cpp)
+//   the pointer: a button held down, a drag ...... Pointer (internal/Pointer.h, FormPointer.cpp)
 
 #include "host/form/ActionLog.h"
 #include "host/form/Event.h"
@@ -20,6 +23,10 @@
 #include "host/form/FormView.h"
 #include "host/form/Object.h"
 #include "host/form/internal/ActionRecorder.h"
+#include "host/form/internal/Focus.h"
+#include "host/form/internal/OpenList.h"
+#include "host/form/internal/Pointer.h"
+#include "host/text/TemporaryChange.h"
 
 #include <cstdint>
 #include <deque>
@@ -50,7 +57,16 @@ public:
     void setView(FormView* view) { m_view = view; }
     // The form an object stands on, or nullptr: for the objects' own operations, which record
     // themselves when a method calls them.
-    static FormCore* coreOf(const UIObject& object) { return object.m_core; }
+    static FormCore* coreOf(const UIObject& object) { return object.formCore(FormPass()); }
+    // The field's text editor, for the key handling and the pointer, which then ask for the
+    // redraw.
+    static FieldEditor& editorOf(Field& field) { return field.editor(FormPass()); }
+
+    Focus& focusOwner() { return m_focus; }
+    const Focus& focusOwner() const { return m_focus; }
+    OpenList& lists() { return m_openList; }
+    const OpenList& lists() const { return m_openList; }
+    Pointer& pointer() { return m_pointer; }
 
     ActionLog& log() { return m_log; }
     ActionRecorder& recorder() { return m_recorder; }
@@ -130,50 +146,36 @@ public:
     void delayScreenUpdates(Hold hold);
     bool redrawsHeld() const { return m_hold; }
     void showBox(std::string_view title, std::string_view text, BoxKind kind);
+    // Facts that the account and the view both hear, told to both: a departure refused, a
+    // field created at run time, a field deleted.
+    void refused(Field& field);
+    void created(Field& field);
+    void deleted(const std::string& name);
     void message(std::string_view text);
     const std::string& status() const { return m_status; }
 
-    // ---- Focus and pages ---------------------------------------------------------------
+    // ---- Focus, the open list, the pointer (read here, written by their owners) --------
 
-    // The focused field or button, or nullptr.
-    UIObject* focus() const { return m_focus; }
-    // The focused object when it is a field.
-    Field* focusedField() const;
-    Page* shownPage() const { return m_shown; }
-    bool onShownPage(const UIObject& object) const;
-    // Moves focus to `target`, a field or a button (nullptr: no object): a focused field's
-    // canDepart and depart, then a field's arrive. False when refused.
-    bool moveFocus(UIObject* target);
-    // The same, to open the field's list straight after (a click on its arrow).
-    bool moveFocusToOpen(Field& target);
-    // Page::moveTo: the focused field departs first; a refusal keeps the shown page.
+    UIObject* focus() const { return m_focus.object(); }
+    Field* focusedField() const { return m_focus.field(); }
+    Page* shownPage() const { return m_focus.shownPage(); }
+    bool onShownPage(const UIObject& object) const { return m_focus.onShown(object); }
+    void requireShown(const UIObject& object, const char* operation) const {
+        m_focus.requireShown(object, operation);
+    }
+    Field& focusedOrFail(const char* operation) const { return m_focus.fieldOrFail(operation); }
+    bool moveFocus(UIObject* target) { return m_focus.move(target); }
     bool moveToPage(Page& page);
-    void showPage(Page& page);
-    // Tab (+1) and Shift+Tab (-1) through the fields and buttons of the shown page.
-    void tabStep(int step);
-    Field& focusedOrFail(const char* operation) const;
-    void requireShown(const UIObject& object, const char* operation) const;
-
-    // ---- Lists -------------------------------------------------------------------------
-
-    // The one list that is dropped down, if any.
-    List* openList() const { return m_openList; }
-    void openList(List& list);
+    void showPage(Page& page) { m_focus.showPage(page); }
+    List* openList() const { return m_openList.list(); }
     // action(EditDropDownList): a list opened for a field other than the focused one takes
     // focus there first (a refusal keeps focus, and the list opens all the same).
     void dropDownFor(Field& field);
-    // How a list closes: keeping its current item (an item chosen, focus gone), or putting
-    // back the item that was current when the user first saw it open (Escape).
-    enum class Closing { Keep, Restore };
-    void closeList(Closing closing = Closing::Keep);
-    // The keys of an open list.
-    static bool isListKey(Key key);
     // Items `first` to `last` (from 1) of `list` changed, were added or were dropped.
     void listItemsChanged(List& list, std::int64_t first, std::int64_t last);
-    void listKey(List& list, Key key);
     // The list's selection goes to the first item that begins with the field's text.
     void followSelection(Field& field);
-    void pick(std::int64_t item);
+    Button* buttonDown() const { return m_pointer.buttonDown(); }
 
     // ---- Editing -----------------------------------------------------------------------
 
@@ -181,19 +183,22 @@ public:
     void typeChar(Field& field, std::string_view character);
     // AltDown, F4 and the editing keys, for the focused field.
     void fieldKey(Field& field, Key key);
-    // A key down and up, routed to the open list, the focused field or the focused button.
+    // Which object takes a key: Tab and Shift+Tab move focus; an open list takes its keys;
+    // a focused button takes Enter and Space, and nothing else; the focused field the rest
+    // (Field with no object: none has focus). The window's question whether the host takes a
+    // key, and the key's delivery, both ask here.
+    struct KeyRoute {
+        enum class To { Focus, List, Button, Field, Nobody };
+        To to;
+        UIObject* object; // the object the account names
+    };
+    KeyRoute routeKey(Key key) const;
+    // A key down and up, where routeKey sends it.
     void keyDown(Key key);
     void keyUp(Key key);
     void keyboardLost();
     // A press of `button`: its pushButton method, then the default.
     void pushButton(Button& button);
-
-    // ---- The pointer and buttons held down ---------------------------------------------
-
-    Button* buttonDown() const { return m_held && m_heldOver ? m_held : nullptr; }
-    void mouseDown(const PointerAt& at, Clicks clicks, Extend extend);
-    void mouseMove(const PointerAt& at);
-    void mouseUp(const PointerAt& at);
 
 private:
     // What a running method changed in the form's structure, so that a failure can undo it.
@@ -214,19 +219,7 @@ private:
 
     void settle();
     void carryOutPosted();
-    // At the end of an operation, unless the user has browsed the open list, the item current
-    // now is the one that Escape puts back.
-    void noteRestorePoint();
     void flushRedraw();
-    bool departFocus();
-    // No object has focus any more, and the view is told.
-    void dropFocus();
-    // Lets go of a button held down, pressing nothing.
-    void releaseHeld();
-    // What the pointer at `at` acts on: a button, a list's arrow, a field, or nothing (the
-    // bare page, or off the page).
-    UIObject* pointerTarget(const PointerAt& at, const char* operation) const;
-    void pressInField(Field& field, const PointerAt& at, Clicks clicks, Extend extend);
 
     Form& m_form;
     DataServices& m_data;
@@ -264,27 +257,10 @@ private:
     bool m_holdFromOperation = false;
     std::string m_status;
 
-    // Focus, pages, lists.
-    bool m_arrivingToOpen = false;
-    Page* m_shown = nullptr;
-    UIObject* m_focus = nullptr;
-    // A move of focus is under way: a list opened meanwhile does not move focus again.
-    bool m_movingFocus = false;
-    List* m_openList = nullptr;
-    // The item Escape puts back in the open list, and whether the user has browsed it (moved
-    // its current item with the list keys) since it opened, since a method last ran and since
-    // its field's text last changed.
-    std::int64_t m_restoreSelection = 0;
-    bool m_browsed = false;
-
-    // A button held down, by the mouse or by Space, and whether the pointer is over it (the
-    // button is drawn pressed in only then; Space holds it over).
-    enum class HeldBy { Mouse, Space };
-    Button* m_held = nullptr;
-    HeldBy m_heldBy = HeldBy::Mouse;
-    bool m_heldOver = false;
-    // The focused field whose text the mouse is selecting by dragging.
-    Field* m_dragging = nullptr;
+    // The owners of focus, the open list and the pointer.
+    Focus m_focus{*this};
+    OpenList m_openList{*this};
+    Pointer m_pointer{*this};
 };
 
 template <class E, class M> void FormCore::raise(E& event, const M& method) {
@@ -300,13 +276,14 @@ template <class E, class M> void FormCore::raise(E& event, const M& method) {
 }
 
 template <class Body> auto FormCore::operation(Body&& body) -> decltype(body()) {
-    ++m_busy;
+    // The outermost operation settles once its body is over, whether it returned or threw.
     const auto end = [this] {
-        if (--m_busy == 0)
+        if (m_busy == 0)
             settle();
     };
     if constexpr (std::is_void_v<decltype(body())>) {
         try {
+            const TemporaryChange busy(m_busy, m_busy + 1);
             body();
         } catch (...) {
             end();
@@ -316,6 +293,7 @@ template <class Body> auto FormCore::operation(Body&& body) -> decltype(body()) 
     } else {
         auto result = [&] {
             try {
+                const TemporaryChange busy(m_busy, m_busy + 1);
                 return body();
             } catch (...) {
                 end();

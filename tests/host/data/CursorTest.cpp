@@ -170,6 +170,19 @@ TEST_F(CursorTest, ValuesAtTypeLimitsAreStoredExactlyOrRefusedNamingTheField) {
         Fits{"Cash", std::int64_t{92233720368547757}, "92233720368547757.00"},
         Fits{"Cash", -0.005, "-0.01"},
         Fits{"Cash", 0.004999, "0.00"},
+        // Typed as text, money is read digit by digit, never through a double.
+        Fits{"Cash", "12345678901234567.89", "12345678901234567.89"},
+        Fits{"Cash", "90071992547409.93", "90071992547409.93"},
+        Fits{"Cash", "0.0049999999999999999", "0.00"},
+        Fits{"Cash", "92233720368547757", "92233720368547757.00"},
+        Fits{"Cash", "92233720368547758.07", "92233720368547758.07"},
+        Fits{"Cash", "-92233720368547758.07", "-92233720368547758.07"},
+        Fits{"Cash", " +0.125 ", "0.13"},
+        Fits{"Cash", "-0.005", "-0.01"},
+        Fits{"Cash", "-0.0049", "0.00"},
+        Fits{"Cash", "1.5e3", "1500.00"},
+        Fits{"Cash", "125E-3", "0.13"},
+        Fits{"Cash", ".5", "0.50"},
     };
     TCursor tc(data());
     tc.open("Limits");
@@ -197,6 +210,10 @@ TEST_F(CursorTest, ValuesAtTypeLimitsAreStoredExactlyOrRefusedNamingTheField) {
         Refused{"Text", std::string(256, 'x'), "at most 255"},
         Refused{"Text", std::string("caf\xC3"), "not valid UTF-8"},
         Refused{"Key", std::string("\xFF"), "not valid UTF-8"},
+        // As no key types one into a field, and as a paste leaves them out.
+        Refused{"Text", "West\tEast", "without control characters: \"West\\x09East\" has one"},
+        Refused{"Key", "k\n", "without control characters"},
+        Refused{"Text", "a\x7F", "without control characters"},
         Refused{"Short", std::int64_t{32768}, "-32768..32767"},
         Refused{"Short", -32769.0, "-32768..32767"},
         Refused{"Short", nan, "whole"},
@@ -213,6 +230,19 @@ TEST_F(CursorTest, ValuesAtTypeLimitsAreStoredExactlyOrRefusedNamingTheField) {
         Refused{"Cash", std::numeric_limits<std::int64_t>::max(), "too large"},
         Refused{"Cash", nan, "not a money amount"},
         Refused{"Cash", infinity, "not a money amount"},
+        // Said as typed: once "92233720368547760 is too large", and "+-5" stored as -5.00.
+        Refused{"Cash", "92233720368547758.08", "92233720368547758.08 is too large"},
+        Refused{"Cash", "92233720368547759", "92233720368547759 is too large"},
+        Refused{"Cash", "1e19", "1e19 is too large"},
+        Refused{"Cash", "+-5", "\"+-5\" is not a number"},
+        Refused{"Cash", "--5", "\"--5\" is not a number"},
+        Refused{"Cash", "5-", "\"5-\" is not a number"},
+        Refused{"Cash", "1e", "\"1e\" is not a number"},
+        Refused{"Cash", ".", "\".\" is not a number"},
+        Refused{"Cash", "1 000", "\"1 000\" is not a number"},
+        Refused{"Cash", "inf", "\"inf\" is not a number"},
+        Refused{"Short", "+-5", "\"+-5\" is not a number"},
+        Refused{"Real", "+-5", "\"+-5\" is not a number"},
     };
     for (const Refused& row : refused) {
         SCOPED_TRACE(testing::Message() << row.field << " " << String(row.value).substr(0, 20));

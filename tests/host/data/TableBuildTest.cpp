@@ -171,10 +171,10 @@ TEST_F(TableBuildTest, StaleStagingFileBesideAnExistingTableIsRemovedWhenTheDire
         ::close(lock);
 }
 
-// Restore sample data publishes over the table there: one rename under its write lock. Every
-// reader finds the old table or the new one, whole; cursors of this process read the new one
-// at once, another process finds it at its next opening, and a writer that opened the old file
-// before is refused rather than writing into a file nobody reads.
+// Restore sample data publishes over the table there: its contents go into the table's own
+// file, in one write under its lock. Every reader finds the old table or the new one, whole;
+// cursors of this process and of any other that holds the file open read the new one at once,
+// and a writer that opened the old table before writes into the new one, which everyone reads.
 TEST_F(TableBuildTest, PublishingOverATableReplacesItWholeForEveryReader) {
     createLoad1(data(), "LOAD1");
     DataServices elsewhere(m_working.path(), m_private.path());
@@ -206,8 +206,11 @@ TEST_F(TableBuildTest, PublishingOverATableReplacesItWholeForEveryReader) {
         << "a cursor opened on the old table reads the new one";
     EXPECT_EQ(reader.readRecords(2, 5).size(), 2u);
     EXPECT_EQ(elsewhere.fieldValues("Load1", "Key"), (std::vector<std::string>{"r1", "r2", "r3"}));
-    expectHostError([&] { staleWriter.edit(); }, "replaced");
-    EXPECT_EQ(data().fieldValues("Load1", "Key").size(), 3u);
+    staleWriter.edit();
+    staleWriter.insertRecord();
+    staleWriter["Key"] = "r4";
+    staleWriter.endEdit();
+    EXPECT_EQ(data().fieldValues("Load1", "Key"), (std::vector<std::string>{"r1", "r2", "r3", "r4"}));
 
     // With no table there, the build is published as a new one.
     {

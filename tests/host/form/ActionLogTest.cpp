@@ -563,7 +563,7 @@ TEST_P(StopTest, AStopFailsTheNextOperationOfEveryMethodUnderWayAndIsShownOnce) 
 
     const std::vector<TraceRecord> boxes = view.records(TraceKind::Dialog);
     ASSERT_EQ(boxes.size(), 1u) << "one box for one stop";
-    EXPECT_EQ(boxes[0].name, "Error");
+    EXPECT_EQ(boxes[0].name, "Stopped") << "asked for, it is no error";
     EXPECT_EQ(boxes[0].detail, "pushButton of pressButton: stopped by the user");
     EXPECT_GE(fruitList().count(), 500) << "what the method wrote stays";
     EXPECT_LT(fruitList().count(), 5000);

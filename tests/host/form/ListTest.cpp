@@ -164,6 +164,62 @@ TEST_F(FormTest, ChoosingFromTheOpenList) {
     EXPECT_EQ(form.openList(), &colour->dropDownList()) << "a bad pick leaves the list open";
 }
 
+// A chord goes where its key goes: the open list takes its keys with Ctrl as without, Shift on
+// Home and End selects in the field, and the desktop's chords on F4 and Space are nobody's.
+TEST_F(FormTest, ChordsGoWhereTheirKeyGoes) {
+    constexpr Modifiers ctrlShift = Modifiers::Ctrl | Modifiers::Shift;
+    struct Row {
+        const char* why;
+        Key key;
+        bool takes;
+        std::int64_t selection; // the open list's current item after the key; 0: closed
+        std::int64_t caret;
+        std::int64_t anchor;
+    };
+    // The list opens on "Carrot" (item 4), the field holding it with the caret at the end.
+    const std::array rows{
+        Row{"Ctrl+Down browses as Down", Key(KeyCode::Down, Modifiers::Ctrl), true, 5, 6, 6},
+        Row{"Shift+PageUp browses as PageUp", Key(KeyCode::PageUp, Modifiers::Shift), true, 1, 6, 6},
+        Row{"Ctrl+End goes to the last item", Key::CtrlEnd, true, 10, 6, 6},
+        Row{"Ctrl+Shift+Home goes to the first", Key(KeyCode::Home, ctrlShift), true, 1, 6, 6},
+        Row{"Shift+Home selects the field's text", Key::ShiftHome, true, 4, 0, 6},
+        Row{"Ctrl+Left moves the field's caret by a word", Key(KeyCode::Left, Modifiers::Ctrl), true, 4, 0, 0},
+        Row{"Alt+Up closes and puts back", Key::AltUp, true, 0, 6, 6},
+        Row{"Shift+Escape closes as Escape", Key(KeyCode::Escape, Modifiers::Shift), true, 0, 6, 6},
+        Row{"Ctrl+Enter chooses as Enter", Key(KeyCode::Enter, Modifiers::Ctrl), true, 0, 6, 6},
+        Row{"Alt+F4 is the desktop's", Key(KeyCode::F4, Modifiers::Alt), false, 4, 6, 6},
+        Row{"Ctrl+Space is the window's", Key(KeyCode::Space, Modifiers::Ctrl), false, 4, 6, 6},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        form.dropDown("fruitField");
+        form.pick(4);
+        form.dropDown("fruitField");
+        ASSERT_EQ(form.openList(), &fruitList());
+        EXPECT_EQ(form.takesKey(row.key), row.takes);
+        form.key(row.key);
+        EXPECT_EQ(form.openList() ? fruitList().selection() : 0, row.selection);
+        EXPECT_EQ(fruit->value(), "Carrot");
+        EXPECT_EQ(fruit->caret(), row.caret);
+        EXPECT_EQ(fruit->selectionAnchor(), row.anchor);
+        form.key(Key::Escape);
+    }
+    // On a button, Enter presses with any modifiers; Alt+Space is not a press.
+    int presses = 0;
+    form.onPushButton("pressButton", [&](Form&, Event&) { ++presses; });
+    form.moveFocus(nullptr);
+    form.tab();
+    form.tab();
+    form.tab();
+    form.tab();
+    ASSERT_EQ(form.focusedObject(), &form.button("pressButton"));
+    EXPECT_FALSE(form.takesKey(Key(KeyCode::Space, Modifiers::Alt)));
+    EXPECT_FALSE(form.takesKey(Key::Left));
+    form.key(Key(KeyCode::Enter, Modifiers::Shift));
+    form.key(Key(KeyCode::Space, Modifiers::Alt));
+    EXPECT_EQ(presses, 1);
+}
+
 // A method that opens another field's list while a move of focus is under way (here, while the
 // focused field refuses to be left) opens it without moving focus again.
 TEST_F(FormTest, AListOpenedDuringAMoveOfFocusLeavesFocusAlone) {

@@ -240,6 +240,36 @@ TEST_F(FormTest, ShiftKeysAndSelectAllSelectCharacters) {
     EXPECT_EQ(view.lines(TraceKind::Dialog), std::vector<std::string>{});
 }
 
+// Ctrl goes by words and Shift keeps the anchor, for every move; a word removed is an edit, so
+// the list's selection follows what is left, and a move is not.
+TEST_F(FormTest, CtrlChordsMoveAndDeleteByWordsAndTheListFollowsTheText) {
+    constexpr Modifiers ctrl = Modifiers::Ctrl;
+    struct Row {
+        const char* why;
+        Key key;
+        FieldState after;
+    };
+    const std::array rows{
+        Row{"Ctrl+Left to the last word's start", Key(KeyCode::Left, ctrl), {"Mirugai maki", 8, 8, 1}},
+        Row{"Ctrl+Shift+Left selects the word before", Key(KeyCode::Left, ctrl | Modifiers::Shift),
+            {"Mirugai maki", 0, 8, 1}},
+        Row{"Ctrl+Right drops the selection and goes on a word", Key(KeyCode::Right, ctrl),
+            {"Mirugai maki", 8, 8, 1}},
+        Row{"Ctrl+Delete removes the word after: the list follows", Key(KeyCode::Delete, ctrl),
+            {"Mirugai ", 8, 8, 8}},
+        Row{"Backspace takes the blank", Key::Backspace, {"Mirugai", 7, 7, 7}},
+        Row{"Ctrl+Backspace removes the word before", Key(KeyCode::Backspace, ctrl), {"", 0, 0, 7}},
+    };
+    form.onKeyChar("fruitField", [](Form&, KeyEvent&) { ADD_FAILURE() << "no key here raises keyChar"; });
+    form.clickInto("fruitField");
+    fruit->setValue("Mirugai maki");
+    fruitList().setSelection(1);
+    for (const Row& row : rows) {
+        form.key(row.key);
+        expectState(*fruit, row.after, row.why);
+    }
+}
+
 // A selection made with the keys is replaced by a typed character and removed by Backspace or
 // Delete, with the anchor on either side of the caret.
 TEST_F(FormTest, TypingAndDeletingReplaceASelectionMadeWithTheKeys) {

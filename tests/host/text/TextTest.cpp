@@ -179,8 +179,8 @@ TEST(Characters, UpperIsIcuRootUpperCasingForMixedText) {
 }
 
 // A bad name in a message must stay readable: what would vanish or break the line shows as
-// \xNN, the message stays valid text, and a huge name is cut (counted in characters).
-TEST(Messages, InQuotesShowsControlCharactersAndBadBytesAndCutsLongTexts) {
+// \xNN or \uNNNN, the message stays valid text, and a huge name is cut (counted in characters).
+TEST(Messages, InQuotesShowsControlAndInvisibleCharactersAndBadBytesAndCutsLongTexts) {
     const std::string e = "\xC3\xA9"; // é, two bytes
     const auto repeated = [](const std::string& text, int times) {
         std::string all;
@@ -202,6 +202,15 @@ TEST(Messages, InQuotesShowsControlCharactersAndBadBytesAndCutsLongTexts) {
         Row{"DEL", "a\x7F", "\"a\\x7F\""},
         Row{"stray byte", "a\xFFz", "\"a\\xFFz\""},
         Row{"cut character", "caf\xC3", "\"caf\\xC3\""},
+        // Characters that show as nothing or as a bare blank, as \uNNNN in the same spirit.
+        Row{"zero-width non-joiner", "We\u200Cst", "\"We\\u200Cst\""},
+        Row{"byte order mark", "\uFEFFLoad1", "\"\\uFEFFLoad1\""},
+        Row{"no-break space", "West\u00A0", "\"West\\u00A0\""},
+        Row{"line and paragraph separators", "a\u2028b\u2029", "\"a\\u2028b\\u2029\""},
+        Row{"next line, a C1 control", "a\u0085b", "\"a\\u0085b\""},
+        Row{"right-to-left override", "\u202Eabc", "\"\\u202Eabc\""},
+        Row{"language tag beyond U+FFFF", "x\U000E0001", "\"x\\U000E0001\""},
+        Row{"visible characters beyond ASCII", "\u00E9\u4E2D\U0001F600", "\"\u00E9\u4E2D\U0001F600\""},
         Row{"200 characters", std::string(200, 'x'), '"' + std::string(200, 'x') + '"'},
         Row{"201 two-byte characters", repeated(e, 201), '"' + repeated(e, 200) + "\"… (402 bytes in all)"},
     };

@@ -1,0 +1,304 @@
+// The table window. Sections: life; the order; adding and deleting; errors and the count.
+
+#include "ui/datatools/TableWindow.h"
+
+#include "host/data/Cursor.h"
+#include "host/data/DataServices.h"
+#include "host/text/HostError.h"
+#include "host/text/Text.h"
+#include "ui/datatools/RecordModel.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <vector>
+
+namespace ddl {
+
+namespace {
+
+constexpr auto table = "Load1";
+
+QString fromHost(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+QString recordsText(std::int64_t records) {
+    QString digits = QString::number(records);
+    for (qsizetype at = digits.size() - 3; at > (digits.startsWith(QLatin1Char('-')) ? 1 : 0); at -= 3)
+        digits.insert(at, QLatin1Char(','));
+    return records == 1 ? TableWindow::tr("1 record") : TableWindow::tr("%1 records").arg(digits);
+}
+
+// ---- Life --------------------------------------------------------------------------------
+
+TableWindow::TableWindow(DataServices& services, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_data(services), m_model(new RecordModel(services, this)),
+      m_order(new QComboBox(this)), m_count(new QLabel(this)), m_view(new QTableView(this)),
+      m_add(new QPushButton(tr("&Add record…"), this)), m_delete(new QPushButton(tr("&Delete record"), this)),
+      m_buttons(new QWidget(this)) {
+    setObjectName(QStringLiteral("tableWindow"));
+    setWindowTitle(tr("Table %1").arg(QLatin1String(table)));
+
+    auto* top = new QHBoxLayout;
+    auto* orderLabel = new QLabel(tr("&Order:"), this);
+    orderLabel->setBuddy(m_order);
+    top->addWidget(orderLabel);
+    top->addWidget(m_order);
+    top->addStretch();
+    top->addWidget(m_count);
+
+    m_view->setModel(m_model);
+    m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_view->setAlternatingRowColors(true);
+    m_view->setWordWrap(false);
+    // A million rows: every row as high as the font needs, none measured on its own.
+    QHeaderView* numbers = m_view->verticalHeader();
+    numbers->setSectionResizeMode(QHeaderView::Fixed);
+    numbers->setDefaultSectionSize(fontMetrics().height() + 6);
+    m_view->horizontalHeader()->setStretchLastSection(true);
+    m_view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                            QAbstractItemView::AnyKeyPressed);
+
+    auto* buttons = new QHBoxLayout(m_buttons);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->addWidget(m_add);
+    buttons->addWidget(m_delete);
+    buttons->addStretch();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(m_view, 1);
+    layout->addWidget(m_buttons);
+
+    connect(m_add, &QPushButton::clicked, this, &TableWindow::addRecord);
+    connect(m_delete, &QPushButton::clicked, this, &TableWindow::deleteSelected);
+    m_view->installEventFilter(this);
+    connect(m_order, &QComboBox::activated, this, [this] {
+        m_model->open(table, m_order->currentData().toString().toStdString());
+        showCount();
+    });
+    connect(m_model, &RecordModel::refused, this, [this](const QString& error) { showError(error, this); });
+    connect(m_model, &RecordModel::recordMoved, this, [this](int row) {
+        const QModelIndex at = m_model->index(row, std::max(m_view->currentIndex().column(), 0));
+        m_view->setCurrentIndex(at);
+        m_view->scrollTo(at);
+    });
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &TableWindow::showCount);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &TableWindow::showCount);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &TableWindow::showCount);
+
+    reload();
+    // Measured on the first rows alone: a view not yet shown measures a thousand of them, each a
+    // text laid out, which costs more than the rest of opening the window. A double-click on a
+    // column's edge later measures as Qt does.
+    QHeaderView* columns = m_view->horizontalHeader();
+    const int precision = columns->resizeContentsPrecision();
+    columns->setResizeContentsPrecision(32);
+    m_view->resizeColumnsToContents();
+    columns->setResizeContentsPrecision(precision);
+    resize(520, 480);
+}
+
+TableWindow::~TableWindow() = default;
+
+bool TableWindow::eventFilter(QObject* watched, QEvent* event) {
+    // Delete on the view, outside a cell's editor (which takes its own Delete), deletes the
+    // selected records as the button does.
+    if (watched == m_view && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete &&
+        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+        deleteSelected();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TableWindow::addActionButton(QAction* action) {
+    auto* button = new QToolButton(m_buttons);
+    button->setDefaultAction(action);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    static_cast<QHBoxLayout*>(m_buttons->layout())->addWidget(button);
+}
+
+// ---- The order ---------------------------------------------------------------------------
+
+void TableWindow::reload() {
+    std::string chosen = m_order->currentData().toString().toStdString();
+    if (!chosen.empty()) {
+        // An index may be gone with the table it belonged to; the model says why the table
+        // itself cannot be read.
+        bool kept = false;
+        try {
+            // Named, as a range-for over a member of a temporary would read it after it is gone.
+            const Table described = m_data.describeTable(table);
+            for (const IndexSpec& index : described.indexes())
+                kept = kept || index.name == chosen;
+        } catch (const HostError&) {
+        }
+        if (!kept)
+            chosen.clear();
+    }
+    m_model->open(table, chosen);
+    fillOrderChoice();
+    m_order->setCurrentIndex(std::max(m_order->findData(fromHost(chosen)), 0));
+    showCount();
+}
+
+void TableWindow::fillOrderChoice() {
+    m_order->clear();
+    const Table& description = m_model->description();
+    m_order->addItem(description.keyField().empty()
+                         ? tr("Order of insertion")
+                         : tr("Key order (%1)").arg(fromHost(description.keyField())),
+                     QString());
+    for (const IndexSpec& index : description.indexes())
+        m_order->addItem(QStringLiteral("%1 (%2)").arg(fromHost(index.name), fromHost(index.field)),
+                         fromHost(index.name));
+}
+
+// ---- Adding and deleting -----------------------------------------------------------------
+
+std::string TableWindow::nextKey() const {
+    try {
+        TCursor tc(m_data);
+        tc.open(table);
+        const std::int64_t count = tc.nRecords();
+        if (count == 0)
+            return {};
+        const auto last = tc.readRecords(count, 1);
+        const Table& description = m_model->description();
+        const auto key =
+            std::find_if(description.fields().begin(), description.fields().end(),
+                         [&](const FieldSpec& field) { return field.name == description.keyField(); });
+        if (last.empty() || key == description.fields().end())
+            return {};
+        std::string text = String(last.front()[static_cast<std::size_t>(key - description.fields().begin())]);
+        if (text.empty() ||
+            !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return {};
+        // Counted up in place, as on paper: "00010" becomes "00011", "99" becomes "100".
+        for (auto digit = text.rbegin();; ++digit) {
+            if (digit == text.rend()) {
+                text.insert(text.begin(), '1');
+                break;
+            }
+            if (*digit != '9') {
+                ++*digit;
+                break;
+            }
+            *digit = '0';
+        }
+        return text;
+    } catch (const HostError&) {
+        return {}; // only a suggestion
+    }
+}
+
+void TableWindow::addRecord() {
+    const Table& description = m_model->description();
+    if (description.fields().empty())
+        return;
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("addRecord"));
+    dialog.setWindowTitle(tr("Add a record to %1").arg(QLatin1String(table)));
+    auto* form = new QFormLayout;
+    std::vector<QLineEdit*> edits;
+    for (int i = 0; i < m_model->columnCount(); ++i) {
+        auto* edit = new QLineEdit(&dialog);
+        edit->setToolTip(m_model->headerData(i, Qt::Horizontal, Qt::ToolTipRole).toString());
+        form->addRow(m_model->headerData(i, Qt::Horizontal).toString() + QLatin1Char(':'), edit);
+        if (description.fields()[static_cast<std::size_t>(i)].name == description.keyField())
+            edit->setText(fromHost(nextKey()));
+        edits.push_back(edit);
+    }
+    auto* buttons = new QDialogButtonBox(&dialog);
+    buttons->addButton(tr("Add"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QDialogButtonBox::Cancel);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    int row = -1;
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+        std::vector<std::string> texts;
+        for (QLineEdit* edit : edits)
+            texts.push_back(edit->text().toStdString());
+        const QString error = m_model->addRecord(texts, &row);
+        // Refused: the values stay in the dialog, to be corrected or given up.
+        if (!error.isEmpty())
+            showError(error, &dialog);
+        else
+            dialog.accept();
+    });
+    if (dialog.exec() != QDialog::Accepted || row < 0)
+        return;
+    const QModelIndex at = m_model->index(row, 0);
+    m_view->setCurrentIndex(at);
+    m_view->scrollTo(at);
+}
+
+void TableWindow::deleteSelected() {
+    std::vector<int> rows;
+    for (const QItemSelectionRange& range : m_view->selectionModel()->selection())
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.push_back(row);
+    if (rows.empty() && m_view->currentIndex().isValid())
+        rows.push_back(m_view->currentIndex().row());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    if (rows.empty())
+        return;
+
+    const Table& description = m_model->description();
+    QString what = recordsText(static_cast<std::int64_t>(rows.size()));
+    if (rows.size() == 1) {
+        const QStringList record = m_model->record(rows.front());
+        for (qsizetype i = 0; i < record.size(); ++i)
+            if (description.fields()[static_cast<std::size_t>(i)].name == description.keyField())
+                what = tr("the record %1").arg(record[i]);
+    }
+    QMessageBox ask(QMessageBox::Question, tr("Delete record"),
+                    tr("Delete %1 from %2?").arg(what, QLatin1String(table)), QMessageBox::NoButton, this);
+    QPushButton* yes = ask.addButton(tr("Delete"), QMessageBox::DestructiveRole);
+    ask.addButton(QMessageBox::Cancel);
+    ask.setDefaultButton(QMessageBox::Cancel);
+    ask.exec();
+    if (ask.clickedButton() != yes)
+        return;
+    const QString error = m_model->removeRecords(rows);
+    if (!error.isEmpty())
+        showError(error, this);
+}
+
+// ---- Errors and the count ----------------------------------------------------------------
+
+void TableWindow::showError(const QString& error, QWidget* over) {
+    // As the form shows a host error: a box titled "Error" with the critical icon.
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), error, QMessageBox::Ok, over);
+    box.exec();
+}
+
+void TableWindow::showCount() {
+    m_count->setText(recordsText(m_model->recordCount()));
+    m_delete->setEnabled(m_model->recordCount() > 0);
+}
+
+} // namespace ddl

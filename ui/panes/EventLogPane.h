@@ -1,0 +1,71 @@
+#pragma once
+
+// The event log: the host's account as a tree, newest last, one top row per user action with its
+// totals. It follows the newest action while scrolled to the end or while the newest row is
+// selected; Enter or a double click on an operation's row asks for its line of source. It can show the actions of one example only, be cleared, copied as text and saved as
+// JSON lines (the lines the script driver's --trace=ops prints for the same actions). It reads
+// the log only while it is shown.
+
+#include <QWidget>
+
+#include <cstdint>
+
+class QComboBox;
+class QSortFilterProxyModel;
+class QTimer;
+class QTreeView;
+
+namespace ddl {
+
+class EventLogModel;
+class Form;
+
+class EventLogPane : public QWidget {
+    Q_OBJECT
+public:
+    explicit EventLogPane(Form& form, QWidget* parent = nullptr);
+    QSize sizeHint() const override { return QSize(760, 260); }
+
+    EventLogModel& model() const { return *m_model; }
+    QTreeView& view() const { return *m_view; }
+
+    // 0: every action; 1 to 14: the actions that involve that example.
+    int example() const;
+    void setExample(int example);
+
+    // Brings the tree up to the log (also every 200 ms while shown), and with `follow` shows the
+    // entry of that sequence number, its action opened.
+    void refresh();
+    void follow(std::uint64_t sequence);
+
+    // The shown actions with all beneath them, one JSON object a line; the error's text when
+    // the file cannot be written ("" when all went well).
+    QString saveTo(const QString& file) const;
+
+public slots:
+    void clear();
+    // The selected rows with what stands beneath them, or all shown rows when none is
+    // selected, as indented text.
+    void copy() const;
+    // Asks for a file and saves there.
+    void save();
+
+signals:
+    // Enter or a double click on an operation's row: the line of the method's source it was
+    // called from.
+    void sourceLineChosen(const QString& file, int line);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    Form& m_form;
+    EventLogModel* m_model;
+    QSortFilterProxyModel* m_filter;
+    QTreeView* m_view;
+    QComboBox* m_examples;
+    QTimer* m_timer;
+};
+
+} // namespace ddl

@@ -1,0 +1,159 @@
+#include "ui/panes/Pacing.h"
+
+#include "host/form/Form.h"
+#include "ui/view/FormWidget.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+namespace ddl {
+
+namespace {
+
+QString fromView(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A text on one line: line breaks shown as the return sign, long texts cut with an ellipsis.
+QString oneLine(std::string_view text) {
+    QString shown = fromView(text);
+    shown.replace(QLatin1Char('\n'), QChar(0x23CE));
+    constexpr qsizetype longest = 120;
+    if (shown.size() > longest)
+        shown = shown.left(longest) + QChar(0x2026);
+    return shown;
+}
+
+} // namespace
+
+QString describeOperation(const LogEntry& entry) {
+    const QString name = fromView(entry.name);
+    const QString object = fromView(entry.object);
+    // The list properties read as the assignments a method writes.
+    if (name == QLatin1String("count") || name == QLatin1String("selection") ||
+        name == QLatin1String("value") || name == QLatin1String("dataSource") ||
+        name == QLatin1String("fieldName")) {
+        QString value = entry.number ? QString::number(*entry.number)
+                                     : QLatin1Char('"') + oneLine(entry.text) + QLatin1Char('"');
+        return object + QLatin1Char('.') + name + QLatin1String(" = ") + value;
+    }
+    QString text = name + QLatin1Char(' ') + object;
+    if (entry.hasText)
+        text += QLatin1String(" \"") + oneLine(entry.text) + QLatin1Char('"');
+    if (!entry.detail.empty())
+        text += QLatin1String(" \"") + oneLine(entry.detail) + QLatin1Char('"');
+    if (entry.number)
+        text += QLatin1Char(' ') + QString::number(*entry.number);
+    return text;
+}
+
+Pacing::Pacing(Form& form, FormWidget& view, QObject* parent) : QObject(parent), m_form(form), m_view(view) {}
+
+Pacing::~Pacing() {
+    m_finished = true;
+    release();
+    updateObserver();
+}
+
+void Pacing::setSpeed(Speed speed) {
+    if (speed == m_speed)
+        return;
+    m_speed = speed;
+    // A wait under way ends at once when the speed it waited for is left; from Slow to Step the
+    // next operation waits for its step.
+    if (m_loop && (speed != Speed::Step || !m_waitingForStep))
+        release();
+    updateObserver();
+}
+
+void Pacing::updateObserver() {
+    ActionLog& log = m_form.actionLog();
+    // At Normal speed every operation runs untold, as it does without a window.
+    if (!m_finished && m_speed != Speed::Normal)
+        log.addObserver(*this);
+    else
+        log.removeObserver(*this);
+}
+
+void Pacing::step() {
+    if (m_waitingForStep)
+        release();
+}
+
+void Pacing::continueToEnd() {
+    if (!m_loop)
+        return;
+    m_continuing = true;
+    release();
+}
+
+void Pacing::finish() {
+    m_finished = true;
+    release();
+    updateObserver();
+}
+
+void Pacing::release() {
+    if (!m_loop)
+        return;
+    m_released = true;
+    m_loop->quit();
+}
+
+void Pacing::entryRecorded(ActionLog& log, const LogEntry& entry) {
+    // The outermost action's end stands just beneath it.
+    if (entry.kind == EntryKind::End && entry.depth == 1) {
+        m_continuing = false;
+        m_current = {};
+        emit actionEnded();
+        return;
+    }
+    if (entry.kind != EntryKind::Operation || m_finished || m_continuing || m_speed == Speed::Normal)
+        return;
+    // Something that runs while a wait is under way (no input does: the host queues it) is not
+    // paced again.
+    if (m_loop)
+        return;
+    m_current = {entry.sequence, describeOperation(entry),
+                 entry.source.file ? QString::fromUtf8(entry.source.file) : QString(),
+                 static_cast<int>(entry.source.line)};
+    // The window shows what the operations so far did (the host itself draws only when the
+    // action ends); while the method holds redraws, the last frame stays. The host reports an
+    // object changed once for all its changes until the action ends, so the whole page is drawn
+    // again: a field changed twice shows its second value too.
+    m_view.objectChanged(nullptr);
+    m_view.syncNow();
+    emit operationReached(m_current);
+    wait(log, m_speed == Speed::Step);
+}
+
+void Pacing::wait(ActionLog& log, bool forStep) {
+    const ActionLog::ClockPause pause(log);
+    ++m_waits;
+    QEventLoop loop;
+    QTimer timer;
+    if (!forStep) {
+        timer.setSingleShot(true);
+        connect(&timer, &QTimer::timeout, &loop, [this] { release(); });
+        timer.start(m_slowDelay);
+    }
+    m_loop = &loop;
+    m_released = false;
+    m_waitingForStep = forStep;
+    if (forStep)
+        emit waitingForStepChanged(true);
+    loop.exec();
+    m_loop = nullptr;
+    const bool endedElsewhere = !m_released;
+    if (m_waitingForStep) {
+        m_waitingForStep = false;
+        emit waitingForStepChanged(false);
+    }
+    // The application is quitting (its loops all end): waiting is over for good, and the method
+    // runs to its end.
+    if (endedElsewhere)
+        finish();
+}
+
+} // namespace ddl

@@ -1,0 +1,283 @@
+#include "ui/panes/SourcePane.h"
+
+#include "host/form/ActionLog.h"
+#include "host/form/Form.h"
+#include "ui/panes/ExampleCode.h"
+#include "ui/panes/ExampleHelp.h"
+
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace ddl {
+
+namespace {
+
+QString fromView(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// What names the technique beside the event: a button's label, else the panel's caption.
+QString techniqueOf(const UIObject& object) {
+    if (object.kind() == ObjectKind::Button)
+        return QString::fromStdString(static_cast<const Button&>(object).label()).simplified();
+    for (const UIObject* up = object.parent(); up; up = up->parent()) {
+        if (up->kind() != ObjectKind::Box)
+            continue;
+        for (const auto& child : up->children())
+            if (child->kind() == ObjectKind::Text &&
+                static_cast<const Text&>(*child).style() == StyleRole::Caption)
+                return QString::fromStdString(static_cast<const Text&>(*child).text()).simplified();
+    }
+    return QString();
+}
+
+} // namespace
+
+SourcePane::SourcePane(Form& form, const ExampleCode& code, QWidget* parent)
+    : QWidget(parent), m_form(form), m_code(code), m_heading(new QLabel(this)),
+      m_about(new QTextBrowser(this)), m_text(new QPlainTextEdit(this)), m_timer(new QTimer(this)) {
+    setAccessibleName(tr("Method source"));
+    m_heading->setWordWrap(true);
+    m_heading->setTextFormat(Qt::PlainText);
+    m_heading->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_heading->setAccessibleName(tr("The event the method is attached to"));
+    QFont bold = m_heading->font();
+    bold.setBold(true);
+    m_heading->setFont(bold);
+
+    m_about->setAccessibleName(tr("About this example"));
+    m_about->setOpenLinks(false);
+
+    m_text->setReadOnly(true);
+    m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_text->setAccessibleName(tr("The method's code"));
+    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+
+    auto* split = new QSplitter(Qt::Vertical, this);
+    split->addWidget(m_about);
+    split->addWidget(m_text);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 3);
+    split->setChildrenCollapsible(false);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(m_heading);
+    layout->addWidget(split, 1);
+    setFocusProxy(m_text);
+
+    m_timer->setInterval(200);
+    connect(m_timer, &QTimer::timeout, this, &SourcePane::refresh);
+    render();
+}
+
+QSize SourcePane::sizeHint() const {
+    const QFontMetrics metrics(m_text->font());
+    return QSize(metrics.horizontalAdvance(QLatin1Char('0')) * 96 + 32, 560);
+}
+
+QString SourcePane::heading() const {
+    return m_heading->text().section(QLatin1Char('\n'), 0, 0);
+}
+
+QString SourcePane::code() const {
+    return m_text->toPlainText();
+}
+
+QString SourcePane::about() const {
+    return m_about->toPlainText();
+}
+
+QString SourcePane::markedLine() const {
+    const auto found = std::find_if(m_shown.begin(), m_shown.end(), [this](const ShownLine& shown) {
+        return shown.line == m_markLine && shown.file == m_markFile;
+    });
+    if (m_markFile.isEmpty() || found == m_shown.end())
+        return QString();
+    return m_text->document()->findBlockByNumber(static_cast<int>(found - m_shown.begin())).text();
+}
+
+void SourcePane::showExample(int example) {
+    if (!helpFor(example))
+        example = 0;
+    m_example = example;
+    render();
+}
+
+void SourcePane::render() {
+    m_shown.clear();
+    const ExampleHelp* help = helpFor(m_example);
+    if (!help) {
+        m_heading->setText(tr("No example chosen"));
+        m_about->setPlainText(fromView(generalHelp()));
+        m_text->clear();
+        return;
+    }
+
+    QString html = QStringLiteral("<p><b>Example %1: %2</b><br/>%3</p>")
+                       .arg(help->number)
+                       .arg(fromView(help->title).toHtmlEscaped(),
+                            tr("The code is on %1.").arg(fromView(help->carrier)));
+    for (const QString& paragraph : fromView(help->text).split(QStringLiteral("\n\n")))
+        html += QStringLiteral("<p>") + paragraph.toHtmlEscaped() + QStringLiteral("</p>");
+    m_about->setHtml(html);
+
+    QStringList headings;
+    QStringList places;
+    QString text;
+    for (const AttachedMethod& method : m_code.methods()) {
+        const UIObject* object = m_form.find(method.object);
+        const CodeFunction* function = m_code.function(method.function);
+        if (!object || !function || exampleOf(*object) != m_example)
+            continue;
+        QString heading =
+            QString::fromStdString(method.event) + tr(" of ") + QString::fromStdString(object->name());
+        if (const QString technique = techniqueOf(*object); !technique.isEmpty())
+            heading += QStringLiteral(" (") + technique + QLatin1Char(')');
+        headings.push_back(heading);
+        std::vector<const CodeFunction*> shown{function};
+        for (const CodeFunction* callee : m_code.callees(*function))
+            shown.push_back(callee);
+        for (const CodeFunction* each : shown) {
+            const QString file = fromView(each->file);
+            places.push_back(tr("%1, lines %2 to %3").arg(file).arg(each->firstLine).arg(each->lastLine));
+            if (!m_shown.empty()) {
+                text += QLatin1Char('\n');
+                m_shown.push_back({QString(), 0});
+            }
+            for (int line = each->firstLine; line <= each->lastLine; ++line) {
+                if (!m_shown.empty())
+                    text += QLatin1Char('\n');
+                text += QStringLiteral("%1  ").arg(line, 4) + fromView(m_code.line(each->file, line));
+                m_shown.push_back({file, line});
+            }
+        }
+    }
+    m_heading->setText(headings.join(QLatin1Char('\n')) + QLatin1Char('\n') +
+                       places.join(QStringLiteral("; ")));
+    m_text->setPlainText(text);
+    applyMark();
+}
+
+void SourcePane::applyMark() {
+    QList<QTextEdit::ExtraSelection> marks;
+    const auto found = std::find_if(m_shown.begin(), m_shown.end(), [this](const ShownLine& shown) {
+        return shown.line == m_markLine && shown.file == m_markFile;
+    });
+    if (!m_markFile.isEmpty() && found != m_shown.end()) {
+        QTextEdit::ExtraSelection mark;
+        mark.format.setBackground(palette().color(QPalette::Highlight));
+        mark.format.setForeground(palette().color(QPalette::HighlightedText));
+        mark.format.setProperty(QTextFormat::FullWidthSelection, true);
+        mark.cursor =
+            QTextCursor(m_text->document()->findBlockByNumber(static_cast<int>(found - m_shown.begin())));
+        marks.push_back(mark);
+        m_text->setTextCursor(mark.cursor);
+        m_text->ensureCursorVisible();
+    }
+    m_text->setExtraSelections(marks);
+}
+
+bool SourcePane::showLine(const QString& file, int line) {
+    const int example = exampleHolding(file, line);
+    if (example == 0)
+        return false;
+    if (example != m_example)
+        showExample(example);
+    const auto found = std::find_if(m_shown.begin(), m_shown.end(), [&](const ShownLine& shown) {
+        return shown.line == line && shown.file == file;
+    });
+    if (found == m_shown.end())
+        return false;
+    QTextCursor cursor(m_text->document()->findBlockByNumber(static_cast<int>(found - m_shown.begin())));
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    m_text->setTextCursor(cursor);
+    m_text->centerCursor();
+    return true;
+}
+
+QString SourcePane::lineAtCursor() const {
+    return m_text->textCursor().block().text();
+}
+
+int SourcePane::exampleHolding(const QString& file, int line) const {
+    const std::string path = file.toStdString();
+    const CodeFunction* holding = m_code.functionAt(path, line);
+    if (!holding)
+        return 0;
+    for (const AttachedMethod& method : m_code.methods()) {
+        const CodeFunction* function = m_code.function(method.function);
+        if (!function)
+            continue;
+        const auto callees = m_code.callees(*function);
+        if (function != holding && std::find(callees.begin(), callees.end(), holding) == callees.end())
+            continue;
+        if (const UIObject* object = m_form.find(method.object))
+            if (const int example = exampleOf(*object))
+                return example;
+    }
+    return 0;
+}
+
+void SourcePane::markRunning(const QString& file, int line) {
+    m_markFile = file;
+    m_markLine = line;
+    if (!isVisible())
+        return;
+    if (!file.isEmpty())
+        if (const int example = exampleHolding(file, line); example != 0 && example != m_example) {
+            m_example = example;
+            render();
+            return;
+        }
+    applyMark();
+}
+
+void SourcePane::refresh() {
+    const ActionLog& log = m_form.actionLog();
+    const std::uint64_t next = log.nextSequence();
+    const std::uint64_t oldest = std::max(m_seen, log.firstSequence());
+    int found = 0;
+    // The newest action, or event whose method ran, that went to an object of an example.
+    for (std::uint64_t sequence = next; sequence > oldest && found == 0;) {
+        --sequence;
+        const std::optional<LogEntry> entry = log.find(sequence);
+        if (!entry ||
+            !(entry->kind == EntryKind::Action || (entry->kind == EntryKind::Event && entry->methodRan)))
+            continue;
+        if (const UIObject* object =
+                entry->object.empty() ? nullptr : m_form.find(std::string(entry->object)))
+            found = exampleOf(*object);
+    }
+    m_seen = next;
+    UIObject* focus = m_form.focusedObject();
+    if (found == 0 && focus && focus != m_lastFocus)
+        found = exampleOf(*focus);
+    m_lastFocus = focus;
+    if (found != 0 && found != m_example)
+        showExample(found);
+}
+
+void SourcePane::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    refresh();
+    markRunning(m_markFile, m_markLine);
+    m_timer->start();
+}
+
+void SourcePane::hideEvent(QHideEvent* event) {
+    m_timer->stop();
+    QWidget::hideEvent(event);
+}
+
+} // namespace ddl

@@ -1,0 +1,137 @@
+#pragma once
+
+#include <QMainWindow>
+
+#include <map>
+
+class QAction;
+class QActionGroup;
+class QDockWidget;
+class QLabel;
+class QProgressBar;
+class QScrollArea;
+class QToolBar;
+
+namespace ddl {
+
+class CompareDialog;
+class CostMeter;
+class DataMenu;
+class EventLogPane;
+class Form;
+class FormWidget;
+class InspectorPane;
+class LongWork;
+class Pacing;
+class SampleData;
+class SourcePane;
+enum class Speed;
+
+// The program's window: the form's view, at its design size (times the zoom), centred in the
+// window with scroll bars when the window is smaller, and beside it the panes that show the form
+// at work (the event log, the method source, the inspector), each off until the View menu
+// shows it. View > Speed slows the methods down or steps through them (Pacing.h); Help > About
+// this example (F1) tells what the focused example teaches. The Data menu (DataMenu.h) opens the
+// table window and moves the form between `samples`' sizes. The zoom and where the panes stand
+// are kept in the user's settings (QSettings, organisation and application "dropdownlist") for
+// the next start. The status bar shows the methods' messages at its left (the form's view then
+// draws no status line of its own), at its right what the last press cost (CostMeter.h), and
+// beside it the progress of long work (LongWork.h); Help > Compare techniques runs the six
+// loading presses and shows their costs side by side (CompareDialog.h). F6 and Shift+F6 move
+// the keyboard round the page and the shown panes, and the zoom keys are the window's.
+//
+// Sections: life; menus; panes; speed; comparison; settings.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(Form& form, SampleData* samples = nullptr, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    FormWidget& formWidget() const { return *m_view; }
+    DataMenu& dataMenu() const { return *m_data; }
+    Pacing& pacing() const { return *m_pacing; }
+    EventLogPane& eventLog() const { return *m_eventLog; }
+    SourcePane& source() const { return *m_source; }
+    InspectorPane& inspector() const { return *m_inspector; }
+    QDockWidget& eventLogDock() const { return *m_eventLogDock; }
+    QDockWidget& sourceDock() const { return *m_sourceDock; }
+    QDockWidget& inspectorDock() const { return *m_inspectorDock; }
+    CostMeter& costMeter() const { return *m_meter; }
+    LongWork& longWork() const { return *m_longWork; }
+    QProgressBar& progressBar() const { return *m_progress; }
+    // The methods' status text, at the left of the status bar.
+    QLabel& statusLabel() const { return *m_status; }
+    // The comparison dialog, once Help > Compare techniques has opened it.
+    CompareDialog* comparison() const { return m_comparison; }
+
+    void setSpeed(Speed speed);
+
+public slots:
+    // Help > About this example: the method source pane, shown, with what the example of the
+    // focused field or button (else the one used last) teaches.
+    void aboutThisExample();
+    // Help > Compare techniques: the dialog, shown, its presses begun.
+    void compareTechniques();
+    // Help > About DropDownList: the program's name, what it is, its version and Qt's.
+    void aboutProgram();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QDockWidget* addPane(QWidget* pane, const QString& title, const char* name, Qt::DockWidgetArea area);
+    void buildMenus();
+    // F6 and Shift+F6: the keyboard to the next or previous of the page and the shown panes,
+    // round.
+    void cycleFocus(bool forward);
+    // Whether the pane of `dock` is in front in its tabs (or stands in none).
+    bool inFront(QDockWidget* dock) const;
+    void buildStepping();
+    // The window's size that shows the whole view with the menus, tool bar and panes around it,
+    // as far as the screen's available room allows.
+    QSize fittingSize() const;
+    // Grows the window, unless it fills the screen, so that the page needs no scroll bars, and
+    // keeps it on the screen.
+    void makeRoomForPage();
+    // Shows the pane of `dock` (with the keyboard in it if `takeKeyboard`) and makes room for
+    // it: the window grows as far as the screen allows, then the pane gives up what the page
+    // still lacks. What the window grew by is given back when the pane is hidden again.
+    void showPane(QDockWidget* dock, bool takeKeyboard);
+    void givePaneRoomBack(QDockWidget* dock);
+    // Narrows (or shortens) the panes beside (or below) the page, down to their minimum, where
+    // the page lacks room: the page has priority up to its own size.
+    void fitPanesToPage();
+    void saveSettings() const;
+
+    Form& m_form;
+    QScrollArea* m_scroll;
+    FormWidget* m_view;
+    Pacing* m_pacing;
+    EventLogPane* m_eventLog;
+    SourcePane* m_source;
+    InspectorPane* m_inspector;
+    QDockWidget* m_eventLogDock;
+    QDockWidget* m_sourceDock;
+    QDockWidget* m_inspectorDock;
+    QActionGroup* m_speeds = nullptr;
+    QAction* m_step = nullptr;
+    QAction* m_continue = nullptr;
+    QToolBar* m_stepping = nullptr;
+    QLabel* m_next = nullptr;
+    DataMenu* m_data = nullptr;
+    QLabel* m_status;
+    QProgressBar* m_progress;
+    CostMeter* m_meter;
+    LongWork* m_longWork;
+    CompareDialog* m_comparison = nullptr;
+    bool m_fitted = false;
+    // What showing each pane grew the window by, and the size the window had then: a size the
+    // user has changed since keeps what it has.
+    std::map<QDockWidget*, QSize> m_paneGrowth;
+    QSize m_grownTo;
+    QSize m_sizeBeforePane;
+};
+
+} // namespace ddl
