@@ -115,8 +115,22 @@ FormCore::KeyRoute FormCore::routeKey(Key key) const {
     return {KeyRoute::To::Field, focused};
 }
 
-void FormCore::keyDown(Key key) {
+bool FormCore::reaches(const KeyRoute& route, Repeat repeat) {
+    if (repeat == Repeat::No) {
+        m_pressedRoute = route;
+        return true;
+    }
+    // A key held on a button stays held (or, let go, stays let go); held Tab goes on round the
+    // focus order; any other repeat only into the object its press went to.
+    if (route.to == KeyRoute::To::Button || route.to != m_pressedRoute.to)
+        return false;
+    return route.to == KeyRoute::To::Focus || route.object == m_pressedRoute.object;
+}
+
+void FormCore::keyDown(Key key, Repeat repeat) {
     const KeyRoute route = routeKey(key);
+    if (!reaches(route, repeat))
+        return;
     const ActionRecorder::Scope action = m_recorder.action("key", nameOf(route.object), keyName(key));
     switch (route.to) {
     case KeyRoute::To::Focus:
@@ -170,9 +184,12 @@ void FormCore::keyboardLost() {
     m_pointer.keyboardLost();
 }
 
-void Form::typeChar(std::string_view character) {
-    core().input(
-        [this, typed = std::string(character)] { core().typeChar(core().focusedOrFail("type"), typed); });
+void Form::typeChar(std::string_view character, Repeat repeat) {
+    core().input([this, typed = std::string(character), repeat] {
+        Field& field = core().focusedOrFail("type");
+        if (core().reaches({FormCore::KeyRoute::To::Field, &field}, repeat))
+            core().typeChar(field, typed);
+    });
 }
 
 void Form::key(Key pressed) {
@@ -180,8 +197,8 @@ void Form::key(Key pressed) {
     keyUp(pressed);
 }
 
-void Form::keyDown(Key pressed) {
-    core().input([this, pressed] { core().keyDown(pressed); });
+void Form::keyDown(Key pressed, Repeat repeat) {
+    core().input([this, pressed, repeat] { core().keyDown(pressed, repeat); });
 }
 
 bool Form::takesKey(Key key) const {

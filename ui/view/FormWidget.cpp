@@ -627,13 +627,13 @@ void FormWidget::keyPressEvent(QKeyEvent* event) {
         QCoreApplication::sendEvent(this, &menu);
         return;
     }
+    // A held key's repeats: the host sends them only where the key went down (into a field
+    // each Space repeat types a blank; a button stays down and is never pressed by one).
+    const Repeat repeat = event->isAutoRepeat() ? Repeat::Yes : Repeat::No;
     const std::optional<Key> key = hostKey(*event);
     if (key) {
-        // Held, Space repeats: into a field each repeat types a blank, a button stays down.
-        if (key->code() == KeyCode::Space && event->isAutoRepeat() && m_form.buttonDown())
-            return;
         if (m_form.takesKey(*key)) {
-            forward([this, pressed = *key] { m_form.keyDown(pressed); });
+            forward([this, pressed = *key, repeat] { m_form.keyDown(pressed, repeat); });
             return;
         }
         QWidget::keyPressEvent(event);
@@ -650,7 +650,7 @@ void FormWidget::keyPressEvent(QKeyEvent* event) {
         if (!QChar::isPrint(code))
             continue;
         const std::string character = QString::fromUcs4(&code, 1).toStdString();
-        forward([this, &character] { m_form.typeChar(character); });
+        forward([this, &character, repeat] { m_form.typeChar(character, repeat); });
         typed = true;
     }
     if (!typed)

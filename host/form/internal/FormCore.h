@@ -194,8 +194,11 @@ public:
         UIObject* object; // the object the account names
     };
     KeyRoute routeKey(Key key) const;
+    // Whether a key goes where routeKey sends it: a press always, and the route becomes the
+    // one its repeats must share; a repeat only along that route, and never to a button.
+    bool reaches(const KeyRoute& route, Repeat repeat);
     // A key down and up, where routeKey sends it.
-    void keyDown(Key key);
+    void keyDown(Key key, Repeat repeat);
     void keyUp(Key key);
     void keyboardLost();
     // A press of `button`: its pushButton method, then the default.
@@ -257,6 +260,9 @@ private:
     // The hold was set during an operation, so it ends with the operation at the latest.
     bool m_holdFromOperation = false;
     std::string m_status;
+
+    // Where the last key that went down went, for its repeats.
+    KeyRoute m_pressedRoute{KeyRoute::To::Nobody, nullptr};
 
     // The owners of focus, the open list and the pointer.
     Focus m_focus{*this};

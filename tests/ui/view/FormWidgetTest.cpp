@@ -651,6 +651,42 @@ TEST_F(WindowInput, AButtonHeldBySpaceRisesUnpressedWhenTheKeyboardGoesElsewhere
     EXPECT_EQ(m_boxes->boxes()[0].detail, "Carrot is in the list");
 }
 
+// Regression: Space held on Example 1's button pressed it when the key began to repeat (the
+// first repeat's release looked like the key let go) and the repeats then typed blanks into
+// the field whose list the press opened. Repeats go only where the key went down.
+TEST_F(WindowInput, SpaceHeldOnAButtonTypesNothingIntoTheFieldItsPressFocused) {
+    auto send = [&](QEvent::Type type, bool autoRepeat) {
+        QKeyEvent key(type, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), autoRepeat);
+        QApplication::sendEvent(&widget(), &key);
+    };
+    Field& field = form().field("loadDropDownField1");
+    struct Row {
+        const char* what;
+        bool releaseAtTheOnset; // the first repeat's release taken for the key let go
+    };
+    for (const Row row : {Row{"repeats as the desktop marks them", false},
+                          Row{"the first repeat's release unmarked", true}}) {
+        SCOPED_TRACE(row.what);
+        clickOn("loadDropDownField1");
+        QTest::keyClick(&widget(), Qt::Key_Escape);
+        field.setValue("");
+        QTest::keyClick(&widget(), Qt::Key_Tab);
+        ASSERT_EQ(form().focusedObject(), &form().button("#BUTTON5"));
+
+        send(QEvent::KeyPress, false);
+        for (int n = 0; n < 5; ++n) {
+            send(QEvent::KeyRelease, !(row.releaseAtTheOnset && n == 0));
+            send(QEvent::KeyPress, true);
+        }
+        send(QEvent::KeyRelease, false);
+        QCoreApplication::processEvents();
+
+        EXPECT_EQ(form().list("loadDropDownList1").count(), 10) << "pressed";
+        EXPECT_EQ(form().focusedField(), &field);
+        EXPECT_EQ(field.value(), "") << "no blanks typed";
+    }
+}
+
 TEST_F(WindowInput, AButtonPressesWhenTheMouseComesUpOverItOnly) {
     clickOn("#TEXT95");
     clickOn("#TEXT107");
