@@ -13,6 +13,7 @@
 #include "ui/datatools/DataMenu.h"
 #include "ui/window/MainWindow.h"
 #include "ui/datatools/RecordModel.h"
+#include "ui/view/FormWidget.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -411,6 +412,42 @@ TEST_F(TableWindowTest, SampleSizeBuildsWithProgressAndACancelLeavesTheFormOnIts
     EXPECT_EQ(m_window->windowTitle(), "DropDownList");
     EXPECT_EQ(rows(window), seedRows);
     EXPECT_EQ(answers.unexpected(), 0);
+}
+
+// Closing the window while a table is built asks first: Stop and Close stops the build (no
+// table, the form on its size) and then closes; Go On lets the build end and keeps the window.
+TEST_F(TableWindowTest, ClosingTheWindowDuringABuildAsksThenStopsItAndCloses) {
+    menu().setProgressTiming(0ms, 0ms);
+    const std::filesystem::path thousand = m_dir.path() / "data" / "samples" / "1000";
+    struct Row {
+        const char* answer;
+        std::int64_t sizeAfter;
+        bool windowAfter;
+    };
+    for (const Row& row : {Row{"Go On", 1'000, true}, Row{"Stop and Close", 10, false}}) {
+        SCOPED_TRACE(row.answer);
+        if (row.sizeAfter == 10)
+            std::filesystem::remove_all(thousand); // built again, to be stopped
+        menu().sizeAction(10)->trigger();
+        Answers answers;
+        // The progress dialog is up: a key to the form is dropped, the window asked to close.
+        answers.then([this](QWidget*) {
+            QTest::keyClick(&m_window->formWidget(), Qt::Key_Tab);
+            m_window->close();
+        });
+        answers.then(clicking(QString::fromUtf8(row.answer)));
+        menu().sizeAction(1'000)->trigger();
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(answers.said().empty());
+        EXPECT_TRUE(answers.said().front().text.contains(QStringLiteral("close the window")))
+            << answers.said().front().text.toStdString();
+        EXPECT_EQ(form().focusedObject(), nullptr) << "the form heard nothing meanwhile";
+        EXPECT_EQ(m_session->sampleSize(), row.sizeAfter);
+        EXPECT_EQ(std::filesystem::exists(thousand / "Load1.DB"), row.sizeAfter == 1'000);
+        EXPECT_EQ(m_window->isVisible(), row.windowAfter);
+        // The one question and no other box (the progress dialog, seen again after it, is none).
+        EXPECT_EQ(answers.said().size(), 1u);
+    }
 }
 
 } // namespace
