@@ -231,6 +231,45 @@ TEST_F(TableWindowTest, ShowsTheRecordsInKeyOrderOrAnIndexsOrderWithTheFieldsTyp
     EXPECT_EQ(model.headerData(9, Qt::Vertical).toString(), "10") << "the record's number in that order";
 }
 
+// A click on a column's header orders the rows by it through the index that serves it, shown by
+// the header's sort indicator and the order choice; a second click keeps the order.
+TEST_F(TableWindowTest, AClickOnAColumnsHeaderOrdersByItsIndex) {
+    TableWindow& window = table();
+    QHeaderView& header = *window.view().horizontalHeader();
+    const auto clickHeader = [&](int column) {
+        const QPoint at(header.sectionViewportPosition(column) + header.sectionSize(column) / 2,
+                        header.height() / 2);
+        QTest::mouseClick(header.viewport(), Qt::LeftButton, {}, at);
+    };
+    const std::vector<std::string> byAmount{
+        "00004 West 4.00",   "00006 West 8.00",   "00008 East 12.22",  "00003 West 17.01",  "00005 West 22.40",
+        "00007 East 100.10", "00002 West 328.50", "00009 East 450.00", "00010 Mid 450.00",  "00001 West 874.00"};
+    const std::vector<std::string> byRegion{
+        "00007 East 100.10", "00008 East 12.22", "00009 East 450.00", "00010 Mid 450.00", "00001 West 874.00",
+        "00002 West 328.50", "00003 West 17.01", "00004 West 4.00",   "00005 West 22.40", "00006 West 8.00"};
+    EXPECT_TRUE(header.isSortIndicatorShown());
+    EXPECT_EQ(header.sortIndicatorSection(), 0) << "key order at first";
+    const struct {
+        int column;
+        const char* order;
+        const std::vector<std::string>& rows;
+    } clicks[] = {{2, "Field_2_Index (Field 2)", byAmount},
+                  {2, "Field_2_Index (Field 2)", byAmount},
+                  {1, "Field_1_Index (Field 1)", byRegion},
+                  {0, "Key order (Key)", seedRows}};
+    for (const auto& click : clicks) {
+        SCOPED_TRACE(click.order);
+        clickHeader(click.column);
+        EXPECT_EQ(window.orderChoice().currentText().toStdString(), click.order);
+        EXPECT_EQ(rows(window), click.rows);
+        EXPECT_EQ(header.sortIndicatorSection(), click.column);
+        EXPECT_EQ(header.sortIndicatorOrder(), Qt::AscendingOrder);
+    }
+    // Chosen above the view, the indicator follows.
+    chooseOrder(window, 2);
+    EXPECT_EQ(header.sortIndicatorSection(), 2);
+}
+
 // An accepted edit is stored through the host, money exact to the cent, and Example 1 reads it at
 // its next press; a refused one shows the host's error as the form shows its errors, and the
 // cell shows what is stored again.
@@ -251,7 +290,7 @@ TEST_F(TableWindowTest, AnEditIsStoredAndARefusedOneShowsTheHostsErrorAndKeepsTh
     const std::array refused{
         Row{"00004", 1, "Northwest", "at most 5 characters"},
         Row{"00005", 2, "lots", "not a number"},
-        Row{"00006", 0, "00001", "\"00001\" is stored already"},
+        Row{"00006", 0, "00001", "\"00001\" is already a key"},
         Row{"00007", 0, "", "needs a value in its key"},
     };
     for (const Row& row : refused) {
@@ -265,6 +304,9 @@ TEST_F(TableWindowTest, AnEditIsStoredAndARefusedOneShowsTheHostsErrorAndKeepsTh
         EXPECT_EQ(said.title, "Error");
         EXPECT_EQ(said.icon, QMessageBox::Critical);
         EXPECT_TRUE(said.text.contains(QString::fromUtf8(row.error))) << said.text.toStdString();
+        // In words a user reads: not the host's operation, nor the table the window is of.
+        EXPECT_FALSE(said.text.contains(QStringLiteral("TCursor"))) << said.text.toStdString();
+        EXPECT_FALSE(said.text.startsWith(QStringLiteral("Load1"))) << said.text.toStdString();
         EXPECT_EQ(rows(window), before) << "the record is shown as it is stored";
     }
     EXPECT_EQ(m_session->data().dump("Load1").records.size(), 10u);
@@ -296,7 +338,7 @@ TEST_F(TableWindowTest, AddRecordAndDeleteRecordGoThroughTheHostAndTheViewFollow
     QTest::mouseClick(&window.addButton(), Qt::LeftButton);
     EXPECT_EQ(suggested, "00011");
     ASSERT_GE(answers.said().size(), 1u);
-    EXPECT_TRUE(answers.said()[0].text.contains("stored already")) << answers.said()[0].text.toStdString();
+    EXPECT_TRUE(answers.said()[0].text.contains("\"00001\" is already a key")) << answers.said()[0].text.toStdString();
     EXPECT_EQ(rows(window).size(), 11u);
     EXPECT_EQ(rows(window).back(), "00011 North 5.00");
     EXPECT_EQ(window.view().currentIndex().row(), 10) << "the new record is selected";
