@@ -92,7 +92,14 @@ TableWindow::TableWindow(DataServices& services, QWidget* parent)
     connect(m_order, &QComboBox::activated, this, [this] {
         m_model->open(table, m_order->currentData().toString().toStdString());
         showCount();
+        showSortIndicator();
     });
+    // A click on a column's header orders by that column where an index serves it; the header
+    // shows which column orders the rows, always upward, as the indexes do.
+    QHeaderView* header = m_view->horizontalHeader();
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    connect(header, &QHeaderView::sectionClicked, this, &TableWindow::orderByColumn);
     connect(m_model, &RecordModel::refused, this, [this](const QString& error) { showError(error, this); });
     connect(m_model, &RecordModel::recordMoved, this, [this](int row) {
         const QModelIndex at = m_model->index(row, std::max(m_view->currentIndex().column(), 0));
@@ -158,6 +165,42 @@ void TableWindow::reload() {
     fillOrderChoice();
     m_order->setCurrentIndex(std::max(m_order->findData(fromHost(chosen)), 0));
     showCount();
+    showSortIndicator();
+}
+
+int TableWindow::orderOfColumn(int column) const {
+    const Table& description = m_model->description();
+    if (column < 0 || static_cast<std::size_t>(column) >= description.fields().size())
+        return -1;
+    const std::string& field = description.fields()[static_cast<std::size_t>(column)].name;
+    if (!description.keyField().empty() && field == description.keyField())
+        return 0;
+    for (std::size_t index = 0; index < description.indexes().size(); ++index)
+        if (description.indexes()[index].field == field)
+            return m_order->findData(fromHost(description.indexes()[index].name));
+    return -1;
+}
+
+void TableWindow::orderByColumn(int column) {
+    const int order = orderOfColumn(column);
+    if (order >= 0 && order != m_order->currentIndex()) {
+        m_order->setCurrentIndex(order);
+        m_model->open(table, m_order->currentData().toString().toStdString());
+        showCount();
+    }
+    // Qt turned the arrow round on the click; the order stays upward.
+    showSortIndicator();
+}
+
+void TableWindow::showSortIndicator() {
+    QHeaderView* header = m_view->horizontalHeader();
+    for (int column = 0; column < m_model->columnCount(); ++column)
+        if (orderOfColumn(column) == m_order->currentIndex()) {
+            header->setSortIndicator(column, Qt::AscendingOrder);
+            return;
+        }
+    // Insertion order: no column orders the rows.
+    header->setSortIndicator(-1, Qt::AscendingOrder);
 }
 
 void TableWindow::fillOrderChoice() {

@@ -12,10 +12,14 @@
 #include <QSplitter>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QScrollBar>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 
 namespace ddl {
 
@@ -63,7 +67,7 @@ SourcePane::SourcePane(Form& form, const ExampleCode& code, QWidget* parent)
     m_text->setAccessibleName(tr("The method's code"));
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 
-    auto* split = new QSplitter(Qt::Vertical, this);
+    auto* split = m_split = new QSplitter(Qt::Vertical, this);
     split->addWidget(m_about);
     split->addWidget(m_text);
     split->setStretchFactor(0, 1);
@@ -166,7 +170,39 @@ void SourcePane::render() {
     m_heading->setText(headings.join(QLatin1Char('\n')) + QLatin1Char('\n') +
                        places.join(QStringLiteral("; ")));
     m_text->setPlainText(text);
+    // The heading's lines take their room first.
+    layout()->activate();
+    fitAbout();
     applyMark();
+}
+
+void SourcePane::fitAbout() {
+    // What the example teaches is read whole, without scrolling, as far as two thirds of the pane
+    // allow; the code takes the rest.
+    const int total = m_split->height();
+    if (total <= 0)
+        return;
+    const int most = total * 2 / 3;
+    // Measured on a copy, at the width the text has without a scroll bar, which it will not need.
+    const QScrollBar* bar = m_about->verticalScrollBar();
+    const std::unique_ptr<QTextDocument> measured(m_about->document()->clone());
+    measured->setTextWidth(m_about->viewport()->width() + (bar->isVisible() ? bar->width() : 0));
+    // Its frame and margins round the text, as the view has them now.
+    const int around = m_about->height() - m_about->viewport()->height();
+    int given = std::min(static_cast<int>(std::ceil(measured->size().height())) + around, most);
+    m_split->setSizes({given, total - given - m_split->handleWidth()});
+    // What the view still scrolls by, it is given too, within the same bound.
+    if (const int short_ = bar->maximum(); short_ > 0 && given < most) {
+        given = std::min(given + short_, most);
+        m_split->setSizes({given, total - given - m_split->handleWidth()});
+    }
+}
+
+void SourcePane::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // Laid out at the new size first: the text's height follows its width.
+    layout()->activate();
+    fitAbout();
 }
 
 void SourcePane::applyMark() {

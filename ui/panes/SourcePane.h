@@ -14,6 +14,7 @@
 
 class QLabel;
 class QPlainTextEdit;
+class QSplitter;
 class QTextBrowser;
 class QTimer;
 
@@ -58,6 +59,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
@@ -65,6 +67,8 @@ private:
     int exampleHolding(const QString& file, int line) const;
     void render();
     void applyMark();
+    // Gives what the example teaches the height its text needs, within two thirds of the pane.
+    void fitAbout();
 
     Form& m_form;
     const ExampleCode& m_code;
@@ -82,6 +86,7 @@ private:
     std::vector<ShownLine> m_shown;
 
     QLabel* m_heading;
+    QSplitter* m_split = nullptr;
     QTextBrowser* m_about;
     QPlainTextEdit* m_text;
     QTimer* m_timer;

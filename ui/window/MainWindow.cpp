@@ -136,10 +136,9 @@ MainWindow::MainWindow(Form& form, SampleData* samples, QWidget* parent)
     m_stepping->setVisible(false);
     connect(m_view, &FormWidget::zoomChanged, this, [this](qreal now) {
         settings().setValue(zoomKey, now);
-        // The window grows or shrinks with the form, as far as the screen has room, unless the
-        // user has given it the whole screen.
-        if (!isMaximized() && !isFullScreen())
-            resize(fittingSize());
+        // The window keeps the size the user gave it: the page scrolls when it outgrows the
+        // room, and the panes give up room to it or take what it leaves.
+        fitPanesToPage();
         // The panes' growth was measured at the old size of the page.
         m_paneGrowth.clear();
     });
@@ -209,7 +208,11 @@ void MainWindow::makeRoomForPage() {
 void MainWindow::fitPanesToPage() {
     const QSize lacking = m_view->size() - m_scroll->size();
     const auto fit = [this](int lack, Qt::Orientation orientation, Qt::DockWidgetAreas areas) {
-        if (lack <= 0)
+        if (lack < 0) {
+            growPanes(-lack, orientation, areas);
+            return;
+        }
+        if (lack == 0)
             return;
         QList<QDockWidget*> docks;
         QList<int> sizes;
@@ -235,6 +238,19 @@ void MainWindow::fitPanesToPage() {
     };
     fit(lacking.width(), Qt::Horizontal, Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
     fit(lacking.height(), Qt::Vertical, Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea);
+}
+
+void MainWindow::growPanes(int room, Qt::Orientation orientation, Qt::DockWidgetAreas areas) {
+    // Room the page does not need goes to the first pane shown on that side (the one in front
+    // of its tabs), rather than to empty margins round the page.
+    for (QDockWidget* dock : {m_eventLogDock, m_sourceDock, m_inspectorDock}) {
+        if (!dock->isVisible() || dock->isFloating() || !(dockWidgetArea(dock) & areas) || !inFront(dock))
+            continue;
+        const bool across = orientation == Qt::Horizontal;
+        resizeDocks({dock}, {(across ? dock->width() : dock->height()) + room}, orientation);
+        layout()->activate();
+        return;
+    }
 }
 
 // ---- Panes -----------------------------------------------------------------------------

@@ -103,6 +103,8 @@ private:
     // Narrows (or shortens) the panes beside (or below) the page, down to their minimum, where
     // the page lacks room: the page has priority up to its own size.
     void fitPanesToPage();
+    // Gives `room` the page leaves spare to a pane on the sides of `areas`.
+    void growPanes(int room, Qt::Orientation orientation, Qt::DockWidgetAreas areas);
     void saveSettings() const;
 
     Form& m_form;
