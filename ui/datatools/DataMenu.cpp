@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 
@@ -158,6 +159,9 @@ bool DataMenu::underProgress(const QString& label, std::int64_t records, const B
                            m_window);
     dialog.setObjectName(QStringLiteral("buildProgress"));
     dialog.setWindowTitle(tr("Sample data"));
+    // Its bar is named by what it counts, for a screen reader.
+    if (auto* bar = dialog.findChild<QProgressBar*>())
+        bar->setAccessibleName(label);
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.setAutoReset(false);
     dialog.setAutoClose(false);
