@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QWindow>
 #include <QPushButton>
@@ -236,6 +237,9 @@ bool DataMenu::underProgress(const QString& label, std::int64_t records, const B
     QProgressDialog dialog(label, tr("Cancel"), 0, static_cast<int>(std::min<std::int64_t>(records, INT_MAX)));
     dialog.setObjectName(QStringLiteral("buildProgress"));
     dialog.setWindowTitle(tr("Sample data"));
+    // Its bar is named by what it counts, for a screen reader.
+    if (auto* bar = dialog.findChild<QProgressBar*>())
+        bar->setAccessibleName(label);
     dialog.setWindowModality(Qt::WindowModal);
     dialog.move(m_window->frameGeometry().center() - QPoint(dialog.sizeHint().width(), dialog.sizeHint().height()) / 2);
     BuildGuard guard(*m_window, dialog);

@@ -9,6 +9,8 @@
 #include "ui/datatools/CostMeter.h"
 #include "ui/datatools/RecordModel.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
@@ -47,6 +49,17 @@ QString recordsText(std::int64_t records) {
 
 // ---- Life --------------------------------------------------------------------------------
 
+namespace {
+
+// A screen reader takes a top-level QWidget for a filler; the table window is a window.
+QAccessibleInterface* windowInterface(const QString&, QObject* object) {
+    if (auto* window = qobject_cast<TableWindow*>(object))
+        return new QAccessibleWidget(window, QAccessible::Window);
+    return nullptr;
+}
+
+} // namespace
+
 TableWindow::TableWindow(DataServices& services, QWidget* parent)
     : QWidget(parent, Qt::Window), m_data(services), m_model(new RecordModel(services, this)),
       m_order(new QComboBox(this)), m_count(new QLabel(this)), m_view(new QTableView(this)),
@@ -54,6 +67,13 @@ TableWindow::TableWindow(DataServices& services, QWidget* parent)
       m_buttons(new QWidget(this)) {
     setObjectName(QStringLiteral("tableWindow"));
     setWindowTitle(tr("Table %1").arg(QLatin1String(table)));
+    static const bool accessible = [] {
+        QAccessible::installFactory(windowInterface);
+        return true;
+    }();
+    (void)accessible;
+    m_view->setAccessibleName(tr("Records of %1").arg(QLatin1String(table)));
+    m_order->setAccessibleName(tr("Order"));
 
     auto* top = new QHBoxLayout;
     auto* orderLabel = new QLabel(tr("&Order:"), this);

@@ -337,6 +337,14 @@ void ListNode::announceChanges() {
     if (now.open != m_seen.open) {
         QAccessibleEvent event(this, now.open ? QAccessible::ObjectShow : QAccessible::ObjectHide);
         QAccessible::updateAccessibility(&event);
+        // Its field is expanded or collapsed with it.
+        if (QAccessibleInterface* field = parent()) {
+            QAccessible::State changed;
+            changed.expanded = true;
+            changed.collapsed = true;
+            QAccessibleStateChangeEvent state(field, changed);
+            QAccessible::updateAccessibility(&state);
+        }
     }
     const bool browsing = browsed();
     // A list filled again (a loading example's press) says how many items it holds now; its
