@@ -97,6 +97,7 @@ private:
     void restore(std::string_view argument);
     void sample(std::string_view argument);
     void screenshot(std::string_view argument);
+    void method(std::string_view argument);
     // {"clipboard": TEXT}, after a copy or a cut.
     void printClipboard();
 
