@@ -216,7 +216,19 @@ template <class Body> int guarded(lua_State* L, const char* operation, Body&& bo
 
 // ---- Checking arguments ----------------------------------------------------------------------
 
+// An assignment (list.count = "ten") names the property rather than an argument.
+[[noreturn]] void propertyError(lua_State* L, const char* property, const char* wanted) {
+    luaL_where(L, 1);
+    lua_pushfstring(L, "%s must be set to %s, not %s", property, wanted, luaL_typename(L, 3));
+    lua_concat(L, 2);
+    lua_error(L);
+    std::abort();
+}
+
 [[noreturn]] void argumentError(lua_State* L, const char* operation, int index, const char* wanted) {
+    if (index == 3 && std::strchr(operation, '.') && !std::strchr(operation, ':') &&
+        std::string_view(operation).substr(0, 5) != "form.")
+        propertyError(L, operation, wanted);
     luaL_where(L, 1);
     lua_pushfstring(L, "%s: argument %d must be %s, not %s", operation, index, wanted, luaL_typename(L, index));
     lua_concat(L, 2);
@@ -255,6 +267,18 @@ FieldAction checkAction(lua_State* L, int index, const char* operation) {
     if (name == fieldActionName(FieldAction::DataRefresh))
         return FieldAction::DataRefresh;
     argumentError(L, operation, index, "EditDropDownList or DataRefresh");
+}
+
+// A method of an object called with a dot (list.action(x)) has no object to work on.
+void colon(lua_State* L, const char* meta, const char* operation) {
+    if (luaL_testudata(L, 1, meta))
+        return;
+    const char* name = std::strchr(operation, ':');
+    luaL_where(L, 1);
+    lua_pushfstring(L, "%s: argument 1 must be the object itself, not %s (call it with a colon: object:%s(...))",
+                    operation, luaL_typename(L, 1), name ? name + 1 : operation);
+    lua_concat(L, 2);
+    lua_error(L);
 }
 
 // ---- Values ----------------------------------------------------------------------------------
@@ -584,6 +608,7 @@ int listNewIndex(lua_State* L) {
 }
 
 int fieldAction(lua_State* L) {
+    colon(L, fieldMeta, "field:action");
     const FieldAction action = checkAction(L, 2, "field:action");
     return guarded(L, "field:action", [&](LuaMethod& m) {
         static_cast<Field&>(m.checkObject(L, 1, fieldMeta, "field:action")).action(action, m.callSite(L));
@@ -592,6 +617,7 @@ int fieldAction(lua_State* L) {
 }
 
 int fieldPostAction(lua_State* L) {
+    colon(L, fieldMeta, "field:postAction");
     const FieldAction action = checkAction(L, 2, "field:postAction");
     return guarded(L, "field:postAction", [&](LuaMethod& m) {
         static_cast<Field&>(m.checkObject(L, 1, fieldMeta, "field:postAction")).postAction(action, m.callSite(L));
@@ -702,6 +728,7 @@ int eventDisableDefault(lua_State* L) {
 }
 
 int eventSetErrorCode(lua_State* L) {
+    colon(L, eventMeta, "eventInfo:setErrorCode");
     if (lua_type(L, 2) != LUA_TSTRING || checkText(L, 2, "eventInfo:setErrorCode") != "CanNotDepart")
         argumentError(L, "eventInfo:setErrorCode", 2, "CanNotDepart");
     return guarded(L, "eventInfo:setErrorCode", [&](LuaMethod& m) {
@@ -753,6 +780,7 @@ template <class Body> int cursorCall(lua_State* L, const char* operation, Body&&
 }
 
 int cursorOpen(lua_State* L) {
+    colon(L, cursorMeta, "TCursor:open");
     const std::string_view table = checkText(L, 2, "TCursor:open");
     return cursorCall(L, "TCursor:open", [&](LuaMethod& m, TCursor& tc) {
         tc.open(table, m.callSite(L));
@@ -768,6 +796,7 @@ int cursorAttach(lua_State* L) {
 }
 
 int cursorSwitchIndex(lua_State* L) {
+    colon(L, cursorMeta, "TCursor:switchIndex");
     const std::string_view index = checkText(L, 2, "TCursor:switchIndex");
     return cursorCall(L, "TCursor:switchIndex", [&](LuaMethod& m, TCursor& tc) {
         tc.switchIndex(index, m.callSite(L));
@@ -776,6 +805,7 @@ int cursorSwitchIndex(lua_State* L) {
 }
 
 int cursorSetFilter(lua_State* L) {
+    colon(L, cursorMeta, "TCursor:setFilter");
     const Value low = checkValue(L, 2, "TCursor:setFilter");
     const Value high = checkValue(L, 3, "TCursor:setFilter");
     return cursorCall(L, "TCursor:setFilter", [&](LuaMethod& m, TCursor& tc) {
@@ -785,7 +815,9 @@ int cursorSetFilter(lua_State* L) {
 }
 
 int cursorScan(lua_State* L) {
-    luaL_checktype(L, 2, LUA_TFUNCTION);
+    colon(L, cursorMeta, "TCursor:scan");
+    if (lua_type(L, 2) != LUA_TFUNCTION)
+        argumentError(L, "TCursor:scan", 2, "a function, the body run for each record");
     return cursorCall(L, "TCursor:scan", [&](LuaMethod& m, TCursor& tc) {
         tc.scan(
             [&] {
@@ -806,6 +838,7 @@ int cursorRecNo(lua_State* L) {
 }
 
 int cursorField(lua_State* L) {
+    colon(L, cursorMeta, "TCursor:field");
     const std::string_view name = checkText(L, 2, "TCursor:field");
     return cursorCall(L, "TCursor:field", [&](LuaMethod&, TCursor& tc) {
         pushValue(L, tc.field(name));
@@ -821,6 +854,7 @@ int cursorNRecords(lua_State* L) {
 }
 
 int cursorLocate(lua_State* L) {
+    colon(L, cursorMeta, "TCursor:locate");
     const std::string_view name = checkText(L, 2, "TCursor:locate");
     const Value value = checkValue(L, 3, "TCursor:locate");
     return cursorCall(L, "TCursor:locate", [&](LuaMethod& m, TCursor& tc) {
@@ -858,6 +892,7 @@ int cursorEndEdit(lua_State* L) {
 }
 
 int cursorSetField(lua_State* L) {
+    colon(L, cursorMeta, "TCursor:setField");
     const std::string_view name = checkText(L, 2, "TCursor:setField");
     const Value value = checkValue(L, 3, "TCursor:setField");
     return cursorCall(L, "TCursor:setField", [&](LuaMethod& m, TCursor& tc) {
