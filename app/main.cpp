@@ -202,7 +202,7 @@ bool displayIsSeen() {
 int runWindowed(ddl::Session& session, int argc, char** argv) {
 #ifdef DDL_HAS_WINDOW
     return ddl::runWindow(
-        session.form(), argc, argv, [&session] { session.open(); }, &session);
+        session.form(), argc, argv, [&session] { session.open(); }, &session, &session);
 #else
     (void)session, (void)argc, (void)argv;
     std::cerr << "dropdownlist: this build has no window; run a script with --script FILE\n";

@@ -29,6 +29,9 @@ namespace ddl {
 
 class Form;
 
+// Which twin of each example's method is attached: the C++ one or the Lua one.
+enum class MethodLanguage { Cpp, Lua };
+
 // ---- The shipped methods ---------------------------------------------------------------
 
 struct ScriptedMethod {
