@@ -10,6 +10,7 @@
 #include "host/text/HostError.h"
 #include "host/text/Text.h"
 #include "host/text/TextPositions.h"
+#include "script/LuaMethods.h"
 
 #include <nlohmann/json.hpp>
 
@@ -19,6 +20,8 @@
 #include <charconv>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <sstream>
 #include <unistd.h>
 #include <istream>
 #include <optional>
@@ -213,7 +216,7 @@ struct ScriptDriver::Command {
 
 std::span<const ScriptDriver::Command> ScriptDriver::commands() {
     using enum Command::Argument;
-    static constexpr std::array<Command, 32> table{{
+    static constexpr std::array<Command, 33> table{{
         {"press", Trimmed, "NAME", "a button name", &ScriptDriver::press, "click the button NAME"},
         {"focus", Trimmed, "NAME", "a field name", &ScriptDriver::focus,
          "click into the field NAME (its canDepart may refuse the move)"},
@@ -272,6 +275,8 @@ std::span<const ScriptDriver::Command> ScriptDriver::commands() {
          "draw the shown page, open list and status line to the PNG file FILE"},
         {"record", Trimmed, "FILE", "a file name", &ScriptDriver::record,
          "write the actions of the lines after this one to the new file FILE, as a script"},
+        {"method", Trimmed, "NAME EVENT FILE", "an object name, an event and a file", &ScriptDriver::method,
+         "attach the Lua method of FILE to NAME for EVENT (pushButton, keyChar, arrive, ...)"},
     }};
     return table;
 }
@@ -686,6 +691,28 @@ void ScriptDriver::screenshot(std::string_view argument) {
     if (!m_options.screenshot)
         throw ScriptError("screenshot: this build has no window to render");
     m_options.screenshot(m_form, std::string(argument));
+}
+
+void ScriptDriver::method(std::string_view argument) {
+    const std::vector<std::string_view> parts = words(argument);
+    if (parts.size() < 3)
+        throw ScriptError("method: an object name, an event and a file are needed: method NAME EVENT FILE");
+    static constexpr std::array events{EventKind::Open, EventKind::PushButton, EventKind::KeyChar,
+                                       EventKind::Arrive, EventKind::Depart, EventKind::CanDepart};
+    const auto event = std::find_if(events.begin(), events.end(),
+                                    [&](EventKind kind) { return eventName(kind) == parts[1]; });
+    if (event == events.end())
+        throw ScriptError("method: unknown event " + inQuotes(parts[1]) +
+                          " (events: open, pushButton, keyChar, arrive, depart, canDepart)");
+    // The file is the rest of the line, blanks inside it kept.
+    const std::string file(trimmed(argument.substr(parts[2].data() - argument.data())));
+    std::ifstream in(file, std::ios::binary);
+    if (!in || std::filesystem::is_directory(file))
+        throw ScriptError("method: cannot read the file " + inQuotes(file));
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (std::optional<LoadError> error = m_session.scripts().attach(parts[0], *event, file, text.str()))
+        throw ScriptError("method: " + error->message);
 }
 
 // ---- What the form shows ---------------------------------------------------------------

@@ -105,6 +105,7 @@ private:
     static bool recordsAction(std::string_view command);
     void writeRecorded(std::string_view command, std::string_view argument);
     void writeRecordedLine(const std::string& line);
+    void method(std::string_view argument);
     // {"clipboard": TEXT}, after a copy or a cut.
     void printClipboard();
 

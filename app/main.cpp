@@ -5,6 +5,7 @@
 #include "app/Session.h"
 #include "data/SampleTables.h"
 #include "host/text/Text.h"
+#include "script/LuaMethods.h"
 
 #if defined(DDL_WITH_UI) && __has_include("ui/window/Window.h")
 #include "ui/window/Window.h"
@@ -37,7 +38,7 @@ constexpr int exitCannotStart = 1;
 constexpr int exitUsage = 2;
 
 constexpr std::string_view usageText =
-    "Usage: dropdownlist [--data-dir DIR] [--sample N] [--script FILE [--trace[=ops|=totals]]]\n"
+    "Usage: dropdownlist [--data-dir DIR] [--sample N] [--methods=cpp|lua] [--script FILE [--trace[=ops|=totals]]]\n"
     "\n"
     "Opens the form DropDownList in a window, or with --script runs a script against it\n"
     "without one and prints one JSON object a line.\n"
@@ -47,6 +48,8 @@ constexpr std::string_view usageText =
     "  --sample N      work on the sample table Load1 of N records: 10 (the data\n"
     "                  directory's own), 1000, 100000 or 1000000 (in DIR/samples/N,\n"
     "                  generated there first when missing)\n"
+    "  --methods=LANG  run every example's method from its C++ twin (cpp, the default) or\n"
+    "                  from its Lua twin (lua), the learner's edits in DIR/methods applied\n"
     "  --script FILE   run the commands of FILE (\"-\": standard input) and exit;\n"
     "                  the status is 2 when a line could not be run, else 0\n"
     "  --trace         with --script, also print status-line changes, event methods run,\n"
@@ -62,6 +65,7 @@ struct Arguments {
     std::optional<std::string> dataDirectory;
     std::optional<std::string> script;
     std::optional<std::int64_t> sample;
+    std::optional<ddl::MethodLanguage> methods;
     ddl::ScriptDriver::Trace trace = ddl::ScriptDriver::Trace::Off;
     bool help = false;
 };
@@ -119,6 +123,14 @@ Arguments parseArguments(int argc, char** argv) {
                 throw UsageError("--sample is given twice");
             once(text);
             arguments.sample = sampleSize(*text);
+        } else if (option == "--methods") {
+            std::optional<std::string> text;
+            if (arguments.methods)
+                throw UsageError("--methods is given twice");
+            once(text);
+            if (*text != "cpp" && *text != "lua")
+                throw UsageError("--methods takes cpp or lua, not " + ddl::inQuotes(*text));
+            arguments.methods = *text == "lua" ? ddl::MethodLanguage::Lua : ddl::MethodLanguage::Cpp;
         } else if (option == "--trace" && !inlineValue) {
             arguments.trace = ddl::ScriptDriver::Trace::On;
         } else if (option == "--trace") {
@@ -190,7 +202,7 @@ bool displayIsSeen() {
 int runWindowed(ddl::Session& session, int argc, char** argv) {
 #ifdef DDL_HAS_WINDOW
     return ddl::runWindow(
-        session.form(), argc, argv, [&session] { session.open(); }, &session);
+        session.form(), argc, argv, [&session] { session.open(); }, &session, &session);
 #else
     (void)session, (void)argc, (void)argv;
     std::cerr << "dropdownlist: this build has no window; run a script with --script FILE\n";
@@ -237,6 +249,12 @@ int main(int argc, char** argv) {
         // Moved there before the form opens, so that its open method finds the table there.
         if (arguments.sample)
             session.useSample(*arguments.sample);
+        if (arguments.methods == ddl::MethodLanguage::Lua) {
+            // An edit that does not load is said, and its shipped method runs in its place.
+            for (const auto& [name, error] : session.useMethods(ddl::MethodLanguage::Lua))
+                std::cerr << "dropdownlist: the edited method " << name
+                          << " does not load, so the shipped one runs: " << error.message << '\n';
+        }
         if (script)
             return runScript(session, *script, arguments.trace);
         return runWindowed(session, argc, argv);

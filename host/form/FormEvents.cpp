@@ -121,6 +121,10 @@ bool Form::requestStop() {
     return core().requestStop();
 }
 
+void Form::checkIn() {
+    core().recorder().checkIn();
+}
+
 void FormCore::undo(const MethodRun& run) {
     // Newest first, as the method would have taken them down. A field the method deleted
     // itself is gone already.

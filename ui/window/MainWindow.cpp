@@ -1,5 +1,8 @@
 #include "ui/window/MainWindow.h"
 
+#include "ui/panes/MethodEdits.h"
+#include <QMessageBox>
+
 #include "host/form/Form.h"
 #include "ui/datatools/CompareDialog.h"
 #include "ui/datatools/CostMeter.h"
@@ -149,10 +152,61 @@ MainWindow::MainWindow(Form& form, SampleData* samples, QWidget* parent)
 }
 
 MainWindow::~MainWindow() {
+    if (m_edits)
+        m_edits->scripts().setLineObserver(nullptr);
     saveSettings();
     // The docks are hidden as the window's children go; their room is nobody's then.
     for (QDockWidget* dock : {m_eventLogDock, m_sourceDock, m_inspectorDock})
         disconnect(dock->toggleViewAction(), nullptr, this, nullptr);
+}
+
+void MainWindow::setMethodEdits(MethodEdits* edits) {
+    m_edits = edits;
+    m_source->setMethodEdits(edits);
+    if (!edits)
+        return;
+    edits->scripts().setLineObserver(m_pacing);
+    connect(m_pacing, &Pacing::lineReached, this, [this](const LineStop& stop) {
+        m_next->setText(tr("Next: line %1  (%2:%1)")
+                            .arg(stop.line)
+                            .arg(QString::fromUtf8(stop.file).section(QLatin1Char('/'), -1)));
+        if (m_sourceDock->isHidden())
+            showPane(m_sourceDock, false);
+        m_sourceDock->raise();
+        m_source->showStop(stop);
+        if (m_inspector->isVisible())
+            m_inspector->refresh();
+    });
+    connect(m_source, &SourcePane::breakpointsChanged, m_pacing, &Pacing::setBreakpoints);
+
+    // View > Methods: which twin of every example's method runs.
+    QMenu* methods = new QMenu(tr("&Methods"), this);
+    m_viewMenu->insertMenu(m_viewMenu->actions().value(0), methods);
+    m_languages = new QActionGroup(this);
+    for (const auto& [text, language] : {std::pair{tr("&C++"), MethodLanguage::Cpp}, std::pair{tr("&Lua"), MethodLanguage::Lua}}) {
+        QAction* choice = methods->addAction(text);
+        choice->setCheckable(true);
+        choice->setChecked(edits->methods() == language);
+        choice->setData(language == MethodLanguage::Lua);
+        m_languages->addAction(choice);
+        connect(choice, &QAction::triggered, this, [this, language] {
+            try {
+                for (const auto& [name, error] : m_edits->useMethods(language))
+                    QMessageBox::warning(this, tr("Edited method not loaded"),
+                                         tr("Your edit of %1 does not load, so the shipped method runs: %2")
+                                             .arg(QString::fromStdString(name), QString::fromStdString(error.message)));
+            } catch (const std::exception& error) {
+                QMessageBox::warning(this, tr("Methods"), QString::fromUtf8(error.what()));
+            }
+            m_source->setMethodEdits(m_edits);
+            for (QAction* each : m_languages->actions())
+                each->setChecked(each->data().toBool() == (m_edits->methods() == MethodLanguage::Lua));
+        });
+    }
+    connect(m_source, &SourcePane::methodsChanged, this, [this] {
+        for (QAction* each : m_languages->actions())
+            each->setChecked(each->data().toBool() == (m_edits->methods() == MethodLanguage::Lua));
+    });
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
@@ -354,6 +408,7 @@ void MainWindow::givePaneRoomBack(QDockWidget* dock) {
 
 void MainWindow::buildMenus() {
     QMenu* viewMenu = menuBar()->addMenu(tr("&View"));
+    m_viewMenu = viewMenu;
     const auto paneAction = [&](QDockWidget* dock, const QString& text, const QKeySequence& keys) {
         QAction* toggle = dock->toggleViewAction();
         toggle->setText(text);

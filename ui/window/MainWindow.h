@@ -14,6 +14,8 @@ class QToolBar;
 
 namespace ddl {
 
+class MethodEdits;
+
 class CompareDialog;
 class CostMeter;
 class DataMenu;
@@ -46,6 +48,9 @@ class MainWindow : public QMainWindow {
 public:
     explicit MainWindow(Form& form, SampleData* samples = nullptr, QWidget* parent = nullptr);
     ~MainWindow() override;
+    // The program's methods and the learner's edits of them: the source pane edits the Lua twin,
+    // View > Methods chooses the twin that runs, and stepping follows a Lua method's lines.
+    void setMethodEdits(MethodEdits* edits);
 
     FormWidget& formWidget() const { return *m_view; }
     DataMenu& dataMenu() const { return *m_data; }
@@ -134,6 +139,9 @@ private:
     std::map<QDockWidget*, QSize> m_paneGrowth;
     QSize m_grownTo;
     QSize m_sizeBeforePane;
+    MethodEdits* m_edits = nullptr;
+    QMenu* m_viewMenu = nullptr;
+    QActionGroup* m_languages = nullptr;
 };
 
 } // namespace ddl

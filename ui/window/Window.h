@@ -6,6 +6,7 @@
 namespace ddl {
 
 class Form;
+class MethodEdits;
 class SampleData;
 
 // Shows `form` in the window titled "DropDownList" and runs the event loop until the window
@@ -13,9 +14,10 @@ class SampleData;
 // SIGTERM, SIGINT and SIGHUP end the loop as closing the window does.
 // `openForm` runs once the window shows the form, so that whatever the form's opening reports
 // (an information box, the status line) reaches the user. The Data menu moves the form
-// between the sizes of `samples` (none: the menu has the table window alone).
+// between the sizes of `samples` (none: the menu has the table window alone). With `methods`
+// the source pane edits the examples' Lua methods and View > Methods chooses the twin that runs.
 int runWindow(Form& form, int argc, char** argv, const std::function<void()>& openForm,
-              SampleData* samples = nullptr);
+              SampleData* samples = nullptr, MethodEdits* methods = nullptr);
 
 // Says in a modal box with the critical icon why the window could not open (`reason`: a data
 // directory it cannot use, say), for a program started from the desktop's menu, whose standard
