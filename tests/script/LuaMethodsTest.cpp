@@ -209,7 +209,7 @@ TEST_F(LuaMethodsTest, AStopByTheUserEndsAnEndlessLuaMethodAsItEndsACppOne) {
     for (std::string line; std::getline(printed, line);)
         lines.push_back(json::parse(line));
     ASSERT_EQ(lines.size(), 2u) << out.str();
-    EXPECT_EQ(lines[0], json::parse(R"({"dialog":{"title":"Error","text":"pushButton of #BUTTON5: stopped by the user"}})"));
+    EXPECT_EQ(lines[0], json::parse(R"({"dialog":{"title":"Stopped","text":"pushButton of #BUTTON5: stopped by the user"}})"));
     // What the method wrote stays, as after a stopped C++ method.
     EXPECT_EQ(lines[1], json::parse(R"({"status":"going"})"));
 }
