@@ -189,8 +189,18 @@ bool displayIsSeen() {
 
 int runWindowed(ddl::Session& session, int argc, char** argv) {
 #ifdef DDL_HAS_WINDOW
+    // The window's Replay runs each line through a driver of its own, which is not the form's
+    // view (the window is) and prints nothing: the window shows what the lines do.
+    ddl::ScriptDriver::Options options;
+    options.asView = false;
+#ifdef DDL_HAS_SCREENSHOT
+    options.screenshot = ddl::renderScreenshot;
+#endif
+    std::ostream nowhere(nullptr);
+    ddl::ScriptDriver replayLines(session, nowhere, std::move(options));
     return ddl::runWindow(
-        session.form(), argc, argv, [&session] { session.open(); }, &session);
+        session.form(), argc, argv, [&session] { session.open(); }, &session,
+        [&replayLines](std::string_view line) { return replayLines.runOne(line); });
 #else
     (void)session, (void)argc, (void)argv;
     std::cerr << "dropdownlist: this build has no window; run a script with --script FILE\n";

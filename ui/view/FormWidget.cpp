@@ -1,6 +1,7 @@
 #include "ui/view/FormWidget.h"
 
 #include "host/form/Form.h"
+#include "host/form/ScriptRecorder.h"
 #include "host/text/HostError.h"
 #include "ui/view/Accessibility.h"
 #include "ui/view/ListPopup.h"
@@ -17,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QTimer>
 #include <QtMath>
 
 #include <algorithm>
@@ -41,8 +43,14 @@ FormWidget::FormWidget(Form& form, QWidget* parent)
     connect(m_popup, &ListPopup::itemClicked, this, [this](std::int64_t item) {
         m_pressedHere = false;
         m_mouseDown = false;
+        if (m_recorder)
+            m_recorder->pick(item);
         forward([this, item] { m_form.pick(item); });
     });
+    m_outlineTimer = new QTimer(this);
+    m_outlineTimer->setSingleShot(true);
+    m_outlineTimer->setInterval(1000);
+    connect(m_outlineTimer, &QTimer::timeout, this, [this] { outline({}); });
     m_form.setView(this);
     syncNow();
 }
@@ -337,7 +345,49 @@ void FormWidget::paintEvent(QPaintEvent* event) {
         painter.scale(m_zoom, m_zoom);
         view::paintStatusLine(painter, m_form, m_shownStatus);
     }
+    paintOutline(painter);
     ++m_framesDrawn;
+}
+
+void FormWidget::paintOutline(QPainter& painter) {
+    if (m_outlined.empty() || m_form.pages().empty())
+        return;
+    painter.resetTransform();
+    const Page& shown = m_form.shownPage();
+    QRect first;
+    painter.setPen(QPen(QColor(0xd0, 0x40, 0x00), 2));
+    painter.setBrush(Qt::NoBrush);
+    for (const std::string& name : m_outlined) {
+        const UIObject* object = m_form.find(name);
+        if (!object || object->page() != &shown)
+            continue;
+        const QRect rect = zoomed(view::pixelRect(object->pageRect())).adjusted(-2, -2, 2, 2);
+        painter.drawRect(rect);
+        if (first.isNull())
+            first = rect;
+    }
+    if (m_outlineLabel.isEmpty() || first.isNull())
+        return;
+    // The label stands beside the first object, on a light ground, inside the widget.
+    const QFontMetrics metrics(font());
+    QRect box = metrics.boundingRect(m_outlineLabel).adjusted(-4, -2, 4, 2);
+    box.moveTopLeft(QPoint(first.right() + 6, first.top()));
+    if (box.right() > width())
+        box.moveTopRight(QPoint(first.left() - 6, first.top()));
+    painter.fillRect(box, QColor(0xff, 0xf4, 0xd6));
+    painter.drawRect(box);
+    painter.setPen(Qt::black);
+    painter.drawText(box, Qt::AlignCenter, m_outlineLabel);
+}
+
+void FormWidget::outline(const std::vector<std::string>& objects, const QString& label) {
+    m_outlined = objects;
+    m_outlineLabel = objects.empty() ? QString() : label;
+    if (objects.empty())
+        m_outlineTimer->stop();
+    else
+        m_outlineTimer->start();
+    update();
 }
 
 // ---- Input -----------------------------------------------------------------------------
@@ -392,7 +442,26 @@ void FormWidget::press(QMouseEvent* event, bool secondOfDouble) {
     m_mouseDown = true;
     const Clicks clicks = secondOfDouble ? Clicks::Double : Clicks::Single;
     const Extend extend = event->modifiers() & Qt::ShiftModifier ? Extend::Yes : Extend::No;
+    if (m_recorder)
+        m_recorder->mouseDown(recordedAt(at), clicks, extend);
     forward([this, &at, clicks, extend] { m_form.mouseDown(at, clicks, extend); });
+}
+
+PointerAt FormWidget::recordedAt(const PointerAt& at) const {
+    // A button's label is the button, a field's label or edit region the field, as the host
+    // takes them; a character position means something in a field alone.
+    PointerAt named = at;
+    for (const UIObject* object = m_form.find(at.object); object; object = object->parent()) {
+        if (object->kind() == ObjectKind::Button || object->kind() == ObjectKind::Field) {
+            named.object = object->name();
+            if (object->kind() == ObjectKind::Button)
+                named.character = 0;
+            return named;
+        }
+        if (object->kind() == ObjectKind::Page)
+            break;
+    }
+    return named;
 }
 
 void FormWidget::mousePressEvent(QMouseEvent* event) {
@@ -412,6 +481,8 @@ void FormWidget::mouseMoveEvent(QMouseEvent* event) {
     if (!m_mouseDown || !(event->buttons() & Qt::LeftButton))
         return;
     const PointerAt at = pointerAt(event->position());
+    if (m_recorder)
+        m_recorder->mouseMove(recordedAt(at));
     forward([this, &at] { m_form.mouseMove(at); });
 }
 
@@ -420,6 +491,8 @@ void FormWidget::mouseReleaseEvent(QMouseEvent* event) {
         return;
     m_mouseDown = false;
     const PointerAt at = pointerAt(event->position());
+    if (m_recorder)
+        m_recorder->mouseUp(recordedAt(at));
     forward([this, &at] { m_form.mouseUp(at); });
 }
 
@@ -512,6 +585,8 @@ bool FormWidget::clipboardKey(const QKeyEvent& event) {
 void FormWidget::takeSelection(bool cut) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     std::string taken;
+    if (m_recorder)
+        cut ? m_recorder->cut() : m_recorder->copy();
     forward([this, cut, &taken] { taken = cut ? m_form.cut() : m_form.selectedText(); });
     // Nothing selected leaves the clipboard as it was, as other programs do.
     if (!taken.empty() && clipboard)
@@ -522,6 +597,8 @@ void FormWidget::pasteClipboard() {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (clipboard && m_form.focusedField()) {
         const std::string text = clipboard->text().toStdString();
+        if (m_recorder)
+            m_recorder->paste(text);
         forward([this, &text] { m_form.paste(text); });
     }
 }
@@ -566,8 +643,11 @@ void FormWidget::contextMenuEvent(QContextMenuEvent* event) {
         takeSelection(chosen == cut);
     else if (chosen == paste)
         pasteClipboard();
-    else if (chosen == all && m_form.focusedField())
+    else if (chosen == all && m_form.focusedField()) {
+        if (m_recorder)
+            m_recorder->keyDown(Key::SelectAll);
         forward([this] { m_form.key(Key::SelectAll); });
+    }
 }
 
 void FormWidget::keyPressEvent(QKeyEvent* event) {
@@ -585,6 +665,8 @@ void FormWidget::keyPressEvent(QKeyEvent* event) {
         if (*key == Key::Space && event->isAutoRepeat() && m_form.buttonDown())
             return;
         if (m_form.takesKey(*key)) {
+            if (m_recorder)
+                m_recorder->keyDown(*key);
             forward([this, pressed = *key] { m_form.keyDown(pressed); });
             return;
         }
@@ -602,6 +684,8 @@ void FormWidget::keyPressEvent(QKeyEvent* event) {
         if (!QChar::isPrint(code))
             continue;
         const std::string character = QString::fromUcs4(&code, 1).toStdString();
+        if (m_recorder)
+            m_recorder->typeChar(character);
         forward([this, &character] { m_form.typeChar(character); });
         typed = true;
     }
@@ -612,6 +696,8 @@ void FormWidget::keyPressEvent(QKeyEvent* event) {
 void FormWidget::keyReleaseEvent(QKeyEvent* event) {
     // A held key's repeats come as releases and presses; only the last release counts.
     if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) {
+        if (m_recorder)
+            m_recorder->keyUp(Key::Space);
         forward([this] { m_form.keyUp(Key::Space); });
         return;
     }

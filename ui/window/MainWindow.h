@@ -1,8 +1,12 @@
 #pragma once
 
+#include "ui/panes/Replay.h"
+
 #include <QMainWindow>
 
+#include <fstream>
 #include <map>
+#include <memory>
 
 class QAction;
 class QActionGroup;
@@ -24,6 +28,7 @@ class InspectorPane;
 class LongWork;
 class Pacing;
 class SampleData;
+class ScriptRecorder;
 class SourcePane;
 enum class Speed;
 
@@ -66,6 +71,24 @@ public:
 
     void setSpeed(Speed speed);
 
+    // ---- Record and replay (the Actions menu) ----
+    // What runs a line of a script against the form: the program's script driver. Without
+    // one, Replay is not offered.
+    void setScriptRunner(Replay::RunLine run);
+    Replay& replay() const { return *m_replay; }
+    // Record actions: from now on the user's input to the page and the inspector's edits are
+    // written to the new script `file` (made anew: the file dialog has asked about one there).
+    // False, with the reason said in a box, when it cannot be written.
+    bool startRecording(const QString& file);
+    void stopRecording();
+    bool recording() const { return m_recorder != nullptr; }
+    // Replay script: plays the script `file` at the speed View > Speed has chosen. False when
+    // it cannot be read or a replay is under way.
+    bool replayFile(const QString& file);
+    // The inspector's edit, through the host's setter (Form::setProperty), recorded when it
+    // was made; a refused edit is said in a box. True when it was made.
+    bool editProperty(const QString& object, const QString& property, const QString& value);
+
 public slots:
     // Help > About this example: the method source pane, shown, with what the example of the
     // focused field or button (else the one used last) teaches.
@@ -102,6 +125,8 @@ private:
     // the page lacks room: the page has priority up to its own size.
     void fitPanesToPage();
     void saveSettings() const;
+    void buildActionsMenu();
+    void replayEnded();
 
     Form& m_form;
     QScrollArea* m_scroll;
@@ -124,6 +149,14 @@ private:
     CostMeter* m_meter;
     LongWork* m_longWork;
     CompareDialog* m_comparison = nullptr;
+    Replay* m_replay = nullptr;
+    QAction* m_record = nullptr;
+    QAction* m_replayAction = nullptr;
+    QAction* m_stopReplay = nullptr;
+    std::unique_ptr<ScriptRecorder> m_recorder;
+    std::ofstream m_recordFile;
+    QString m_recordName;
+    int m_recordedLines = 0;
     bool m_fitted = false;
     // What showing each pane grew the window by, and the size the window had then: a size the
     // user has changed since keeps what it has.

@@ -77,10 +77,12 @@ private:
     bool m_installed = false;
 };
 
-int showAndRun(Form& form, const std::function<void()>& openForm, SampleData* samples) {
+int showAndRun(Form& form, const std::function<void()>& openForm, SampleData* samples,
+               ScriptLineRunner runLine) {
     prepareApplication();
     EndOnSignals endOnSignals;
     MainWindow window(form, samples);
+    window.setScriptRunner(std::move(runLine));
     window.show();
     if (openForm)
         openForm();
@@ -91,15 +93,16 @@ int showAndRun(Form& form, const std::function<void()>& openForm, SampleData* sa
 
 } // namespace
 
-int runWindow(Form& form, int argc, char** argv, const std::function<void()>& openForm, SampleData* samples) {
+int runWindow(Form& form, int argc, char** argv, const std::function<void()>& openForm, SampleData* samples,
+              ScriptLineRunner runLine) {
     // A process that has drawn a screenshot already has its application; Qt allows one.
     if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return showAndRun(form, openForm, samples);
+        return showAndRun(form, openForm, samples, std::move(runLine));
     quietNoticesThatAskNothing();
     // QApplication keeps a reference to argc for its whole life.
     int qtArgc = argc;
     QApplication application(qtArgc, argv);
-    return showAndRun(form, openForm, samples);
+    return showAndRun(form, openForm, samples, std::move(runLine));
 }
 
 void showCannotStart(const std::string& reason) {

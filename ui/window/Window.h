@@ -1,7 +1,9 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace ddl {
 
@@ -14,8 +16,11 @@ class SampleData;
 // `openForm` runs once the window shows the form, so that whatever the form's opening reports
 // (an information box, the status line) reaches the user. The Data menu moves the form
 // between the sizes of `samples` (none: the menu has the table window alone).
+// `runLine` runs one line of a script against the form (the script driver), for the Actions
+// menu's Replay: the error's text when the line cannot run. Without it, Replay is not offered.
+using ScriptLineRunner = std::function<std::optional<std::string>(std::string_view line)>;
 int runWindow(Form& form, int argc, char** argv, const std::function<void()>& openForm,
-              SampleData* samples = nullptr);
+              SampleData* samples = nullptr, ScriptLineRunner runLine = {});
 
 // Says in a modal box with the critical icon why the window could not open (`reason`: a data
 // directory it cannot use, say), for a program started from the desktop's menu, whose standard
