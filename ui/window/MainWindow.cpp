@@ -116,6 +116,10 @@ MainWindow::MainWindow(Form& form, SampleData* samples, QWidget* parent)
         m_continue->setEnabled(waiting);
     });
 
+    // The inspector's edits are the window's: recorded with the rest of the user's input.
+    m_inspector->setEditor([this](const QString& object, const QString& property, const QString& value) {
+        return editProperty(object, property, value);
+    });
     connect(m_view, &FormWidget::objectInspected, this, [this](const QString& name) {
         if (m_inspectorDock->isHidden())
             showPane(m_inspectorDock, false);
