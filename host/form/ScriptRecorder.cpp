@@ -17,7 +17,13 @@ std::string placeText(const PointerAt& at) {
 
 } // namespace
 
-ScriptRecorder::ScriptRecorder(Write write) : m_write(std::move(write)) {}
+ScriptRecorder::ScriptRecorder(Write write, Typing typing, std::function<std::uint64_t()> mark)
+    : m_write(std::move(write)), m_typing(typing), m_mark(std::move(mark)) {}
+
+void ScriptRecorder::write(const std::string& line, std::uint64_t mark) {
+    m_writtenMark = mark;
+    m_write(line);
+}
 
 ScriptRecorder::~ScriptRecorder() {
     flush();
@@ -26,7 +32,7 @@ ScriptRecorder::~ScriptRecorder() {
 void ScriptRecorder::flush() {
     if (m_heldKind != Held::Nothing) {
         m_heldKind = Held::Nothing;
-        m_write(m_held);
+        write(m_held, m_heldMark);
     }
     m_held.clear();
 }
@@ -34,11 +40,12 @@ void ScriptRecorder::flush() {
 void ScriptRecorder::hold(std::string line) {
     flush();
     m_held = std::move(line);
+    m_heldMark = markNow();
 }
 
 void ScriptRecorder::command(std::string line) {
     flush();
-    m_write(line);
+    write(line, markNow());
 }
 
 void ScriptRecorder::mouseDown(const PointerAt& at, Clicks clicks, Extend extend) {
@@ -48,7 +55,7 @@ void ScriptRecorder::mouseDown(const PointerAt& at, Clicks clicks, Extend extend
                  m_held.starts_with("click ") && samePlace(m_clickAt, at);
     if (!m_doubling)
         flush();
-    m_press = Press{at, clicks, extend, std::nullopt};
+    m_press = Press{at, clicks, extend, std::nullopt, markNow()};
 }
 
 void ScriptRecorder::mouseMove(const PointerAt& at) {
@@ -71,20 +78,22 @@ void ScriptRecorder::mouseUp(const PointerAt& at) {
     flush();
     if (stayed && press.clicks == Clicks::Single) {
         hold((press.extend == Extend::Yes ? "shiftclick " : "click ") + placeText(at));
+        m_heldMark = press.mark;
         m_heldKind = Held::Click;
         m_clickAt = at;
         return;
     }
     if (press.lastMove && samePlace(at, *press.lastMove) && at.object == press.down.object &&
         press.clicks == Clicks::Single && press.extend == Extend::No) {
-        m_write("drag " + press.down.object + " " + std::to_string(press.down.character) + " " +
-                std::to_string(at.character));
+        write("drag " + press.down.object + " " + std::to_string(press.down.character) + " " +
+                  std::to_string(at.character),
+              press.mark);
         return;
     }
-    m_write("mousedown " + placeText(press.down));
+    write("mousedown " + placeText(press.down), press.mark);
     if (press.lastMove)
-        m_write("mousemove " + placeText(*press.lastMove));
-    m_write("mouseup " + placeText(at));
+        write("mousemove " + placeText(*press.lastMove), press.mark);
+    write("mouseup " + placeText(at), press.mark);
 }
 
 void ScriptRecorder::keyDown(Key key) {
@@ -103,13 +112,13 @@ void ScriptRecorder::keyUp(Key key) {
     if (m_heldKind == Held::KeyDown && m_heldKey == key) {
         m_heldKind = Held::Nothing;
         m_held.clear();
-        return m_write("key " + std::string(keyName(key)));
+        return write("key " + std::string(keyName(key)), m_heldMark);
     }
     command("keyup " + std::string(keyName(key)));
 }
 
 void ScriptRecorder::typeChar(std::string_view character) {
-    if (m_heldKind == Held::Typed) {
+    if (m_heldKind == Held::Typed && m_typing == Typing::Joined) {
         m_held.append(character);
         return;
     }
@@ -136,11 +145,15 @@ void ScriptRecorder::paste(std::string_view text) {
         command("paste " + std::string(line));
 }
 
-void ScriptRecorder::set(std::string_view object, std::string_view property, std::string_view value) {
+std::string ScriptRecorder::setLine(std::string_view object, std::string_view property, std::string_view value) {
     std::string line = "set " + std::string(object) + "." + std::string(property);
     if (!value.empty())
         line += " " + std::string(value);
-    command(std::move(line));
+    return line;
+}
+
+void ScriptRecorder::set(std::string_view object, std::string_view property, std::string_view value) {
+    command(setLine(object, property, value));
 }
 
 } // namespace ddl

@@ -12,6 +12,7 @@
 #include "host/form/Form.h"
 #include "host/form/Key.h"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -23,7 +24,13 @@ class ScriptRecorder {
 public:
     // Told each finished line, without its line break.
     using Write = std::function<void(const std::string& line)>;
-    explicit ScriptRecorder(Write write);
+    // Typing::Joined: characters typed in a row are one `type` line; Typing::Apart: one line
+    // each, so that every typed character is a line of its own (to go back to any of them).
+    enum class Typing { Joined, Apart };
+    // `mark`, when given, is read as each line's first input comes; writtenMark() gives the
+    // mark of the line being written (the account's next sequence number, say).
+    explicit ScriptRecorder(Write write, Typing typing = Typing::Joined,
+                            std::function<std::uint64_t()> mark = {});
     ~ScriptRecorder();
     ScriptRecorder(const ScriptRecorder&) = delete;
     ScriptRecorder& operator=(const ScriptRecorder&) = delete;
@@ -40,16 +47,26 @@ public:
     void paste(std::string_view text);
     // The inspector's edit, as `set OBJECT.PROPERTY VALUE`.
     void set(std::string_view object, std::string_view property, std::string_view value);
+    static std::string setLine(std::string_view object, std::string_view property, std::string_view value);
     // Any other command, written as it is (`restore`, `addrecord 00011|West|5`).
     void command(std::string line);
 
     // Writes the line held back, if any.
     void flush();
+    // While a line is written: the mark read when its first input came.
+    std::uint64_t writtenMark() const { return m_writtenMark; }
 
 private:
     void hold(std::string line);
+    // Writes a line whose first input came when `mark` was read.
+    void write(const std::string& line, std::uint64_t mark);
+    std::uint64_t markNow() const { return m_mark ? m_mark() : 0; }
 
     Write m_write;
+    Typing m_typing;
+    std::function<std::uint64_t()> m_mark;
+    std::uint64_t m_heldMark = 0;
+    std::uint64_t m_writtenMark = 0;
     // The line that may still join with what comes next.
     std::string m_held;
     enum class Held { Nothing, Typed, Click, KeyDown } m_heldKind = Held::Nothing;
@@ -61,6 +78,7 @@ private:
         Clicks clicks = Clicks::Single;
         Extend extend = Extend::No;
         std::optional<PointerAt> lastMove;
+        std::uint64_t mark = 0;
     };
     std::optional<Press> m_press;
     // The press under way is the second of a double click on the held click's spot.

@@ -1,5 +1,6 @@
 #include "ui/panes/Replay.h"
 
+#include "host/form/ActionLog.h"
 #include "host/form/Form.h"
 #include "ui/view/FormWidget.h"
 
@@ -114,6 +115,7 @@ bool Replay::runNext() {
     const std::string& line = m_lines[m_next];
     const int number = static_cast<int>(m_next) + 1;
     ++m_next;
+    const std::uint64_t mark = m_view.form().actionLog().nextSequence();
     const std::optional<std::string> error = m_run(line);
     if (error) {
         m_failure = fromView(*error);
@@ -121,6 +123,7 @@ bool Replay::runNext() {
         return false;
     }
     ++m_played;
+    emit linePlayed(fromView(line), mark);
     return true;
 }
 

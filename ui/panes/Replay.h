@@ -66,6 +66,8 @@ signals:
     // A line is about to run (at Step: waits for step()).
     void lineReached(int number, const QString& line);
     void progress(int played, int total);
+    // A line ran, which began when the account's next sequence number was `mark`.
+    void linePlayed(const QString& line, quint64 mark);
     void waitingForStepChanged(bool waiting);
     // The replay is over: it ran to its end, was stopped, or failed at `failedLine()`.
     void finished();

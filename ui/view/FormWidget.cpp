@@ -43,8 +43,8 @@ FormWidget::FormWidget(Form& form, QWidget* parent)
     connect(m_popup, &ListPopup::itemClicked, this, [this](std::int64_t item) {
         m_pressedHere = false;
         m_mouseDown = false;
-        if (m_recorder)
-            m_recorder->pick(item);
+        for (ScriptRecorder* recorder : m_recorders)
+            recorder->pick(item);
         forward([this, item] { m_form.pick(item); });
     });
     m_outlineTimer = new QTimer(this);
@@ -442,8 +442,8 @@ void FormWidget::press(QMouseEvent* event, bool secondOfDouble) {
     m_mouseDown = true;
     const Clicks clicks = secondOfDouble ? Clicks::Double : Clicks::Single;
     const Extend extend = event->modifiers() & Qt::ShiftModifier ? Extend::Yes : Extend::No;
-    if (m_recorder)
-        m_recorder->mouseDown(recordedAt(at), clicks, extend);
+    for (ScriptRecorder* recorder : m_recorders)
+        recorder->mouseDown(recordedAt(at), clicks, extend);
     forward([this, &at, clicks, extend] { m_form.mouseDown(at, clicks, extend); });
 }
 
@@ -481,8 +481,8 @@ void FormWidget::mouseMoveEvent(QMouseEvent* event) {
     if (!m_mouseDown || !(event->buttons() & Qt::LeftButton))
         return;
     const PointerAt at = pointerAt(event->position());
-    if (m_recorder)
-        m_recorder->mouseMove(recordedAt(at));
+    for (ScriptRecorder* recorder : m_recorders)
+        recorder->mouseMove(recordedAt(at));
     forward([this, &at] { m_form.mouseMove(at); });
 }
 
@@ -491,8 +491,8 @@ void FormWidget::mouseReleaseEvent(QMouseEvent* event) {
         return;
     m_mouseDown = false;
     const PointerAt at = pointerAt(event->position());
-    if (m_recorder)
-        m_recorder->mouseUp(recordedAt(at));
+    for (ScriptRecorder* recorder : m_recorders)
+        recorder->mouseUp(recordedAt(at));
     forward([this, &at] { m_form.mouseUp(at); });
 }
 
@@ -585,8 +585,8 @@ bool FormWidget::clipboardKey(const QKeyEvent& event) {
 void FormWidget::takeSelection(bool cut) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     std::string taken;
-    if (m_recorder)
-        cut ? m_recorder->cut() : m_recorder->copy();
+    for (ScriptRecorder* recorder : m_recorders)
+        cut ? recorder->cut() : recorder->copy();
     forward([this, cut, &taken] { taken = cut ? m_form.cut() : m_form.selectedText(); });
     // Nothing selected leaves the clipboard as it was, as other programs do.
     if (!taken.empty() && clipboard)
@@ -597,8 +597,8 @@ void FormWidget::pasteClipboard() {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (clipboard && m_form.focusedField()) {
         const std::string text = clipboard->text().toStdString();
-        if (m_recorder)
-            m_recorder->paste(text);
+        for (ScriptRecorder* recorder : m_recorders)
+            recorder->paste(text);
         forward([this, &text] { m_form.paste(text); });
     }
 }
@@ -644,8 +644,8 @@ void FormWidget::contextMenuEvent(QContextMenuEvent* event) {
     else if (chosen == paste)
         pasteClipboard();
     else if (chosen == all && m_form.focusedField()) {
-        if (m_recorder)
-            m_recorder->keyDown(Key::SelectAll);
+        for (ScriptRecorder* recorder : m_recorders)
+            recorder->keyDown(Key::SelectAll);
         forward([this] { m_form.key(Key::SelectAll); });
     }
 }
@@ -665,8 +665,8 @@ void FormWidget::keyPressEvent(QKeyEvent* event) {
         if (*key == Key::Space && event->isAutoRepeat() && m_form.buttonDown())
             return;
         if (m_form.takesKey(*key)) {
-            if (m_recorder)
-                m_recorder->keyDown(*key);
+            for (ScriptRecorder* recorder : m_recorders)
+                recorder->keyDown(*key);
             forward([this, pressed = *key] { m_form.keyDown(pressed); });
             return;
         }
@@ -684,8 +684,8 @@ void FormWidget::keyPressEvent(QKeyEvent* event) {
         if (!QChar::isPrint(code))
             continue;
         const std::string character = QString::fromUcs4(&code, 1).toStdString();
-        if (m_recorder)
-            m_recorder->typeChar(character);
+        for (ScriptRecorder* recorder : m_recorders)
+            recorder->typeChar(character);
         forward([this, &character] { m_form.typeChar(character); });
         typed = true;
     }
@@ -696,8 +696,8 @@ void FormWidget::keyPressEvent(QKeyEvent* event) {
 void FormWidget::keyReleaseEvent(QKeyEvent* event) {
     // A held key's repeats come as releases and presses; only the last release counts.
     if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) {
-        if (m_recorder)
-            m_recorder->keyUp(Key::Space);
+        for (ScriptRecorder* recorder : m_recorders)
+            recorder->keyUp(Key::Space);
         forward([this] { m_form.keyUp(Key::Space); });
         return;
     }

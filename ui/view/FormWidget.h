@@ -68,10 +68,10 @@ public:
     // assistive technology.
     void forward(const std::function<void()>& input);
 
-    // While set, every piece of input the widget gives the host is told to `recorder` too,
-    // before it goes (nullptr: none).
-    void setRecorder(ScriptRecorder* recorder) { m_recorder = recorder; }
-    ScriptRecorder* recorder() const { return m_recorder; }
+    // Every piece of input the widget gives the host is told to each recorder added, before
+    // it goes.
+    void addRecorder(ScriptRecorder& recorder) { m_recorders.push_back(&recorder); }
+    void removeRecorder(ScriptRecorder& recorder) { std::erase(m_recorders, &recorder); }
 
     // Outlines the objects named for a moment (about a second, or until the next call) and
     // writes `label` beside the first, over the page: a replayed key's name beside its field,
@@ -172,7 +172,7 @@ private:
     bool m_mouseDown = false;
     int m_framesDrawn = 0;
     int m_pageRenders = 0;
-    ScriptRecorder* m_recorder = nullptr;
+    std::vector<ScriptRecorder*> m_recorders;
     std::vector<std::string> m_outlined;
     QString m_outlineLabel;
     QTimer* m_outlineTimer = nullptr;

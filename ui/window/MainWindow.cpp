@@ -1,5 +1,6 @@
 #include "ui/window/MainWindow.h"
 
+#include "host/form/ActionLog.h"
 #include "host/form/Form.h"
 #include "host/form/ScriptRecorder.h"
 #include "host/text/HostError.h"
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDockWidget>
+#include <QPushButton>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLayout>
@@ -116,6 +118,13 @@ MainWindow::MainWindow(Form& form, SampleData* samples, QWidget* parent)
         m_continue->setEnabled(waiting);
     });
 
+    // Every action is kept as a line of a script, one typed character a line, so that the
+    // form can be brought back to the end of any of them.
+    m_historyRecorder = std::make_unique<ScriptRecorder>(
+        [this](const std::string& line) { m_history.push_back({line, m_historyRecorder->writtenMark()}); },
+        ScriptRecorder::Typing::Apart, [this] { return m_form.actionLog().nextSequence(); });
+    m_view->addRecorder(*m_historyRecorder);
+    connect(m_eventLog, &EventLogPane::runToHereRequested, this, [this](std::uint64_t action) { runToHere(action); });
     // The inspector's edits are the window's: recorded with the rest of the user's input.
     m_inspector->setEditor([this](const QString& object, const QString& property, const QString& value) {
         return editProperty(object, property, value);
@@ -151,6 +160,11 @@ MainWindow::MainWindow(Form& form, SampleData* samples, QWidget* parent)
 }
 
 MainWindow::~MainWindow() {
+    stopRecording();
+    // Written while the history still stands; gone then, the recorder has nothing left to write.
+    m_historyRecorder->flush();
+    m_view->removeRecorder(*m_historyRecorder);
+    m_historyRecorder.reset();
     saveSettings();
     // The docks are hidden as the window's children go; their room is nobody's then.
     for (QDockWidget* dock : {m_eventLogDock, m_sourceDock, m_inspectorDock})
@@ -518,6 +532,10 @@ void MainWindow::setScriptRunner(Replay::RunLine run) {
             statusBar()->showMessage(tr("Replaying: %1 of %2 actions (Escape stops)").arg(played).arg(total));
     });
     connect(m_replay, &Replay::finished, this, &MainWindow::replayEnded);
+    connect(m_replay, &Replay::linePlayed, this, [this](const QString& line, quint64 mark) {
+        m_historyRecorder->flush();
+        m_history.push_back({line.toStdString(), mark});
+    });
     m_replayAction->setEnabled(can);
 }
 
@@ -539,7 +557,7 @@ bool MainWindow::startRecording(const QString& file) {
         m_recordFile << line << '\n' << std::flush;
         ++m_recordedLines;
     });
-    m_view->setRecorder(m_recorder.get());
+    m_view->addRecorder(*m_recorder);
     m_record->setChecked(true);
     statusBar()->showMessage(tr("Recording actions to %1").arg(file));
     return true;
@@ -548,7 +566,7 @@ bool MainWindow::startRecording(const QString& file) {
 void MainWindow::stopRecording() {
     if (!m_recorder)
         return;
-    m_view->setRecorder(nullptr);
+    m_view->removeRecorder(*m_recorder);
     m_recorder.reset(); // writes the line it held back
     m_recordFile.close();
     m_record->setChecked(false);
@@ -566,9 +584,7 @@ bool MainWindow::replayFile(const QString& file) {
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
-    m_stopReplay->setEnabled(true);
-    m_replayAction->setEnabled(false);
-    return m_replay->start(std::move(lines), m_pacing->speed());
+    return replayLines(std::move(lines), m_pacing->speed());
 }
 
 void MainWindow::replayEnded() {
@@ -591,6 +607,8 @@ void MainWindow::replayEnded() {
 }
 
 bool MainWindow::editProperty(const QString& object, const QString& property, const QString& value) {
+    m_historyRecorder->flush();
+    const std::uint64_t mark = m_form.actionLog().nextSequence();
     try {
         m_form.setProperty(object.toStdString(), property.toStdString(), value.toStdString());
     } catch (const HostError& error) {
@@ -599,7 +617,53 @@ bool MainWindow::editProperty(const QString& object, const QString& property, co
     }
     if (m_recorder)
         m_recorder->set(object.toStdString(), property.toStdString(), value.toStdString());
+    m_history.push_back({ScriptRecorder::setLine(object.toStdString(), property.toStdString(), value.toStdString()),
+                         mark});
     m_view->syncNow();
+    return true;
+}
+
+bool MainWindow::replayLines(std::vector<std::string> lines, Speed speed) {
+    if (!m_replay->canRun() || m_replay->running())
+        return false;
+    m_stopReplay->setEnabled(true);
+    m_replayAction->setEnabled(false);
+    return m_replay->start(std::move(lines), speed);
+}
+
+const std::vector<MainWindow::HistoryLine>& MainWindow::history() {
+    m_historyRecorder->flush();
+    return m_history;
+}
+
+std::vector<std::string> MainWindow::historyUpTo(std::uint64_t action) {
+    std::vector<std::string> lines;
+    for (const HistoryLine& each : history())
+        if (each.mark <= action)
+            lines.push_back(each.line);
+    return lines;
+}
+
+bool MainWindow::runToHere(std::uint64_t action) {
+    if (m_replay->running())
+        return false;
+    std::vector<std::string> lines = historyUpTo(action);
+    bool restore = false;
+    if (m_tableChanged && m_tableChanged()) {
+        QMessageBox box(QMessageBox::Question, tr("Run to Here"),
+                        tr("Load1 has changed since the form started (in the table window, or in another "
+                           "program), so the actions may not come out as they did. Put the sample data back "
+                           "first, or start from the table as it is?"),
+                        QMessageBox::Reset | QMessageBox::Ok | QMessageBox::Cancel, this);
+        box.button(QMessageBox::Reset)->setText(tr("Restore Sample Data"));
+        box.button(QMessageBox::Ok)->setText(tr("Start from the Table as It Is"));
+        box.setDefaultButton(QMessageBox::Ok);
+        const int chosen = box.exec();
+        if (chosen != QMessageBox::Reset && chosen != QMessageBox::Ok)
+            return false;
+        restore = chosen == QMessageBox::Reset;
+    }
+    emit rewindRequested(lines, restore);
     return true;
 }
 

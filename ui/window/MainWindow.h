@@ -4,7 +4,11 @@
 
 #include <QMainWindow>
 
+#include <cstdint>
 #include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
 #include <map>
 #include <memory>
 
@@ -88,6 +92,33 @@ public:
     // The inspector's edit, through the host's setter (Form::setProperty), recorded when it
     // was made; a refused edit is said in a box. True when it was made.
     bool editProperty(const QString& object, const QString& property, const QString& value);
+    // Plays `lines` in the window at `speed` (a rewind's, at Normal); false when it cannot.
+    bool replayLines(std::vector<std::string> lines, Speed speed);
+
+    // ---- Rewind ----
+    // Every action since the form started (the lines of its script, with the account's next
+    // sequence number when each began): what the user did on the page, the inspector's edits
+    // and the lines a replay played.
+    struct HistoryLine {
+        std::string line;
+        std::uint64_t mark;
+    };
+    const std::vector<HistoryLine>& history();
+    // The lines that bring the form from its start to the end of the account's action
+    // `action`.
+    std::vector<std::string> historyUpTo(std::uint64_t action);
+    // Whether Load1 changed since the form started (asked before a rewind).
+    void setTableChanged(std::function<bool()> changed) { m_tableChanged = std::move(changed); }
+    // Run to here: asks for a form started again from its start state that replays the
+    // history up to `action` (rewindRequested); when Load1 changed since the start, a box asks
+    // first whether to restore the sample data, start from the table as it is, or not rewind.
+    // False when nothing is asked for.
+    bool runToHere(std::uint64_t action);
+
+signals:
+    // Run to here: the form is to start again (Load1 restored as the sample data first when
+    // `restoreTable`) and replay `lines` at Normal speed. The program's window does it.
+    void rewindRequested(const std::vector<std::string>& lines, bool restoreTable);
 
 public slots:
     // Help > About this example: the method source pane, shown, with what the example of the
@@ -154,6 +185,9 @@ private:
     QAction* m_replayAction = nullptr;
     QAction* m_stopReplay = nullptr;
     std::unique_ptr<ScriptRecorder> m_recorder;
+    std::unique_ptr<ScriptRecorder> m_historyRecorder;
+    std::vector<HistoryLine> m_history;
+    std::function<bool()> m_tableChanged;
     std::ofstream m_recordFile;
     QString m_recordName;
     int m_recordedLines = 0;
