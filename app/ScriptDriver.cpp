@@ -308,7 +308,8 @@ std::string ScriptDriver::commandList() {
 
 ScriptDriver::ScriptDriver(Session& session, std::ostream& out, Options options)
     : m_session(session), m_form(session.form()), m_out(out), m_options(std::move(options)) {
-    m_form.setView(this);
+    if (m_options.asView)
+        m_form.setView(this);
     if (m_options.trace == Trace::Operations)
         m_form.actionLog().addObserver(*this);
     else if (m_options.trace == Trace::Totals)
@@ -342,20 +343,34 @@ int ScriptDriver::run(std::istream& script) {
 }
 
 void ScriptDriver::runLine(std::string_view line, int lineNumber) {
+    const std::optional<std::string> error = execute(line);
+    if (!error)
+        return;
+    m_anyError = true;
+    Json json;
+    json["error"] = *error;
+    json["line"] = lineNumber;
+    print(dumpLine(json));
+}
+
+std::optional<std::string> ScriptDriver::runOne(std::string_view line) {
+    return execute(line);
+}
+
+std::optional<std::string> ScriptDriver::execute(std::string_view line) {
     // Scripts written on another system may end their lines with a carriage return.
     if (!line.empty() && line.back() == '\r')
         line.remove_suffix(1);
     while (!line.empty() && isBlankChar(line.front()))
         line.remove_prefix(1);
     if (trimmed(line).empty() || line.starts_with("//"))
-        return;
+        return std::nullopt;
 
     const std::size_t blank = line.find_first_of(" \t");
     const std::string_view name = line.substr(0, blank);
     const std::string_view rest =
         blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1);
 
-    std::string error;
     try {
         // A NUL is no character a user types, and C-string handling further on would cut the
         // line at it: refused, like broken UTF-8, before anything of the line runs.
@@ -379,16 +394,11 @@ void ScriptDriver::runLine(std::string_view line, int lineNumber) {
         (this->*command.run)(argument);
         if (m_recording && recordsAction(command.name))
             writeRecorded(command.name, argument);
-        return;
+        return std::nullopt;
     } catch (const std::exception& exception) {
         // A HostError from the form, or a line the driver cannot read.
-        error = exception.what();
+        return std::string(exception.what());
     }
-    m_anyError = true;
-    Json json;
-    json["error"] = error;
-    json["line"] = lineNumber;
-    print(dumpLine(json));
 }
 
 // ---- Recording -------------------------------------------------------------------------

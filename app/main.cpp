@@ -169,6 +169,14 @@ std::unique_ptr<std::istream> openScript(const std::string& file) {
     return script;
 }
 
+// Runs the form's methods from the twin named. An edit that does not load is said, and its
+// shipped method runs in its place.
+void useMethods(ddl::Session& session, ddl::MethodLanguage language) {
+    for (const auto& [name, error] : session.useMethods(language))
+        std::cerr << "dropdownlist: the edited method " << name << " does not load, so the shipped one runs: "
+                  << error.message << '\n';
+}
+
 int runScript(ddl::Session& session, std::istream& script, ddl::ScriptDriver::Trace trace) {
     ddl::ScriptDriver::Options options;
     options.trace = trace;
@@ -199,12 +207,82 @@ bool displayIsSeen() {
 }
 #endif
 
-int runWindowed(ddl::Session& session, int argc, char** argv) {
 #ifdef DDL_HAS_WINDOW
-    return ddl::runWindow(
-        session.form(), argc, argv, [&session] { session.open(); }, &session, &session);
+// The form in the window, and started again from its start state for the event log's Run to
+// here: a new session (a new private directory and answer) on the same data directory and
+// sample size, and a driver of its own for the window's Replay, which is not the form's view
+// (the window is) and prints nothing.
+class WindowedRun {
+public:
+    WindowedRun(std::unique_ptr<ddl::Session> first, std::filesystem::path dataDirectory)
+        : m_dataDirectory(std::move(dataDirectory)), m_sample(first->sampleSize()) {
+        adopt(std::move(first));
+    }
+
+    ddl::FormStart start() {
+        ddl::FormStart start;
+        start.form = &m_session->form();
+        start.samples = m_session.get();
+        start.methods = m_session.get();
+        start.runLine = [this](std::string_view line) { return m_lines->runOne(line); };
+        start.open = [this] {
+            m_session->open();
+            m_stamp = tableStamp();
+        };
+        start.tableChanged = [this] { return tableStamp() != m_stamp; };
+        return start;
+    }
+
+    ddl::FormStart restart(bool restoreTable) {
+        // The form starts again on the methods it ran, the learner's edits among them.
+        const ddl::MethodLanguage methods = m_session->methods();
+        m_lines.reset();
+        m_session.reset(); // its private directory goes with it
+        auto session = std::make_unique<ddl::Session>(m_dataDirectory);
+        session->useSample(m_sample);
+        if (restoreTable)
+            session->restoreSampleData();
+        useMethods(*session, methods);
+        adopt(std::move(session));
+        return start();
+    }
+
+private:
+    void adopt(std::unique_ptr<ddl::Session> session) {
+        m_session = std::move(session);
+        ddl::ScriptDriver::Options options;
+        options.asView = false;
+#ifdef DDL_HAS_SCREENSHOT
+        options.screenshot = ddl::renderScreenshot;
+#endif
+        m_lines = std::make_unique<ddl::ScriptDriver>(*m_session, m_nowhere, std::move(options));
+    }
+
+    // Load1's file as the start left it: its time of last change and its size.
+    std::pair<std::filesystem::file_time_type, std::uintmax_t> tableStamp() const {
+        const std::filesystem::path file = ddl::sampleDirectory(m_dataDirectory, m_sample) / "Load1.DB";
+        std::error_code error;
+        const auto when = std::filesystem::last_write_time(file, error);
+        const auto size = std::filesystem::file_size(file, error);
+        return {when, error ? 0 : size};
+    }
+
+    std::filesystem::path m_dataDirectory;
+    std::int64_t m_sample;
+    std::unique_ptr<ddl::Session> m_session;
+    std::ostream m_nowhere{nullptr};
+    std::unique_ptr<ddl::ScriptDriver> m_lines;
+    std::pair<std::filesystem::file_time_type, std::uintmax_t> m_stamp{};
+};
+#endif
+
+int runWindowed(std::unique_ptr<ddl::Session> session, const std::filesystem::path& dataDirectory, int argc,
+                char** argv) {
+#ifdef DDL_HAS_WINDOW
+    WindowedRun run(std::move(session), dataDirectory);
+    return ddl::runWindow(argc, argv, run.start(), [&run](bool restoreTable) { return run.restart(restoreTable); });
 #else
-    (void)session, (void)argc, (void)argv;
+    (void)session, (void)dataDirectory, (void)argc, (void)argv;
     std::cerr << "dropdownlist: this build has no window; run a script with --script FILE\n";
     return exitCannotStart;
 #endif
@@ -245,19 +323,15 @@ int main(int argc, char** argv) {
         const std::filesystem::path dataDirectory = arguments.dataDirectory
                                                         ? std::filesystem::path(*arguments.dataDirectory)
                                                         : ddl::Session::defaultDataDirectory();
-        ddl::Session session(dataDirectory);
+        auto session = std::make_unique<ddl::Session>(dataDirectory);
         // Moved there before the form opens, so that its open method finds the table there.
         if (arguments.sample)
-            session.useSample(*arguments.sample);
-        if (arguments.methods == ddl::MethodLanguage::Lua) {
-            // An edit that does not load is said, and its shipped method runs in its place.
-            for (const auto& [name, error] : session.useMethods(ddl::MethodLanguage::Lua))
-                std::cerr << "dropdownlist: the edited method " << name
-                          << " does not load, so the shipped one runs: " << error.message << '\n';
-        }
+            session->useSample(*arguments.sample);
+        if (arguments.methods)
+            useMethods(*session, *arguments.methods);
         if (script)
-            return runScript(session, *script, arguments.trace);
-        return runWindowed(session, argc, argv);
+            return runScript(*session, *script, arguments.trace);
+        return runWindowed(std::move(session), dataDirectory, argc, argv);
     } catch (const std::exception& error) {
         // A HostError (a data directory it cannot use, no HOME) or any other failure to start.
         std::cerr << "dropdownlist: " << error.what() << '\n';

@@ -2,6 +2,7 @@
 
 #include "host/form/Form.h"
 #include "host/form/Key.h"
+#include "host/form/ScriptRecorder.h"
 #include "host/text/HostError.h"
 #include "ui/view/Accessibility.h"
 #include "ui/view/ListPopup.h"
@@ -18,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QTimer>
 #include <QtMath>
 
 #include <algorithm>
@@ -43,8 +45,14 @@ FormWidget::FormWidget(Form& form, QWidget* parent)
     connect(m_popup, &ListPopup::itemClicked, this, [this](std::int64_t item) {
         m_pressedHere = false;
         m_mouseDown = false;
+        for (ScriptRecorder* recorder : m_recorders)
+            recorder->pick(item);
         forward([this, item] { m_form.pick(item); });
     });
+    m_outlineTimer = new QTimer(this);
+    m_outlineTimer->setSingleShot(true);
+    m_outlineTimer->setInterval(1000);
+    connect(m_outlineTimer, &QTimer::timeout, this, [this] { outline({}); });
     m_form.setView(this);
     syncNow();
 }
@@ -341,7 +349,49 @@ void FormWidget::paintEvent(QPaintEvent* event) {
         painter.scale(m_zoom, m_zoom);
         view::paintStatusLine(painter, m_form, m_shownStatus);
     }
+    paintOutline(painter);
     ++m_framesDrawn;
+}
+
+void FormWidget::paintOutline(QPainter& painter) {
+    if (m_outlined.empty() || m_form.pages().empty())
+        return;
+    painter.resetTransform();
+    const Page& shown = m_form.shownPage();
+    QRect first;
+    painter.setPen(QPen(QColor(0xd0, 0x40, 0x00), 2));
+    painter.setBrush(Qt::NoBrush);
+    for (const std::string& name : m_outlined) {
+        const UIObject* object = m_form.find(name);
+        if (!object || object->page() != &shown)
+            continue;
+        const QRect rect = zoomed(view::pixelRect(object->pageRect())).adjusted(-2, -2, 2, 2);
+        painter.drawRect(rect);
+        if (first.isNull())
+            first = rect;
+    }
+    if (m_outlineLabel.isEmpty() || first.isNull())
+        return;
+    // The label stands beside the first object, on a light ground, inside the widget.
+    const QFontMetrics metrics(font());
+    QRect box = metrics.boundingRect(m_outlineLabel).adjusted(-4, -2, 4, 2);
+    box.moveTopLeft(QPoint(first.right() + 6, first.top()));
+    if (box.right() > width())
+        box.moveTopRight(QPoint(first.left() - 6, first.top()));
+    painter.fillRect(box, QColor(0xff, 0xf4, 0xd6));
+    painter.drawRect(box);
+    painter.setPen(Qt::black);
+    painter.drawText(box, Qt::AlignCenter, m_outlineLabel);
+}
+
+void FormWidget::outline(const std::vector<std::string>& objects, const QString& label) {
+    m_outlined = objects;
+    m_outlineLabel = objects.empty() ? QString() : label;
+    if (objects.empty())
+        m_outlineTimer->stop();
+    else
+        m_outlineTimer->start();
+    update();
 }
 
 // ---- Input -----------------------------------------------------------------------------
@@ -396,7 +446,26 @@ void FormWidget::press(QMouseEvent* event, bool secondOfDouble) {
     m_mouseDown = true;
     const Clicks clicks = secondOfDouble ? Clicks::Double : Clicks::Single;
     const Extend extend = event->modifiers() & Qt::ShiftModifier ? Extend::Yes : Extend::No;
+    for (ScriptRecorder* recorder : m_recorders)
+        recorder->mouseDown(recordedAt(at), clicks, extend);
     forward([this, &at, clicks, extend] { m_form.mouseDown(at, clicks, extend); });
+}
+
+PointerAt FormWidget::recordedAt(const PointerAt& at) const {
+    // A button's label is the button, a field's label or edit region the field, as the host
+    // takes them; a character position means something in a field alone.
+    PointerAt named = at;
+    for (const UIObject* object = m_form.find(at.object); object; object = object->parent()) {
+        if (object->kind() == ObjectKind::Button || object->kind() == ObjectKind::Field) {
+            named.object = object->name();
+            if (object->kind() == ObjectKind::Button)
+                named.character = 0;
+            return named;
+        }
+        if (object->kind() == ObjectKind::Page)
+            break;
+    }
+    return named;
 }
 
 void FormWidget::mousePressEvent(QMouseEvent* event) {
@@ -416,6 +485,8 @@ void FormWidget::mouseMoveEvent(QMouseEvent* event) {
     if (!m_mouseDown || !(event->buttons() & Qt::LeftButton))
         return;
     const PointerAt at = pointerAt(event->position());
+    for (ScriptRecorder* recorder : m_recorders)
+        recorder->mouseMove(recordedAt(at));
     forward([this, &at] { m_form.mouseMove(at); });
 }
 
@@ -424,6 +495,8 @@ void FormWidget::mouseReleaseEvent(QMouseEvent* event) {
         return;
     m_mouseDown = false;
     const PointerAt at = pointerAt(event->position());
+    for (ScriptRecorder* recorder : m_recorders)
+        recorder->mouseUp(recordedAt(at));
     forward([this, &at] { m_form.mouseUp(at); });
 }
 
@@ -560,6 +633,8 @@ bool FormWidget::clipboardKey(const QKeyEvent& event) {
 void FormWidget::takeSelection(bool cut) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     std::string taken;
+    for (ScriptRecorder* recorder : m_recorders)
+        cut ? recorder->cut() : recorder->copy();
     forward([this, cut, &taken] { taken = cut ? m_form.cut() : m_form.selectedText(); });
     // Nothing selected leaves the clipboard as it was, as other programs do.
     if (!taken.empty() && clipboard)
@@ -570,6 +645,8 @@ void FormWidget::pasteClipboard() {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (clipboard && m_form.focusedField()) {
         const std::string text = clipboard->text().toStdString();
+        for (ScriptRecorder* recorder : m_recorders)
+            recorder->paste(text);
         forward([this, &text] { m_form.paste(text); });
     }
 }
@@ -614,8 +691,11 @@ void FormWidget::contextMenuEvent(QContextMenuEvent* event) {
         takeSelection(chosen == cut);
     else if (chosen == paste)
         pasteClipboard();
-    else if (chosen == all && m_form.focusedField())
+    else if (chosen == all && m_form.focusedField()) {
+        for (ScriptRecorder* recorder : m_recorders)
+            recorder->keyDown(Key::SelectAll);
         forward([this] { m_form.key(Key::SelectAll); });
+    }
 }
 
 void FormWidget::keyPressEvent(QKeyEvent* event) {
@@ -633,6 +713,10 @@ void FormWidget::keyPressEvent(QKeyEvent* event) {
     const std::optional<Key> key = hostKey(*event);
     if (key) {
         if (m_form.takesKey(*key)) {
+            // A held Space's repeats never press a button again, so they are not recorded as keys.
+            if (repeat == Repeat::No || *key != Key::Space)
+                for (ScriptRecorder* recorder : m_recorders)
+                    recorder->keyDown(*key);
             forward([this, pressed = *key, repeat] { m_form.keyDown(pressed, repeat); });
             return;
         }
@@ -650,6 +734,8 @@ void FormWidget::keyPressEvent(QKeyEvent* event) {
         if (!QChar::isPrint(code))
             continue;
         const std::string character = QString::fromUcs4(&code, 1).toStdString();
+        for (ScriptRecorder* recorder : m_recorders)
+            recorder->typeChar(character);
         forward([this, &character, repeat] { m_form.typeChar(character, repeat); });
         typed = true;
     }
@@ -660,6 +746,8 @@ void FormWidget::keyPressEvent(QKeyEvent* event) {
 void FormWidget::keyReleaseEvent(QKeyEvent* event) {
     // A held key's repeats come as releases and presses; only the last release counts.
     if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) {
+        for (ScriptRecorder* recorder : m_recorders)
+            recorder->keyUp(Key::Space);
         forward([this] { m_form.keyUp(Key::Space); });
         return;
     }
