@@ -58,7 +58,7 @@ SourcePane::SourcePane(Form& form, const ExampleCode& code, QWidget* parent)
     : QWidget(parent), m_form(form), m_code(code), m_heading(new QLabel(this)),
       m_about(new QTextBrowser(this)), m_text(new QPlainTextEdit(this)), m_timer(new QTimer(this)),
       m_tabs(new QTabWidget(this)), m_luaTab(new QWidget(this)), m_lua(new LuaEditor(m_luaTab)),
-      m_apply(new QPushButton(tr("&Apply"), m_luaTab)), m_reset(new QPushButton(tr("&Reset"), m_luaTab)),
+      m_apply(new QPushButton(tr("A&pply"), m_luaTab)), m_reset(new QPushButton(tr("&Reset"), m_luaTab)),
       m_luaNote(new QLabel(m_luaTab)), m_locals(new QTreeWidget(m_luaTab)) {
     setAccessibleName(tr("Method source"));
     m_heading->setWordWrap(true);
@@ -83,6 +83,7 @@ SourcePane::SourcePane(Form& form, const ExampleCode& code, QWidget* parent)
     m_apply->setToolTip(tr("Attach the edited method now (Ctrl+Return)"));
     m_reset->setToolTip(tr("Bring back the method as shipped"));
     m_luaNote->setWordWrap(true);
+    m_luaNote->hide();
     m_luaNote->setTextFormat(Qt::PlainText);
     m_luaNote->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_locals->setColumnCount(2);
@@ -91,14 +92,21 @@ SourcePane::SourcePane(Form& form, const ExampleCode& code, QWidget* parent)
     m_locals->setAccessibleName(tr("Locals"));
     m_locals->header()->setStretchLastSection(true);
     m_locals->setMaximumHeight(140);
-    auto* buttons = new QHBoxLayout;
+    // Shown only while a Lua method stands at a line, so that the pane asks no more room of the
+    // window than its code needs the rest of the time.
+    m_locals->hide();
+    // Apply and Reset stand in a column beside the code, so that the code keeps the tab's whole
+    // height and the pane asks no more room of the window than the C++ code does.
+    auto* buttons = new QVBoxLayout;
     buttons->addWidget(m_apply);
     buttons->addWidget(m_reset);
     buttons->addStretch(1);
+    auto* codeRow = new QHBoxLayout;
+    codeRow->addWidget(m_lua, 1);
+    codeRow->addLayout(buttons);
     auto* luaLayout = new QVBoxLayout(m_luaTab);
     luaLayout->setContentsMargins(0, 0, 0, 0);
-    luaLayout->addWidget(m_lua, 1);
-    luaLayout->addLayout(buttons);
+    luaLayout->addLayout(codeRow, 1);
     luaLayout->addWidget(m_luaNote);
     luaLayout->addWidget(m_locals);
     m_tabs->addTab(m_text, tr("C++"));
@@ -247,6 +255,12 @@ bool SourcePane::edited() const {
     return method && m_edits->editedMethod(method->name).has_value();
 }
 
+void SourcePane::setLuaNote(const QString& note) {
+    // Shown only when it says something, so that the code keeps the room.
+    m_luaNote->setText(note);
+    m_luaNote->setVisible(!note.isEmpty());
+}
+
 QString SourcePane::luaNote() const {
     return m_luaNote->text();
 }
@@ -269,7 +283,8 @@ void SourcePane::renderLua() {
         m_luaShown = m_example;
         m_lua->markRunning(0);
         m_locals->clear();
-        m_luaNote->setText(edited() ? tr("Edited: this is your version of the method (Reset brings back the "
+        m_locals->hide();
+        setLuaNote(edited() ? tr("Edited: this is your version of the method (Reset brings back the "
                                          "shipped one).")
                                     : QString());
     }
@@ -290,14 +305,14 @@ bool SourcePane::apply() {
     const std::string text = m_lua->toPlainText().toStdString();
     if (std::optional<LoadError> error = m_edits->scripts().attach(*method, text)) {
         m_lua->markError(error->line);
-        m_luaNote->setText(tr("Not applied; the method attached before stays. %1")
+        setLuaNote(tr("Not applied; the method attached before stays. %1")
                                .arg(QString::fromStdString(error->message)));
         return false;
     }
     try {
         m_edits->keepEdit(method->name, text);
     } catch (const std::exception& error) {
-        m_luaNote->setText(tr("Applied, but not kept for the next start: %1").arg(QString::fromUtf8(error.what())));
+        setLuaNote(tr("Applied, but not kept for the next start: %1").arg(QString::fromUtf8(error.what())));
         return true;
     }
     m_drafts.erase(m_example);
@@ -307,7 +322,7 @@ bool SourcePane::apply() {
     }
     m_luaShown = -1;
     render();
-    m_luaNote->setText(tr("Applied: %1 runs your edit from now on.").arg(fromView(method->title).section(QLatin1Char('\''), 0, 0)));
+    setLuaNote(tr("Applied: %1 runs your edit from now on.").arg(fromView(method->title).section(QLatin1Char('\''), 0, 0)));
     return true;
 }
 
@@ -321,7 +336,7 @@ void SourcePane::reset() {
         m_edits->scripts().attach(*method, shippedLuaText(method->file));
     m_luaShown = -1;
     render();
-    m_luaNote->setText(tr("Reset: the method is as shipped."));
+    setLuaNote(tr("Reset: the method is as shipped."));
 }
 
 void SourcePane::showStop(const LineStop& stop) {
@@ -330,6 +345,7 @@ void SourcePane::showStop(const LineStop& stop) {
     m_locals->clear();
     for (const LocalValue& local : stop.locals)
         new QTreeWidgetItem(m_locals, {QString::fromStdString(local.name), QString::fromStdString(local.value)});
+    m_locals->setVisible(!stop.locals.empty());
 }
 
 QStringList SourcePane::locals() const {
@@ -454,8 +470,10 @@ void SourcePane::markRunning(const QString& file, int line) {
         return;
     }
     m_lua->markRunning(0);
-    if (file.isEmpty())
+    if (file.isEmpty()) {
         m_locals->clear();
+        m_locals->hide();
+    }
     if (!isVisible())
         return;
     if (!file.isEmpty())

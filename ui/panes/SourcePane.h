@@ -108,6 +108,7 @@ private:
     void applyMark();
     // Gives what the example teaches the height its text needs, within two thirds of the pane.
     void fitAbout();
+    void setLuaNote(const QString& note);
 
     Form& m_form;
     const ExampleCode& m_code;

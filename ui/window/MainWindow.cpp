@@ -562,7 +562,7 @@ void MainWindow::buildStepping() {
 // ---- Record and replay -----------------------------------------------------------------
 
 void MainWindow::buildActionsMenu() {
-    QMenu* actions = menuBar()->addMenu(tr("&Actions"));
+    QMenu* actions = menuBar()->addMenu(tr("Ac&tions"));
     m_record = actions->addAction(tr("&Record Actions\u2026"));
     m_record->setObjectName(QStringLiteral("recordActions"));
     m_record->setCheckable(true);

@@ -103,10 +103,11 @@ int startApplication(int argc, char** argv, FormStart start, FormRestart restart
 } // namespace
 
 int runWindow(Form& form, int argc, char** argv, const std::function<void()>& openForm, SampleData* samples,
-              ScriptLineRunner runLine) {
+              ScriptLineRunner runLine, MethodEdits* methods) {
     FormStart start;
     start.form = &form;
     start.samples = samples;
+    start.methods = methods;
     start.runLine = std::move(runLine);
     start.open = openForm;
     return startApplication(argc, argv, std::move(start), {});
