@@ -659,6 +659,14 @@ TEST_F(HostileFilesTest, EachIsReportedNamingTheTableAndLeftAsItWas) {
              ::chmod(table.c_str(), 0);
          },
          "cannot be read", User::Ordinary},
+        // Once only "cannot be opened".
+        {"a symbolic link in place of its journal",
+         [&] {
+             write(m_sound);
+             std::ofstream(m_elsewhere / "target") << "a file of the user's";
+             fs::create_symlink(m_elsewhere / "target", m_data / "Load1.DB-journal");
+         },
+         "the journal \"Load1.DB-journal\" beside \"Load1.DB\" is a symbolic link"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
