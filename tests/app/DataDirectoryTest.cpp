@@ -336,12 +336,14 @@ TEST_F(KilledWriteTest, AKillAtAWriteThatGrowsTheTableFileLosesNothingAndLocksNo
     struct Row {
         const char* where;
         rlim_t limit;
+        // The file made read-only before the next run, which then cannot roll the change back.
+        bool readOnlyFirst = false;
     };
     const std::array rows = {
         Row{"the journal's header", 256},
         Row{"the journal's first page", 2000},
         Row{"a page rewritten in place", size - 4096 + 512},
-        Row{"the first page past the end", size},
+        Row{"the first page past the end", size, true},
         Row{"a new page torn after its first bytes", size + 100},
         Row{"the second page past the end", size + 4096},
         Row{"a later page, torn", size + 3 * 4096 + 1000},
@@ -351,6 +353,15 @@ TEST_F(KilledWriteTest, AKillAtAWriteThatGrowsTheTableFileLosesNothingAndLocksNo
         freshDataDirectory();
         { std::ofstream(m_data / "Load1.DB", std::ios::binary) << sound; }
         ASSERT_TRUE(killedAtTheLimit(m_data, script, m_tmp, row.limit)) << "no write reached the limit";
+        if (row.readOnlyFirst) {
+            ::chmod((m_data / "Load1.DB").c_str(), 0444);
+            const ScriptResult refused = runScript(m_data, "table Load1\n");
+            ASSERT_EQ(refused.lines.size(), 1u);
+            EXPECT_NE(refused.lines[0].value("error", std::string()).find("a change to the table file was cut short"),
+                      std::string::npos)
+                << refused.lines[0].dump();
+            ::chmod((m_data / "Load1.DB").c_str(), 0644);
+        }
 
         const ScriptResult after = runScript(m_data, "table Load1\n");
         ASSERT_EQ(after.status, 0) << (after.lines.empty() ? std::string() : after.lines[0].dump());

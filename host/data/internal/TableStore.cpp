@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <system_error>
 
 namespace ddl {
 
@@ -186,7 +187,11 @@ std::shared_ptr<TableStore> TableStore::open(const std::filesystem::path& file, 
             if (read.step())
                 id = read.columnInteger(0);
         } catch (const HostError&) {
-            checkHeader(store->m_db, file, table, Header::Read);
+            // Unless the failure was the rollback itself (a read-only file cannot have one),
+            // which leaves the header as the cut-short change wrote it.
+            std::error_code error;
+            if (!std::filesystem::exists(file.string() + "-journal", error))
+                checkHeader(store->m_db, file, table, Header::Read);
             throw;
         }
         checkHeader(store->m_db, file, table, Header::Read);
