@@ -357,7 +357,9 @@ TEST_F(KilledWriteTest, AKillAtAWriteThatGrowsTheTableFileLosesNothingAndLocksNo
             ::chmod((m_data / "Load1.DB").c_str(), 0444);
             const ScriptResult refused = runScript(m_data, "table Load1\n");
             ASSERT_EQ(refused.lines.size(), 1u);
-            EXPECT_NE(refused.lines[0].value("error", std::string()).find("a change to the table file was cut short"),
+            EXPECT_NE(refused.lines[0]
+                          .value("error", std::string())
+                          .find("a change to the table file was cut short"),
                       std::string::npos)
                 << refused.lines[0].dump();
             ::chmod((m_data / "Load1.DB").c_str(), 0644);
@@ -373,7 +375,8 @@ TEST_F(KilledWriteTest, AKillAtAWriteThatGrowsTheTableFileLosesNothingAndLocksNo
             const int n = static_cast<int>(i) - 9;
             std::ostringstream key;
             key << "A" << std::setw(4) << std::setfill('0') << n;
-            EXPECT_EQ(records[i], json::parse("[\"" + key.str() + "\", \"West\", \"" + std::to_string(n) + ".00\"]"))
+            EXPECT_EQ(records[i],
+                      json::parse("[\"" + key.str() + "\", \"West\", \"" + std::to_string(n) + ".00\"]"))
                 << "the records added are not a whole prefix of the script's";
         }
 
@@ -417,8 +420,8 @@ TEST_F(KilledWriteTest, EditorsBesideARestorerStoreEveryEditAndSeeWholeTables) {
             ::setenv("TMPDIR", m_tmp.c_str(), 1);
             const int out = ::open(outputs.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             ::dup2(out, STDOUT_FILENO);
-            ::execl(DDL_TEST_PROGRAM, DDL_TEST_PROGRAM, "--data-dir", m_data.c_str(), "--script", file.c_str(),
-                    static_cast<char*>(nullptr));
+            ::execl(DDL_TEST_PROGRAM, DDL_TEST_PROGRAM, "--data-dir", m_data.c_str(), "--script",
+                    file.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
         children.push_back(child);
@@ -444,7 +447,8 @@ TEST_F(KilledWriteTest, EditorsBesideARestorerStoreEveryEditAndSeeWholeTables) {
 
     const json& seed = seededTable()["records"];
     const auto whole = [&](const json& records) {
-        return records.size() >= seed.size() && json(std::vector<json>(records.begin(), records.begin() + 10)) == seed;
+        return records.size() >= seed.size() &&
+               json(std::vector<json>(records.begin(), records.begin() + 10)) == seed;
     };
     for (const fs::path& output : outputs)
         for (const json& line : parseLines(bytesOf(output))) {

@@ -213,7 +213,8 @@ void TableWindow::refresh() {
     const int scrolled = m_view->verticalScrollBar()->value();
     reload();
     if (current.isValid() && m_model->rowCount() > 0) {
-        const QModelIndex at = m_model->index(std::min(current.row(), m_model->rowCount() - 1), current.column());
+        const QModelIndex at =
+            m_model->index(std::min(current.row(), m_model->rowCount() - 1), current.column());
         m_view->selectionModel()->setCurrentIndex(at, QItemSelectionModel::NoUpdate);
     }
     m_view->verticalScrollBar()->setValue(scrolled);

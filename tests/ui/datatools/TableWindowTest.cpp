@@ -349,9 +349,10 @@ TEST_F(TableWindowTest, DeletingRowsThatAreNotSideBySideShowsExactlyTheRemaining
     EXPECT_EQ(rows(window), remaining);
     EXPECT_EQ(view.model()->headerData(6, Qt::Vertical).toString(), "7");
     chooseOrder(window, 2);
-    EXPECT_EQ(rows(window), (std::vector<std::string>{"00004 West 4.00", "00008 East 12.22", "00005 West 22.40",
-                                                      "00007 East 100.10", "00002 West 328.50",
-                                                      "00009 East 450.00", "00010 Mid 450.00"}));
+    EXPECT_EQ(rows(window),
+              (std::vector<std::string>{"00004 West 4.00", "00008 East 12.22", "00005 West 22.40",
+                                        "00007 East 100.10", "00002 West 328.50", "00009 East 450.00",
+                                        "00010 Mid 450.00"}));
     EXPECT_EQ(answers.unexpected(), 0);
 }
 
