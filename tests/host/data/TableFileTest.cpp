@@ -216,12 +216,12 @@ TEST_F(TableFileTest, HandEditedValuesThatBreakTheirFieldsTypeAreReportedAsDamag
                     },
                     part);
             }
-            if (!trusted) {
-                // Once a twelve-character text went into the answer, whose error then blamed Answer.DB.
+            // Once a twelve-character text went into the answer, whose error then blamed Answer.DB.
+            for (const std::string& part :
+                 {std::string("Load1: the table file \"Load1.DB\" is damaged"), inQuotes(field)})
                 expectHostError(
                     [&] { data().executeQBEString("QUERY\nLoad1 | " + field + " |\n| CHECK |\nENDQUERY\n"); },
-                    "Load1: the table file \"Load1.DB\" is damaged");
-            }
+                    part);
             if (trusted && field == "Field 2") {
                 EXPECT_EQ(data().fieldValues("Load1", "Field 1").size(), 10u)
                     << "the sound fields stay readable";
