@@ -336,12 +336,14 @@ TEST_F(KilledWriteTest, AKillAtAWriteThatGrowsTheTableFileLosesNothingAndLocksNo
     struct Row {
         const char* where;
         rlim_t limit;
+        // The file made read-only before the next run, which then cannot roll the change back.
+        bool readOnlyFirst = false;
     };
     const std::array rows = {
         Row{"the journal's header", 256},
         Row{"the journal's first page", 2000},
         Row{"a page rewritten in place", size - 4096 + 512},
-        Row{"the first page past the end", size},
+        Row{"the first page past the end", size, true},
         Row{"a new page torn after its first bytes", size + 100},
         Row{"the second page past the end", size + 4096},
         Row{"a later page, torn", size + 3 * 4096 + 1000},
@@ -351,6 +353,17 @@ TEST_F(KilledWriteTest, AKillAtAWriteThatGrowsTheTableFileLosesNothingAndLocksNo
         freshDataDirectory();
         { std::ofstream(m_data / "Load1.DB", std::ios::binary) << sound; }
         ASSERT_TRUE(killedAtTheLimit(m_data, script, m_tmp, row.limit)) << "no write reached the limit";
+        if (row.readOnlyFirst) {
+            ::chmod((m_data / "Load1.DB").c_str(), 0444);
+            const ScriptResult refused = runScript(m_data, "table Load1\n");
+            ASSERT_EQ(refused.lines.size(), 1u);
+            EXPECT_NE(refused.lines[0]
+                          .value("error", std::string())
+                          .find("a change to the table file was cut short"),
+                      std::string::npos)
+                << refused.lines[0].dump();
+            ::chmod((m_data / "Load1.DB").c_str(), 0644);
+        }
 
         const ScriptResult after = runScript(m_data, "table Load1\n");
         ASSERT_EQ(after.status, 0) << (after.lines.empty() ? std::string() : after.lines[0].dump());
@@ -362,7 +375,8 @@ TEST_F(KilledWriteTest, AKillAtAWriteThatGrowsTheTableFileLosesNothingAndLocksNo
             const int n = static_cast<int>(i) - 9;
             std::ostringstream key;
             key << "A" << std::setw(4) << std::setfill('0') << n;
-            EXPECT_EQ(records[i], json::parse("[\"" + key.str() + "\", \"West\", \"" + std::to_string(n) + ".00\"]"))
+            EXPECT_EQ(records[i],
+                      json::parse("[\"" + key.str() + "\", \"West\", \"" + std::to_string(n) + ".00\"]"))
                 << "the records added are not a whole prefix of the script's";
         }
 
@@ -406,8 +420,8 @@ TEST_F(KilledWriteTest, EditorsBesideARestorerStoreEveryEditAndSeeWholeTables) {
             ::setenv("TMPDIR", m_tmp.c_str(), 1);
             const int out = ::open(outputs.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             ::dup2(out, STDOUT_FILENO);
-            ::execl(DDL_TEST_PROGRAM, DDL_TEST_PROGRAM, "--data-dir", m_data.c_str(), "--script", file.c_str(),
-                    static_cast<char*>(nullptr));
+            ::execl(DDL_TEST_PROGRAM, DDL_TEST_PROGRAM, "--data-dir", m_data.c_str(), "--script",
+                    file.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
         children.push_back(child);
@@ -433,7 +447,8 @@ TEST_F(KilledWriteTest, EditorsBesideARestorerStoreEveryEditAndSeeWholeTables) {
 
     const json& seed = seededTable()["records"];
     const auto whole = [&](const json& records) {
-        return records.size() >= seed.size() && json(std::vector<json>(records.begin(), records.begin() + 10)) == seed;
+        return records.size() >= seed.size() &&
+               json(std::vector<json>(records.begin(), records.begin() + 10)) == seed;
     };
     for (const fs::path& output : outputs)
         for (const json& line : parseLines(bytesOf(output))) {
@@ -659,6 +674,14 @@ TEST_F(HostileFilesTest, EachIsReportedNamingTheTableAndLeftAsItWas) {
              ::chmod(table.c_str(), 0);
          },
          "cannot be read", User::Ordinary},
+        // Once only "cannot be opened".
+        {"a symbolic link in place of its journal",
+         [&] {
+             write(m_sound);
+             std::ofstream(m_elsewhere / "target") << "a file of the user's";
+             fs::create_symlink(m_elsewhere / "target", m_data / "Load1.DB-journal");
+         },
+         "the journal \"Load1.DB-journal\" beside \"Load1.DB\" is a symbolic link"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

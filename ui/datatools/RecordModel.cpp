@@ -122,7 +122,9 @@ void RecordModel::open(const std::string& table, const std::string& index) {
     m_failed = false;
     m_count = 0;
     m_cursor.reset();
+    m_version = {};
     try {
+        m_version = m_data.tableVersion(table);
         m_description = m_data.describeTable(table);
         const auto& fields = m_description.fields();
         m_keyColumn = 0;
@@ -189,8 +191,25 @@ QStringList RecordModel::record(int row) const {
     return texts;
 }
 
+bool RecordModel::stale() const {
+    try {
+        return m_data.tableVersion(m_table) != m_version;
+    } catch (const HostError&) {
+        return !m_failed;
+    }
+}
+
+void RecordModel::rememberVersion() {
+    try {
+        m_version = m_data.tableVersion(m_table);
+    } catch (const HostError&) {
+        m_version = {}; // read again at the next look
+    }
+}
+
 void RecordModel::forget() {
     m_pages->clear();
+    rememberVersion();
     try {
         if (m_cursor)
             m_count = m_cursor->nRecords();
@@ -324,6 +343,7 @@ QString RecordModel::addRecord(const std::vector<std::string>& texts, int* row) 
         beginInsertRows(QModelIndex(), at, at);
         m_pages->clear();
         m_count = now;
+        rememberVersion();
         endInsertRows();
     } else {
         // Another program changed the table too: everything is read again.
@@ -377,6 +397,7 @@ QString RecordModel::removeRecords(std::vector<int> rows) {
         beginRemoveRows(QModelIndex(), rows.front(), rows.back());
         m_pages->clear();
         m_count = now;
+        rememberVersion();
         endRemoveRows();
     } else {
         beginResetModel();

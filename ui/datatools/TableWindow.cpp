@@ -24,11 +24,13 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace ddl {
@@ -40,6 +42,25 @@ constexpr auto table = "Load1";
 QString fromHost(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
+
+// The records' view, which asks the window before a cell's editor opens: a table that changed
+// since it was shown is read again first, and the edit is not begun on a record that may be gone.
+class RecordView : public QTableView {
+public:
+    RecordView(std::function<bool()> changedSinceShown, QWidget* parent)
+        : QTableView(parent), m_changedSinceShown(std::move(changedSinceShown)) {}
+
+protected:
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override {
+        const bool opens = trigger == AllEditTriggers || (editTriggers() & trigger) != 0;
+        if (opens && state() != EditingState && m_changedSinceShown())
+            return false;
+        return QTableView::edit(index, trigger, event);
+    }
+
+private:
+    std::function<bool()> m_changedSinceShown;
+};
 
 } // namespace
 
@@ -62,9 +83,10 @@ QAccessibleInterface* windowInterface(const QString&, QObject* object) {
 
 TableWindow::TableWindow(DataServices& services, QWidget* parent)
     : QWidget(parent, Qt::Window), m_data(services), m_model(new RecordModel(services, this)),
-      m_order(new QComboBox(this)), m_count(new QLabel(this)), m_view(new QTableView(this)),
+      m_order(new QComboBox(this)), m_count(new QLabel(this)),
+      m_view(new RecordView([this] { return refreshIfChanged(); }, this)),
       m_add(new QPushButton(tr("&Add record…"), this)), m_delete(new QPushButton(tr("&Delete record"), this)),
-      m_buttons(new QWidget(this)) {
+      m_refresh(new QAction(tr("Re&fresh"), this)), m_buttons(new QWidget(this)) {
     setObjectName(QStringLiteral("tableWindow"));
     setWindowTitle(tr("Table %1").arg(QLatin1String(table)));
     static const bool accessible = [] {
@@ -95,10 +117,26 @@ TableWindow::TableWindow(DataServices& services, QWidget* parent)
     m_view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                             QAbstractItemView::AnyKeyPressed);
 
+    // F5, as in other programs' views of data: the table read again, as another program left it.
+    m_refresh->setObjectName(QStringLiteral("refresh"));
+    QList<QKeySequence> keys{QKeySequence(Qt::Key_F5)};
+    for (const QKeySequence& key : QKeySequence::keyBindings(QKeySequence::Refresh))
+        if (!keys.contains(key))
+            keys.push_back(key);
+    m_refresh->setShortcuts(keys);
+    m_refresh->setShortcutContext(Qt::WindowShortcut);
+    m_refresh->setToolTip(tr("Read the table again, as it is stored now (F5)"));
+    addAction(m_refresh);
+    connect(m_refresh, &QAction::triggered, this, &TableWindow::refresh);
+    auto* refresh = new QToolButton(m_buttons);
+    refresh->setDefaultAction(m_refresh);
+    refresh->setToolButtonStyle(Qt::ToolButtonTextOnly);
+
     auto* buttons = new QHBoxLayout(m_buttons);
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->addWidget(m_add);
     buttons->addWidget(m_delete);
+    buttons->addWidget(refresh);
     buttons->addStretch();
 
     auto* layout = new QVBoxLayout(this);
@@ -143,6 +181,13 @@ TableWindow::TableWindow(DataServices& services, QWidget* parent)
 }
 
 TableWindow::~TableWindow() = default;
+
+void TableWindow::changeEvent(QEvent* event) {
+    // Back from another window, perhaps another program's that changed the table.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        refreshIfChanged();
+    QWidget::changeEvent(event);
+}
 
 bool TableWindow::eventFilter(QObject* watched, QEvent* event) {
     // Delete on the view, outside a cell's editor (which takes its own Delete), deletes the
@@ -221,6 +266,26 @@ void TableWindow::showSortIndicator() {
         }
     // Insertion order: no column orders the rows.
     header->setSortIndicator(-1, Qt::AscendingOrder);
+}
+
+void TableWindow::refresh() {
+    // The same place in the table, as far as it still has records there.
+    const QModelIndex current = m_view->currentIndex();
+    const int scrolled = m_view->verticalScrollBar()->value();
+    reload();
+    if (current.isValid() && m_model->rowCount() > 0) {
+        const QModelIndex at =
+            m_model->index(std::min(current.row(), m_model->rowCount() - 1), current.column());
+        m_view->selectionModel()->setCurrentIndex(at, QItemSelectionModel::NoUpdate);
+    }
+    m_view->verticalScrollBar()->setValue(scrolled);
+}
+
+bool TableWindow::refreshIfChanged() {
+    if (!m_model->stale())
+        return false;
+    refresh();
+    return true;
 }
 
 void TableWindow::fillOrderChoice() {

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <system_error>
 
 namespace ddl {
 
@@ -186,7 +187,11 @@ std::shared_ptr<TableStore> TableStore::open(const std::filesystem::path& file, 
             if (read.step())
                 id = read.columnInteger(0);
         } catch (const HostError&) {
-            checkHeader(store->m_db, file, table, Header::Read);
+            // Unless the failure was the rollback itself (a read-only file cannot have one),
+            // which leaves the header as the cut-short change wrote it.
+            std::error_code error;
+            if (!std::filesystem::exists(file.string() + "-journal", error))
+                checkHeader(store->m_db, file, table, Header::Read);
             throw;
         }
         checkHeader(store->m_db, file, table, Header::Read);
@@ -245,7 +250,8 @@ void TableStore::checkWhole(Check depth) const {
             read(rows, static_cast<int>(i), i, keyColumn);
         for (std::size_t t = 0; t < texts.size(); ++t) {
             const auto column = static_cast<int>(texts[t]);
-            if (rows.columnType(column) == SQLITE_NULL && rows.columnType(fieldCount + static_cast<int>(t)) == SQLITE_NULL)
+            if (rows.columnType(column) == SQLITE_NULL &&
+                rows.columnType(fieldCount + static_cast<int>(t)) == SQLITE_NULL)
                 continue;
             if (rows.columnType(fieldCount + static_cast<int>(t)) != SQLITE_BLOB ||
                 rows.columnBlob(fieldCount + static_cast<int>(t)) != collationKey(rows.columnText(column)))
@@ -310,8 +316,9 @@ std::shared_ptr<TableStore> TableStore::rebuild(std::shared_ptr<TableStore> old,
         }
         // The copy takes the old file's place inside the file itself, unless someone changed the
         // old file between the copy and the replacement.
-        const Replaced replaced = old->replaceContents(
-            staging.path(), [copiedAt](const TableStore& store) { return store.version().second == copiedAt; });
+        const Replaced replaced = old->replaceContents(staging.path(), [copiedAt](const TableStore& store) {
+            return store.version().second == copiedAt;
+        });
         if (replaced == Replaced::Done)
             break;
         if (attempt == 3)
@@ -334,8 +341,8 @@ std::shared_ptr<TableStore> TableStore::copyInto(TableStore& old, std::int64_t f
     auto fresh = create(aside, table, old.m_fields, old.m_key);
     {
         sql::Statement rows(
-            old.db(), "SELECT " + old.columns() + " FROM " + (format == fileFormat ? "record_data" : "records"),
-            table);
+            old.db(),
+            "SELECT " + old.columns() + " FROM " + (format == fileFormat ? "record_data" : "records"), table);
         WriteTransaction transaction(*fresh);
         sql::Statement insert(fresh->db(), fresh->insertStatement(), table);
         while (rows.step()) {
@@ -485,7 +492,9 @@ std::string TableStore::recordsDefinition() const {
 // equal values in key order (or, without a key, in the order of insertion: rowid); then the
 // field's and the key's values, so that the index covers a scan that reads those two.
 std::vector<std::string> TableStore::indexColumns(std::size_t field) const {
-    const auto unquoted = [](const FieldInfo& info) { return info.isText() ? info.name + "|key" : info.name; };
+    const auto unquoted = [](const FieldInfo& info) {
+        return info.isText() ? info.name + "|key" : info.name;
+    };
     std::vector<std::string> columns{unquoted(m_fields.at(field))};
     auto add = [&](const std::string& column) {
         if (std::find(columns.begin(), columns.end(), column) == columns.end())
@@ -647,25 +656,27 @@ void TableStore::checkDefinitions() const {
     const std::string& table = m_display;
     if (m_key) {
         std::string storedBy;
-        sql::Statement key(db,
-                           "SELECT info.name FROM pragma_index_list('record_data') AS list, "
-                           "pragma_index_info(list.name) AS info WHERE list.origin = 'pk' ORDER BY info.seqno",
-                           table);
+        sql::Statement key(
+            db,
+            "SELECT info.name FROM pragma_index_list('record_data') AS list, "
+            "pragma_index_info(list.name) AS info WHERE list.origin = 'pk' ORDER BY info.seqno",
+            table);
         while (key.step())
             storedBy += (storedBy.empty() ? "" : ", ") + std::string(key.columnText(0));
         const FieldInfo& field = m_fields[*m_key];
         if (storedBy != (field.isText() ? field.name + "|key" : field.name))
-            damaged("its key " + inQuotes(field.name) + " is not the field its records are kept in order of (" +
+            damaged("its key " + inQuotes(field.name) +
+                    " is not the field its records are kept in order of (" +
                     (storedBy.empty() ? std::string("none") : inQuotes(storedBy)) + ")");
     }
     {
-        sql::Statement definition(db, "SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = 'record_data'",
-                                  table);
+        sql::Statement definition(
+            db, "SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = 'record_data'", table);
         if (!definition.step() || definition.columnText(0) != recordsDefinition())
             damaged("the table of its records is not defined as its fields say");
     }
-    sql::Statement listed(db, "SELECT \"unique\", partial FROM pragma_index_list('record_data') WHERE name = ?1",
-                          table);
+    sql::Statement listed(
+        db, "SELECT \"unique\", partial FROM pragma_index_list('record_data') WHERE name = ?1", table);
     sql::Statement columns(db, "SELECT name, \"desc\", coll, key FROM pragma_index_xinfo(?1) ORDER BY seqno",
                            table);
     for (const IndexInfo& index : m_indexes) {

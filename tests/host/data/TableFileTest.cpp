@@ -191,42 +191,43 @@ TEST_F(TableFileTest, HandEditedValuesThatBreakTheirFieldsTypeAreReportedAsDamag
     };
     const auto file = m_working.path() / "Load1.DB";
     for (const Row& row : rows)
-    for (const bool trusted : {false, true}) {
-        if (trusted && !row.seenWhenRead)
-            continue;
-        SCOPED_TRACE(std::string(row.what) + (trusted ? ", behind the check" : ""));
-        m_data.reset();
-        std::filesystem::remove(file);
-        restart();
-        createLoad1(data());
-        m_data.reset();
-        (trusted ? editBehindTheCheck : editByHand)(file, row.sql);
-        const std::string edited = fileBytes(file);
-        restart();
-        const std::string field = row.field;
-        for (const std::string& part :
-             {std::string("Load1"), std::string("damaged"), inQuotes(field), std::string(row.mentions)}) {
-            expectHostError([&] { data().fieldValues("Load1", field); }, part);
-            expectHostError([&] { data().dump("Load1"); }, part);
-            expectHostError(
-                [&] {
-                    TCursor tc(data());
-                    tc.open("Load1");
-                    tc.scan([&] { tc.field(field); });
-                },
-                part);
-        }
-        if (!trusted) {
+        for (const bool trusted : {false, true}) {
+            if (trusted && !row.seenWhenRead)
+                continue;
+            SCOPED_TRACE(std::string(row.what) + (trusted ? ", behind the check" : ""));
+            m_data.reset();
+            std::filesystem::remove(file);
+            restart();
+            createLoad1(data());
+            m_data.reset();
+            (trusted ? editBehindTheCheck : editByHand)(file, row.sql);
+            const std::string edited = fileBytes(file);
+            restart();
+            const std::string field = row.field;
+            for (const std::string& part :
+                 {std::string("Load1"), std::string("damaged"), inQuotes(field), std::string(row.mentions)}) {
+                expectHostError([&] { data().fieldValues("Load1", field); }, part);
+                expectHostError([&] { data().dump("Load1"); }, part);
+                expectHostError(
+                    [&] {
+                        TCursor tc(data());
+                        tc.open("Load1");
+                        tc.scan([&] { tc.field(field); });
+                    },
+                    part);
+            }
             // Once a twelve-character text went into the answer, whose error then blamed Answer.DB.
-            expectHostError(
-                [&] { data().executeQBEString("QUERY\nLoad1 | " + field + " |\n| CHECK |\nENDQUERY\n"); },
-                "Load1: the table file \"Load1.DB\" is damaged");
+            for (const std::string& part :
+                 {std::string("Load1: the table file \"Load1.DB\" is damaged"), inQuotes(field)})
+                expectHostError(
+                    [&] { data().executeQBEString("QUERY\nLoad1 | " + field + " |\n| CHECK |\nENDQUERY\n"); },
+                    part);
+            if (trusted && field == "Field 2") {
+                EXPECT_EQ(data().fieldValues("Load1", "Field 1").size(), 10u)
+                    << "the sound fields stay readable";
+            }
+            EXPECT_EQ(fileBytes(file), edited) << "the damaged file was written (or stamped checked)";
         }
-        if (trusted && field == "Field 2") {
-            EXPECT_EQ(data().fieldValues("Load1", "Field 1").size(), 10u) << "the sound fields stay readable";
-        }
-        EXPECT_EQ(fileBytes(file), edited) << "the damaged file was written (or stamped checked)";
-    }
 }
 
 // The root page of a table or index of the file, from 1.
@@ -292,7 +293,8 @@ TEST_F(TableFileTest, AFileChangedSinceItsLastCheckIsCheckedWholeWhenItOpens) {
         const std::string changed = fileBytes(file);
         restart();
         expectHostError([&] { data().fieldValues("Load1", "Field 1"); }, row.mentions);
-        expectHostError([&] { data().fieldValues("Load1", "Field 1"); }, "Load1: the table file \"Load1.DB\"");
+        expectHostError([&] { data().fieldValues("Load1", "Field 1"); },
+                        "Load1: the table file \"Load1.DB\"");
         EXPECT_EQ(fileBytes(file), changed) << "the damaged file was written";
     }
 }

@@ -344,7 +344,8 @@ TEST_F(TableTest, TamperedTableDescriptionIsReportedAndNeverWritten) {
             "'\"Field 1|key\" DESC,') WHERE name = 'index field_1_index'",
             "is damaged: its index \"Field_1_Index\" is not defined as this program makes it"},
         Row{"an index on other columns",
-            "DROP INDEX \"index field_2_index\"; CREATE INDEX \"index field_2_index\" ON record_data (\"Key\")",
+            "DROP INDEX \"index field_2_index\"; CREATE INDEX \"index field_2_index\" ON record_data "
+            "(\"Key\")",
             "is damaged: its index \"Field_2_Index\" is not defined as this program makes it"},
         Row{"an index of some records only",
             "DROP INDEX \"index field_2_index\"; CREATE INDEX \"index field_2_index\" ON record_data "

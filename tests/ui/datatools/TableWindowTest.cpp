@@ -5,6 +5,7 @@
 
 #include "ui/datatools/TableWindow.h"
 #include "app/Session.h"
+#include "host/data/Cursor.h"
 #include "host/data/DataServices.h"
 #include "host/data/internal/FaultInjection.h"
 #include "host/form/Form.h"
@@ -369,6 +370,79 @@ TEST_F(TableWindowTest, AddRecordAndDeleteRecordGoThroughTheHostAndTheViewFollow
     form().click("#BUTTON5");
     EXPECT_EQ(items("loadDropDownList1").size(), 9u) << "Example 1 reads the table as it is now";
     EXPECT_EQ(answers.unexpected(), 0);
+}
+
+// Records picked one by one with Ctrl+click, not side by side, go after asking; the view then
+// shows exactly the records that remain, numbered again, in every order.
+TEST_F(TableWindowTest, DeletingRowsThatAreNotSideBySideShowsExactlyTheRemainingRows) {
+    TableWindow& window = table();
+    Answers answers;
+    QTableView& view = window.view();
+    view.setFocus();
+    for (const int row : {0, 2, 5})
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          view.visualRect(view.model()->index(row, 0)).center());
+    answers.then(clicking("Delete"));
+    QTest::keyClick(&view, Qt::Key_Delete);
+    ASSERT_FALSE(answers.said().empty());
+    EXPECT_TRUE(answers.said().back().text.contains("Delete 3 records from Load1?"))
+        << answers.said().back().text.toStdString();
+    const std::vector<std::string> remaining{seedRows[1], seedRows[3], seedRows[4], seedRows[6],
+                                             seedRows[7], seedRows[8], seedRows[9]};
+    EXPECT_EQ(rows(window), remaining);
+    EXPECT_EQ(view.model()->headerData(6, Qt::Vertical).toString(), "7");
+    chooseOrder(window, 2);
+    EXPECT_EQ(rows(window),
+              (std::vector<std::string>{"00004 West 4.00", "00008 East 12.22", "00005 West 22.40",
+                                        "00007 East 100.10", "00002 West 328.50", "00009 East 450.00",
+                                        "00010 Mid 450.00"}));
+    EXPECT_EQ(answers.unexpected(), 0);
+}
+
+// Another window of the program on the same data directory changes the table behind this one:
+// Refresh (F5) reads it again, so does coming back to the window, and so does a cell's editor
+// about to open, which then does not open on a record that may be gone. Regression: after a
+// Restore in another window, this one kept showing the old records.
+TEST_F(TableWindowTest, ATableChangedElsewhereIsReadAgainAtRefreshOnActivationAndBeforeAnEdit) {
+    TableWindow& window = table();
+    ASSERT_EQ(rows(window), seedRows);
+    Session other(m_dir.path() / "data");
+    other.open();
+    const auto add = [&](const char* key) {
+        TCursor tc(other.data());
+        tc.open("Load1");
+        tc.edit();
+        tc.insertRecord();
+        tc["Key"] = key;
+        tc["Field 1"] = "North";
+        tc["Field 2"] = "1";
+        tc.endEdit();
+    };
+
+    add("00011");
+    EXPECT_EQ(rows(window), seedRows) << "read again only when asked or looked at";
+    // Away to the main window and back, as the window system tells it (at once, not when a
+    // headless platform gets round to it).
+    QApplication::setActiveWindow(m_window.get());
+    QApplication::setActiveWindow(&window);
+    EXPECT_EQ(rows(window).size(), 11u);
+    EXPECT_EQ(rows(window).back(), "00011 North 1.00");
+
+    add("00012");
+    EXPECT_EQ(rows(window).size(), 11u);
+    QTest::keyClick(&window.view(), Qt::Key_F5);
+    EXPECT_EQ(rows(window).size(), 12u);
+
+    ASSERT_TRUE(other.restoreSampleData());
+    QTableView& view = window.view();
+    view.setFocus();
+    view.setCurrentIndex(view.model()->index(11, 1));
+    QTest::keyClick(&view, Qt::Key_F2);
+    EXPECT_EQ(view.viewport()->findChild<QLineEdit*>(), nullptr) << "an editor on a record that is gone";
+    EXPECT_EQ(rows(window), seedRows);
+    typeInto(window, 0, 1, "Nord");
+    EXPECT_EQ(rows(window)[0], "00001 Nord 874.00");
+    EXPECT_EQ(other.data().dump("Load1").records[0][1], "Nord") << "the edit went into the restored table";
 }
 
 // Restore sample data asks first; then the ten sample records replace the changed table, and the
