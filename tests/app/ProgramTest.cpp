@@ -144,6 +144,49 @@ TEST_F(ProgramTest, ScriptFromAFileWithTraceExitsWithZero) {
               nlohmann::json::parse(R"({"page": "Page2_Uses", "title": "Drop-Down Lists: Using"})"));
 }
 
+// Each --trace value, as the program reads it, reaches the driver: the kinds of line each
+// prints for a page button's press on a fresh data directory (the form's opening, which makes
+// Load1, is an action of its own).
+TEST_F(ProgramTest, EachTraceValuePrintsItsKindsOfLine) {
+    struct Row {
+        std::vector<std::string> option;
+        std::map<std::string, int> lines; // kind of line: how many
+    };
+    const std::vector<Row> rows{
+        {{}, {{"page", 1}}},
+        {{"--trace"}, {{"event", 2}, {"message", 2}, {"page", 1}}},
+        {{"--trace=totals"}, {{"action", 2}, {"event", 2}, {"message", 2}, {"totals", 2}, {"page", 1}}},
+    };
+    auto kinds = [](const Outcome& outcome) {
+        std::map<std::string, int> counted;
+        for (const nlohmann::json& line : parseLines(outcome.out))
+            ++counted[line.begin().key()];
+        return counted;
+    };
+    int run = 0;
+    auto fresh = [&] { return (m_dir.path() / ("data" + std::to_string(++run))).string(); };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.option.empty() ? "no --trace" : row.option[0]);
+        std::vector<std::string> arguments{"--data-dir", fresh(), "--script", "-"};
+        arguments.insert(arguments.end(), row.option.begin(), row.option.end());
+        const Outcome outcome = launch(arguments, "press #BUTTON94\npage\n");
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(kinds(outcome), row.lines);
+    }
+    // With the operations: every operation of the methods too, each with its source line.
+    const Outcome ops = launch({"--data-dir", fresh(), "--script", "-", "--trace=ops"}, "press #BUTTON94\npage\n");
+    EXPECT_EQ(ops.status, 0) << ops.err;
+    std::map<std::string, int> counted = kinds(ops);
+    EXPECT_GT(counted["op"], 0);
+    counted.erase("op");
+    EXPECT_EQ(counted, (std::map<std::string, int>{{"action", 2}, {"raised", 2}, {"event", 2}, {"message", 2},
+                                                   {"default", 2}, {"totals", 2}, {"page", 1}}));
+    for (const nlohmann::json& line : parseLines(ops.out))
+        if (line.contains("op")) {
+            EXPECT_TRUE(line["op"].contains("line")) << line.dump();
+        }
+}
+
 TEST_F(ProgramTest, TheDataDirectoryKeepsTheTableForTheNextRun) {
     // The first run creates Load1 in the chosen directory; the second finds it there and
     // only clears the status line while opening.

@@ -188,6 +188,37 @@ INSTANTIATE_TEST_SUITE_P(Lists, ListSearch,
                                            SearchCase{"accented", &accentedPieces, 800, 4}),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// Long items that share their first 16 bytes are ordered on their whole text: two that differ
+// only at the end, standing in the list in the reverse of their order, are each found.
+TEST_F(FormTest, LongItemsThatDifferOnlyAtTheEndAreEachFound) {
+    struct Row {
+        const char* typed;
+        std::int64_t found;     // the first item that begins with it, 0 for none
+        std::int64_t selection; // after typing it key by key
+    };
+    const std::array rows{
+        Row{"Customer account 2", 1, 1},
+        Row{"Customer account 1", 2, 2},
+        Row{"customer ACCOUNT 1", 2, 2},
+        Row{"Customer account", 1, 1},
+        Row{"Customer account 3", 0, 1}, // left where "Customer account" put it
+    };
+    std::vector<std::string> items{"Customer account 2", "Customer account 1"};
+    for (int n = 0; n < 70; ++n)
+        items.push_back("Other item " + std::to_string(n));
+    List& list = fruitList();
+    list.setItems(items);
+    form.clickInto("fruitField");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.typed);
+        fruit->setValue("");
+        list.setSelection(5);
+        type(row.typed);
+        EXPECT_EQ(list.selection(), row.selection);
+        EXPECT_EQ(list.firstBeginningWith(row.typed), row.found);
+    }
+}
+
 // A method that rewrites the list between two keys: the second key finds the new items.
 TEST_F(FormTest, TypingAfterTheListChangedFindsTheNewItems) {
     std::vector<std::string> items;

@@ -31,6 +31,7 @@ TEST_F(FormTest, ADoublePressSelectsTheWordAtTheGap) {
         Row{"Mirugai maki", 12, "maki"}, // the end of the text
         Row{"a  b", 2, "  "},            // between blanks: the blanks
         Row{"East, 12.22", 8, "12.22"},  // a number with its point
+        Row{"450 West", 3, "450"},       // the end of a number, before a blank: that number
         Row{"don't stop", 1, "don't"},
         Row{"caf\xC3\xA9 au lait", 4, "caf\xC3\xA9"}, // é is one character, and part of the word
         Row{"x.", 2, "."},

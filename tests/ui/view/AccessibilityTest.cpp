@@ -187,12 +187,19 @@ TEST_F(AccessibleWindow, APressThroughTheButtonsActionFillsTheListAClientReads) 
     ASSERT_EQ(list->role(), QAccessible::List);
     EXPECT_EQ(list->child(0)->text(QAccessible::Name), "1: West, 874");
     EXPECT_TRUE(list->state().invisible) << "a closed list is not shown";
+    // A drop-down says it can drop down, and whether it is: collapsed while its list is closed.
+    EXPECT_TRUE(field->state().expandable);
+    EXPECT_TRUE(field->state().hasPopup);
+    EXPECT_TRUE(field->state().collapsed);
+    EXPECT_FALSE(field->state().expanded);
 
     button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     settle();
 
     EXPECT_EQ(form().openList(), &form().list("loadDropDownList1"));
     EXPECT_FALSE(list->state().invisible);
+    EXPECT_TRUE(field->state().expanded) << "expanded once its list is open";
+    EXPECT_FALSE(field->state().collapsed);
     ASSERT_EQ(list->childCount(), 10);
     EXPECT_EQ(list->child(0)->text(QAccessible::Name), "1: West, 874.00");
     EXPECT_EQ(list->child(9)->text(QAccessible::Name), "10: Mid, 450.00");
@@ -214,6 +221,8 @@ TEST_F(AccessibleWindow, APressThroughTheButtonsActionFillsTheListAClientReads) 
     EXPECT_EQ(form().field("loadDropDownField1").value(), "4: West, 4.00");
     EXPECT_EQ(form().openList(), nullptr);
     EXPECT_EQ(field->textInterface()->text(0, -1), "4: West, 4.00");
+    EXPECT_TRUE(field->state().collapsed) << "collapsed again once it closed";
+    EXPECT_FALSE(field->state().expanded);
 }
 
 TEST_F(AccessibleWindow, AMillionItemListIsReadItemByItem) {

@@ -57,6 +57,26 @@ TEST_F(WindowInput, ClickOnLoadFromTableFillsAndOpensTheList) {
     EXPECT_EQ(popup.currentIndex().row(), list.selection() - 1);
 }
 
+// The real form leaves room below Examples 3 and 6 at the window's own size: their lists drop
+// down below the field, not above it.
+TEST_F(WindowInput, Examples3And6OpenTheirListsJustBelowTheirField) {
+    struct Row {
+        const char* button;
+        const char* field;
+    };
+    for (const Row row : {Row{"#TEXT21", "loadDropDownField3"}, Row{"#TEXT106", "loadDropDownField6"}}) {
+        SCOPED_TRACE(row.field);
+        clickOn(row.button);
+        const ListPopup& popup = widget().listPopup();
+        ASSERT_TRUE(popup.isVisible());
+        EXPECT_EQ(popup.list(), form().field(row.field).list());
+        const QRect field = rectOf(row.field);
+        EXPECT_EQ(popup.geometry().top(), field.bottom() + 1);
+        EXPECT_EQ(popup.geometry().left(), field.left());
+        QTest::keyClick(&widget(), Qt::Key_Escape);
+    }
+}
+
 TEST_F(WindowInput, TypingIntoExample10CompletesAndShowsTheRestSelected) {
     clickOn("#TEXT95"); // "Page 2"
     ASSERT_EQ(form().shownPage().name(), "Page2_Uses");
