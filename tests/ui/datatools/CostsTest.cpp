@@ -22,8 +22,12 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QBarCategoryAxis>
+#include <QBarSet>
+#include <QValueAxis>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -130,15 +134,28 @@ TEST_F(CompareTest, HelpCompareTechniquesPressesTheSixAndTabulatesWhatEachCost) 
     CompareDialog* dialog = window().comparison();
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
+    const int widthAtFirst = dialog->width();
     QTRY_VERIFY_WITH_TIMEOUT(!dialog->running(), 30'000);
+    EXPECT_EQ(dialog->width(), widthAtFirst) << "the dialog keeps its width as the rows come";
+    // The time axis from nought, its ticks at round numbers: a step of 1, 2 or 5 times a power
+    // of ten.
+    const QValueAxis& axis = dialog->timeAxis();
+    EXPECT_EQ(axis.min(), 0.0);
+    const double step = axis.max() / (axis.tickCount() - 1);
+    const double mantissa = step / std::pow(10.0, std::floor(std::log10(step) + 1e-9));
+    EXPECT_TRUE(std::abs(mantissa - 1) < 1e-6 || std::abs(mantissa - 2) < 1e-6 || std::abs(mantissa - 5) < 1e-6)
+        << "a step of " << step;
 
     const QTableWidget& table = dialog->table();
     ASSERT_EQ(table.rowCount(), 6);
     const auto number = [&](int row, int column) {
         return table.item(row, column)->text().remove(QLatin1Char(',')).toLongLong();
     };
+    const QFontMetrics metrics(table.font());
     for (int row = 0; row < 6; ++row) {
         EXPECT_TRUE(table.item(row, 0)->text().startsWith(QStringLiteral("Example %1: ").arg(row + 1)));
+        EXPECT_LT(metrics.horizontalAdvance(table.item(row, 0)->text()), table.columnWidth(0) - 8)
+            << "the technique's name is read whole: " << table.item(row, 0)->text().toStdString();
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+(\\.\\d+)? (µs|ms|s)$"))
                         .match(table.item(row, 3)->text())
                         .hasMatch())
@@ -317,6 +334,9 @@ TEST_F(LongWorkTest, EscapeDuringAComparedPressStopsItAndTheComparison) {
     ASSERT_TRUE(asked);
     ASSERT_EQ(dialog->table().rowCount(), 1) << "no press after the stopped one";
     EXPECT_EQ(dialog->table().item(0, 3)->text(), QStringLiteral("stopped"));
+    // Its bar drawn apart and named as stopped.
+    EXPECT_TRUE(dialog->times().isBarSelected(0));
+    EXPECT_EQ(dialog->examples().at(0), QStringLiteral("1 (stopped)"));
     ASSERT_EQ(m_boxes->boxes().size(), 1u);
     EXPECT_EQ(m_boxes->boxes()[0].detail, "pushButton of #BUTTON5: stopped by the user");
 }
