@@ -199,7 +199,9 @@ protected:
             return;
         window().longWork().setBusyDelay(0ms);
         window().longWork().setProgressDelay(0ms);
-        form().actionLog().setProgressInterval(40ms);
+        // Told of the progress at every operation, however fast the machine runs the fill, so
+        // that what a test waits for comes at a known point of it.
+        form().actionLog().setProgressInterval(0ms);
         form().showPage("Page1_Loading");
     }
     struct Caught {
@@ -224,9 +226,8 @@ protected:
 };
 
 TEST_F(LongWorkTest, ALongFillShowsTheBusyCursorAndTheItemsWrittenOfTheRecordsScanned) {
-    // Told of the progress at every operation for a while, however fast the machine fills the
-    // list, then not again: the window catches up a known number of times.
-    form().actionLog().setProgressInterval(0ms);
+    // Told of the progress at every operation for a while, then not again: the window catches
+    // up a known number of times.
     watchCatchingUp([this](const Caught&) {
         if (m_caught.size() == 200)
             form().actionLog().setProgressInterval(1h);
@@ -267,9 +268,10 @@ TEST_F(LongWorkTest, ShortWorkShowsNeither) {
 TEST_F(LongWorkTest, EscapeStopsTheFillWithAnInformationBoxAndOtherInputMeanwhileRunsNothing) {
     bool asked = false;
     watchCatchingUp([&](const Caught& seen) {
-        if (asked || seen.inList < 1'000)
+        if (asked || seen.inList < 100)
             return;
         asked = true;
+        form().actionLog().setProgressInterval(1h);
         // Pressed while the window catches up, as a user's keys arrive: F1 (a shortcut) and a
         // click on the menu bar first, then Escape.
         QTimer::singleShot(0, [this] {
@@ -287,7 +289,7 @@ TEST_F(LongWorkTest, EscapeStopsTheFillWithAnInformationBoxAndOtherInputMeanwhil
     EXPECT_TRUE(window().longWork().stopAsked());
     // As a failed method leaves it: the list holds what the method wrote, still open.
     const std::int64_t count = form().list("loadDropDownList1").count();
-    EXPECT_GE(count, 1'000);
+    EXPECT_GE(count, 100);
     EXPECT_LT(count, 100'000);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_FALSE(window().progressBar().isVisible());
@@ -306,9 +308,10 @@ TEST_F(LongWorkTest, EscapeStopsTheFillWithAnInformationBoxAndOtherInputMeanwhil
 TEST_F(LongWorkTest, ClosingTheWindowStopsTheFillAndThenCloses) {
     bool asked = false;
     watchCatchingUp([&](const Caught& seen) {
-        if (asked || seen.inList < 1'000)
+        if (asked || seen.inList < 100)
             return;
         asked = true;
+        form().actionLog().setProgressInterval(1h);
         QTimer::singleShot(0, [this] { window().close(); });
     });
     clickOnPage("#BUTTON5");
@@ -322,9 +325,10 @@ TEST_F(LongWorkTest, ClosingTheWindowStopsTheFillAndThenCloses) {
 TEST_F(LongWorkTest, EscapeDuringAComparedPressStopsItAndTheComparison) {
     bool asked = false;
     watchCatchingUp([&](const Caught& seen) {
-        if (asked || seen.inList < 1'000)
+        if (asked || seen.inList < 100)
             return;
         asked = true;
+        form().actionLog().setProgressInterval(1h);
         QTimer::singleShot(0, [this] { QTest::keyClick(&view(), Qt::Key_Escape); });
     });
     window().compareTechniques();
