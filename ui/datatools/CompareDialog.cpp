@@ -85,19 +85,26 @@ CompareDialog::CompareDialog(Form& form, FormWidget& view, CostMeter& meter, Lon
         int width = 0;
         for (const QString& text : widest[column])
             width = std::max(width, metrics.horizontalAdvance(text) + padding);
+        // A long technique's name wraps onto a second line rather than widening the dialog.
+        if (column == 0)
+            width = std::min(width, metrics.averageCharWidth() * 36 + padding);
         m_table->horizontalHeader()->setSectionResizeMode(column, QHeaderView::Fixed);
         m_table->horizontalHeader()->resizeSection(column, width);
         tableWidth += width;
     }
     m_table->setHorizontalHeaderLabels(heads);
     m_table->setMinimumWidth(tableWidth);
-    // The six rows in view, each on one line.
-    m_table->setWordWrap(false);
+    // The six rows in view, each as high as its name's lines.
+    m_table->setWordWrap(true);
     m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-
-    m_table->setMinimumHeight(m_table->horizontalHeader()->sizeHint().height() +
-                              static_cast<int>(techniques.size()) *
-                                  m_table->verticalHeader()->defaultSectionSize() +
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    int rowsHeight = 0;
+    for (const QString& name : widest[0].mid(1))
+        rowsHeight += metrics
+                          .boundingRect(QRect(0, 0, m_table->columnWidth(0) - padding, 1000), Qt::TextWordWrap, name)
+                          .height() +
+                      padding / 2;
+    m_table->setMinimumHeight(m_table->horizontalHeader()->sizeHint().height() + rowsHeight +
                               2 * m_table->frameWidth());
 
     auto* series = new QBarSeries;
@@ -132,6 +139,8 @@ CompareDialog::CompareDialog(Form& form, FormWidget& view, CostMeter& meter, Lon
     connect(this, &QDialog::finished, this, &CompareDialog::cancel);
 
     m_state->setTextFormat(Qt::PlainText);
+    // A long closing word wraps rather than widening the dialog.
+    m_state->setWordWrap(true);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(intro);
     layout->addWidget(m_table);

@@ -17,6 +17,7 @@
 #include <QDockWidget>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QScreen>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -154,8 +155,12 @@ TEST_F(CompareTest, HelpCompareTechniquesPressesTheSixAndTabulatesWhatEachCost) 
     const QFontMetrics metrics(table.font());
     for (int row = 0; row < 6; ++row) {
         EXPECT_TRUE(table.item(row, 0)->text().startsWith(QStringLiteral("Example %1: ").arg(row + 1)));
-        EXPECT_LT(metrics.horizontalAdvance(table.item(row, 0)->text()), table.columnWidth(0) - 8)
-            << "the technique's name is read whole: " << table.item(row, 0)->text().toStdString();
+        // Read whole: its lines, wrapped at the column's width, stand in the row.
+        const QString name = table.item(row, 0)->text();
+        const QRect lines = metrics.boundingRect(QRect(0, 0, table.columnWidth(0) - 8, 1000), Qt::TextWordWrap, name);
+        EXPECT_GE(table.rowHeight(row), lines.height()) << name.toStdString();
+        EXPECT_LE(table.rowViewportPosition(row) + table.rowHeight(row), table.viewport()->height())
+            << "the row is in view: " << name.toStdString();
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+(\\.\\d+)? (µs|ms|s)$"))
                         .match(table.item(row, 3)->text())
                         .hasMatch())
@@ -171,6 +176,21 @@ TEST_F(CompareTest, HelpCompareTechniquesPressesTheSixAndTabulatesWhatEachCost) 
     EXPECT_EQ(form().shownPage().name(), "Page1_Loading");
     EXPECT_TRUE(window().costMeter().text().startsWith(QStringLiteral("Example 6: ")));
     EXPECT_TRUE(m_boxes->boxes().empty());
+}
+
+// Where the screen has room beside the window, the dialog stands there: it covers nothing of
+// the page whose lists the presses fill.
+TEST_F(CompareTest, TheDialogStandsBesideTheWindowWhereTheScreenHasRoom) {
+    window().formWidget().setZoom(0.5);
+    window().resize(window().minimumSizeHint());
+    window().move(window().screen()->availableGeometry().topLeft());
+    QCoreApplication::processEvents();
+    window().compareTechniques();
+    CompareDialog* dialog = window().comparison();
+    ASSERT_NE(dialog, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->running(), 30'000);
+    EXPECT_FALSE(dialog->frameGeometry().intersects(window().frameGeometry()));
+    EXPECT_EQ(dialog->frameGeometry().left(), window().frameGeometry().right() + 1) << "at its right";
 }
 
 TEST_F(CompareTest, ClosingTheDialogBeginsNoMorePresses) {
