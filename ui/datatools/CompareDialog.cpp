@@ -64,12 +64,11 @@ CompareDialog::CompareDialog(Form& form, FormWidget& view, CostMeter& meter, Lon
 
     m_table->setObjectName(QStringLiteral("costs"));
     m_table->setAccessibleName(tr("What each technique cost"));
-
     m_table->verticalHeader()->hide();
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    // Each column as wide as the widest text it can come to hold, from the start: the names are
-    // read whole, and the dialog keeps its width as the rows come.
+    // Each column as wide as the widest text it can come to hold, from the start (a name wraps
+    // past a few words instead), so that the dialog keeps its width as the rows come.
     const QStringList heads{tr("Technique"), tr("Rows read"), tr("Items"), tr("Time")};
     QStringList widest[4] = {{heads[0]},
                              {heads[1], QStringLiteral("1,000,000"), tr("not pressed")},
@@ -216,7 +215,7 @@ void CompareDialog::runNext() {
     if (m_work.stopAsked()) {
         if (QTableWidgetItem* time = m_table->item(row, 3))
             time->setText(tr("stopped"));
-        // Its bar is drawn apart, hatched grey, and its example named as stopped: the time is
+        // Its bar is drawn apart, in grey, and its example named as stopped: the time is
         // only how long it ran.
         m_times->selectBar(row);
         m_examples->replace(m_examples->at(row), tr("%1 (stopped)").arg(technique.example));

@@ -548,7 +548,7 @@ void FormWidget::pastePrimarySelection(QPointF point) {
     if (!clipboard || !clipboard->supportsSelection())
         return;
     const std::string text = clipboard->text(QClipboard::Selection).toStdString();
-    // A click into the field under the pointer first (focus, the caret where the pointer is),
+    // A click into the field under the pointer first (focus, the caret where a click puts it),
     // then the text as typing, as Ctrl+V types the clipboard's; elsewhere it does nothing.
     const PointerAt at = pointerAt(point);
     const UIObject* target = at.object.empty() ? nullptr : m_form.find(at.object);
