@@ -427,6 +427,10 @@ PointerAt FormWidget::pointerAt(QPointF point) const {
 }
 
 void FormWidget::press(QMouseEvent* event, bool secondOfDouble) {
+    if (event->button() == Qt::MiddleButton && !secondOfDouble) {
+        pastePrimarySelection(event->position());
+        return;
+    }
     if (event->button() != Qt::LeftButton)
         return;
     const PointerAt at = pointerAt(event->position());
@@ -498,6 +502,8 @@ void FormWidget::mouseReleaseEvent(QMouseEvent* event) {
     for (ScriptRecorder* recorder : m_recorders)
         recorder->mouseUp(recordedAt(at));
     forward([this, &at] { m_form.mouseUp(at); });
+    // A drag or a double click selected text.
+    offerSelection();
 }
 
 // ---- Keys ------------------------------------------------------------------------------
@@ -651,6 +657,38 @@ void FormWidget::pasteClipboard() {
     }
 }
 
+void FormWidget::offerSelection() {
+    // The X11 primary selection: text selected in the focused field is offered to a middle
+    // click anywhere, as every text field there does. Nothing selected leaves it as it was.
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard || !clipboard->supportsSelection() || !m_form.focusedField())
+        return;
+    const std::string selected = m_form.selectedText();
+    if (!selected.empty())
+        clipboard->setText(view::toQString(selected), QClipboard::Selection);
+}
+
+void FormWidget::pastePrimarySelection(QPointF point) {
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard || !clipboard->supportsSelection())
+        return;
+    const std::string text = clipboard->text(QClipboard::Selection).toStdString();
+    // A click into the field under the pointer first (focus, the caret where a click puts it),
+    // then the text as typing, as Ctrl+V types the clipboard's; elsewhere it does nothing.
+    const PointerAt at = pointerAt(point);
+    const UIObject* target = at.object.empty() ? nullptr : m_form.find(at.object);
+    while (target && target->kind() != ObjectKind::Field)
+        target = target->parent();
+    if (!target)
+        return;
+    forward([this, &at] { m_form.mouseDown(at, Clicks::Single, Extend::No); });
+    // Measured again: the caret's place is read in the field that has focus now.
+    const PointerAt released = pointerAt(point);
+    forward([this, &released] { m_form.mouseUp(released); });
+    if (!text.empty() && m_form.focusedField() == target)
+        forward([this, &text] { m_form.paste(text); });
+}
+
 void FormWidget::contextMenuEvent(QContextMenuEvent* event) {
     // The focused field's editing menu, as text boxes elsewhere have one, for a user who edits
     // with the mouse: the same host calls as Ctrl+X, Ctrl+C, Ctrl+V and Ctrl+A.
@@ -718,6 +756,9 @@ void FormWidget::keyPressEvent(QKeyEvent* event) {
                 for (ScriptRecorder* recorder : m_recorders)
                     recorder->keyDown(*key);
             forward([this, pressed = *key, repeat] { m_form.keyDown(pressed, repeat); });
+            // A selection made by keys is the X11 primary selection, as one made by the mouse.
+            if (key->shift() || *key == Key::SelectAll)
+                offerSelection();
             return;
         }
         QWidget::keyPressEvent(event);

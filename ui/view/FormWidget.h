@@ -131,6 +131,10 @@ private:
     // field too); pastes the clipboard's text as typing.
     void takeSelection(bool cut);
     void pasteClipboard();
+    // The X11 primary selection: the focused field's selected text offered to it; a middle
+    // click pasting it into the field under the pointer, as typing.
+    void offerSelection();
+    void pastePrimarySelection(QPointF point);
     // Draws the page into the frame: all of it when anything may have changed, else only the
     // rectangle of what changed.
     void renderFrame(qreal ratio);

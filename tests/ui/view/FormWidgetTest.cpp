@@ -878,6 +878,37 @@ TEST_F(WindowInput, DraggingDoubleClickingAndShiftClickingChooseTextCopiedToTheC
     EXPECT_EQ(field.value(), "Water") << "a paste ends at a line break";
 }
 
+// As every X11 text field does: text selected (by the mouse or the Shift keys) becomes the
+// primary selection, and a middle click into a field types it there, as Ctrl+V types the
+// clipboard's (Example 8 refuses it, as it refuses a paste).
+TEST_F(WindowInput, SelectedTextIsThePrimarySelectionAndAMiddleClickTypesIt) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard->supportsSelection())
+        GTEST_SKIP() << "the platform has no primary selection";
+    clipboard->setText(QStringLiteral("kept"), QClipboard::Selection);
+    clickOn("loadDropDownField1");
+    QTest::keyClicks(&widget(), "West East");
+    EXPECT_EQ(clipboard->text(QClipboard::Selection), "kept") << "typing selects nothing";
+    QTest::keyClick(&widget(), Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(&widget(), Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(clipboard->text(QClipboard::Selection), "st");
+    QTest::keyClick(&widget(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(clipboard->text(QClipboard::Selection), "West East");
+    EXPECT_EQ(clipboard->text(QClipboard::Clipboard), QString()) << "the clipboard is Ctrl+C's alone";
+
+    // Into another field: focus goes there first, then the text comes as typed characters.
+    clickOn("loadDropDownField2");
+    clipboard->setText(QStringLiteral("Mid"), QClipboard::Selection);
+    QTest::mouseClick(&widget(), Qt::MiddleButton, Qt::NoModifier, centreOf("loadDropDownField1"));
+    EXPECT_EQ(form().focusedObject(), &form().field("loadDropDownField1"));
+    EXPECT_EQ(form().field("loadDropDownField1").value(), "West EastMid") << "at the end, where arriving put the caret";
+    // On a button or the bare page a middle click does nothing.
+    QTest::mouseClick(&widget(), Qt::MiddleButton, Qt::NoModifier, centreOf("#BUTTON5"));
+    QTest::mouseClick(&widget(), Qt::MiddleButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_TRUE(m_boxes->boxes().empty());
+    EXPECT_EQ(form().list("loadDropDownList1").count(), 10) << "the button was not pressed";
+}
+
 // The focused field's context menu, by the right mouse button or the menu key: its entries
 // do what Ctrl+X, Ctrl+C, Ctrl+V and Ctrl+A do, and are there only where they can act.
 TEST_F(WindowInput, TheFocusedFieldsContextMenuCutsCopiesPastesAndSelectsAll) {
