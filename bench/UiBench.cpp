@@ -1,10 +1,13 @@
 // The window, each figure beside a bare Qt baseline in the same run:
 // - start-up to the first drawn frame once Qt exists (a plain widget's first frame), and from
 //   nothing, in a new process, QApplication included (a new process showing a plain widget);
-// - opening a 100,000- and a 1,000,000-item list until the popup has drawn (a plain QListView
-//   over a QStringListModel of the same texts);
-// - a key typed into a drop-down field of 100,000 and 1,000,000 items, with its list open and
-//   with it closed, until the window has drawn (an editable QComboBox with the same items).
+// - opening a list of 1,000 to 1,000,000 items until the popup has drawn: opening it again (a
+//   kept QListView over a QStringListModel of the same texts shown again) and the first time
+//   in a window (a new QListView);
+// - a key typed into a drop-down field of 100,000 and 1,000,000 items, until the window has
+//   drawn: with its list open (a QLineEdit completing inline through a QCompleter, with an
+//   8-row QListView below it that follows the text), and with it closed (an editable QComboBox
+//   with the same items, its list closed).
 //
 // Sections: helpers; start-up; start-up from nothing; opening a list; a key into a field; main.
 
@@ -22,6 +25,7 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
@@ -36,6 +40,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -512,12 +517,9 @@ void keyIntoTheForm(benchmark::State& state, ListState list) {
     }
 }
 
-// Baseline: an editable QComboBox of the field's size with the same items. With its list
-// open, Qt hands typed keys to the list, whose keyboard search makes current the first item,
-// from the current one on, that begins with the keys typed so far (here "Item 5000" and then
-// "7"); the edit line keeps its text. With its list closed, the key goes into the edit line,
-// which completes inline from the items.
-void keyIntoComboBox(benchmark::State& state, ListState list) {
+// Baseline: an editable QComboBox of the field's size with the same items, its list closed:
+// the key goes into the edit line, which completes inline from the items.
+void BM_KeyIntoClosedList_ComboBox(benchmark::State& state) {
     const std::int64_t count = state.range(0);
     try {
         QStringListModel model(toQStrings(numberedItems(count)));
@@ -531,74 +533,113 @@ void keyIntoComboBox(benchmark::State& state, ListState list) {
         window.activateWindow();
         combo.setFocus();
         settle();
-        if (list == ListState::Open)
-            combo.showPopup();
-        settle();
-        QAbstractItemView* view = combo.view();
-        PaintCounter viewPaints(view->viewport());
         PaintCounter editPaints(combo.lineEdit());
         std::int64_t round = 0;
         for (auto _ : state) {
             const TimedKey key = timedKey(count, round++);
             const QString before = QString::fromStdString(key.before);
-            const int shownView = viewPaints.paints;
             const int shownEdit = editPaints.paints;
-            if (list == ListState::Open) {
-                // An empty search starts the keyboard search afresh; then it takes the text
-                // typed so far.
-                view->keyboardSearch(QString());
-                view->setCurrentIndex(model.index(0));
-                view->keyboardSearch(before);
-                if (view->currentIndex().row() + 1 != key.current)
-                    throw std::runtime_error("the keyboard search did not find the text before the key");
-                processUntil([&] { return viewPaints.paints != shownView; });
-            } else {
-                combo.lineEdit()->setText(before);
-                processUntil([&] { return editPaints.paints != shownEdit; });
-            }
-            const int viewFrames = viewPaints.paints;
+            combo.lineEdit()->setText(before);
+            processUntil([&] { return editPaints.paints != shownEdit; });
             const int editFrames = editPaints.paints;
 
             const auto start = std::chrono::steady_clock::now();
             typeKey(typedDigit);
-            const bool drawn = processUntil([&] {
-                return list == ListState::Open ? viewPaints.paints != viewFrames
-                                               : editPaints.paints != editFrames;
-            });
+            const bool drawn = processUntil([&] { return editPaints.paints != editFrames; });
             state.SetIterationTime(
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 
-            const bool followed = list == ListState::Open
-                                      ? view->currentIndex().row() + 1 == key.after
-                                      : combo.lineEdit()->text() == before + QChar::fromLatin1(typedDigit);
-            if (!drawn || !followed)
+            if (!drawn || combo.lineEdit()->text() != before + QChar::fromLatin1(typedDigit))
                 throw std::runtime_error("the combo box did not follow the key");
         }
-        if (list == ListState::Open)
-            combo.hidePopup();
         state.counters["items"] = double(count);
     } catch (const std::exception& error) {
         state.SkipWithError(error.what());
     }
 }
 
-void BM_KeyIntoOpenList_Form(benchmark::State& state) {
-    keyIntoTheForm(state, ListState::Open);
+// Baseline: what a user's own field with a list that follows it comes to in plain Qt: a
+// QLineEdit of the field's size that completes inline from the items through a QCompleter
+// (told the items are sorted, so it searches them by halves), and below it an 8-row QListView
+// over the same items whose current row follows the text at each edit (the first item at or
+// after it, found by halves).
+void BM_KeyIntoOpenList_LineEditCompleterList(benchmark::State& state) {
+    const std::int64_t count = state.range(0);
+    try {
+        QStringListModel model(toQStrings(numberedItems(count)));
+        QWidget window;
+        window.setFixedSize(758, 464);
+        QLineEdit edit(&window);
+        edit.setGeometry(14, 134, 140, 28);
+        QCompleter completer(&model);
+        completer.setCompletionMode(QCompleter::InlineCompletion);
+        completer.setModelSorting(QCompleter::CaseSensitivelySortedModel);
+        edit.setCompleter(&completer);
+        QListView view(&window);
+        view.setUniformItemSizes(true);
+        view.setModel(&model);
+        view.setFocusPolicy(Qt::NoFocus);
+        const int rowHeight = view.sizeHintForRow(0);
+        view.setGeometry(14, 162, 140, 8 * rowHeight + 2 * view.frameWidth());
+        const auto follow = [&view, &completer](int row) {
+            const QModelIndex index = view.model()->index(row, 0);
+            view.setCurrentIndex(index);
+            view.scrollTo(index);
+        };
+        // The first item at or after the text, found by halves in the sorted items.
+        const QStringList texts = model.stringList();
+        QObject::connect(&edit, &QLineEdit::textEdited, &view, [&](const QString& text) {
+            const auto found = std::lower_bound(texts.cbegin(), texts.cend(), text);
+            if (found != texts.cend())
+                follow(static_cast<int>(found - texts.cbegin()));
+        });
+        window.show();
+        window.activateWindow();
+        edit.setFocus();
+        settle();
+        PaintCounter viewPaints(view.viewport());
+        PaintCounter editPaints(&edit);
+        std::int64_t round = 0;
+        for (auto _ : state) {
+            const TimedKey key = timedKey(count, round++);
+            const QString before = QString::fromStdString(key.before);
+            const int shownView = viewPaints.paints;
+            const int shownEdit = editPaints.paints;
+            edit.setText(before);
+            follow(static_cast<int>(key.current - 1));
+            processUntil([&] { return viewPaints.paints != shownView && editPaints.paints != shownEdit; });
+            const int viewFrames = viewPaints.paints;
+            const int editFrames = editPaints.paints;
+
+            const auto start = std::chrono::steady_clock::now();
+            typeKey(typedDigit);
+            const bool drawn =
+                processUntil([&] { return viewPaints.paints != viewFrames && editPaints.paints != editFrames; });
+            state.SetIterationTime(
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+
+            if (!drawn || view.currentIndex().row() + 1 != key.after ||
+                edit.text() != before + QChar::fromLatin1(typedDigit))
+                throw std::runtime_error("the line edit and its list did not follow the key: " +
+                                         edit.text().toStdString());
+        }
+        state.counters["items"] = double(count);
+    } catch (const std::exception& error) {
+        state.SkipWithError(error.what());
+    }
 }
-void BM_KeyIntoOpenList_ComboBox(benchmark::State& state) {
-    keyIntoComboBox(state, ListState::Open);
-}
-void BM_KeyIntoClosedList_Form(benchmark::State& state) {
-    keyIntoTheForm(state, ListState::Closed);
-}
-void BM_KeyIntoClosedList_ComboBox(benchmark::State& state) {
-    keyIntoComboBox(state, ListState::Closed);
-}
-BENCHMARK(BM_KeyIntoOpenList_ComboBox)
+BENCHMARK(BM_KeyIntoOpenList_LineEditCompleterList)
     ->Arg(100'000)
     ->Arg(1'000'000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+void BM_KeyIntoOpenList_Form(benchmark::State& state) {
+    keyIntoTheForm(state, ListState::Open);
+}
+void BM_KeyIntoClosedList_Form(benchmark::State& state) {
+    keyIntoTheForm(state, ListState::Closed);
+}
 BENCHMARK(BM_KeyIntoOpenList_Form)
     ->Arg(100'000)
     ->Arg(1'000'000)
@@ -620,7 +661,7 @@ const bool compared = ddl::bench::compareWithBaselines({
     {"BM_StartUpFromNothing", "BM_BareStartUpFromNothing"},
     {"BM_ReopenList", "BM_BareListView_Kept"},
     {"BM_FirstOpenList", "BM_BareListView_New"},
-    {"BM_KeyIntoOpenList_Form", "BM_KeyIntoOpenList_ComboBox"},
+    {"BM_KeyIntoOpenList_Form", "BM_KeyIntoOpenList_LineEditCompleterList"},
     {"BM_KeyIntoClosedList_Form", "BM_KeyIntoClosedList_ComboBox"},
 });
 
