@@ -25,6 +25,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QPointer>
 #include <QtMath>
 
@@ -75,6 +76,15 @@ public:
     }
 
     Form& form() const { return m_form; }
+    // Whether the keyboard is in the form at all: not while a pane, a box or another window of
+    // the program has it (then nothing on the page says it is focused). With no widget of the
+    // program focused (the window not yet active), the form's focus stands.
+    bool hasKeyboard() const {
+        const QWidget* focus = QApplication::focusWidget();
+        const QWidget* own = widget();
+        return !focus || focus == own || own->isAncestorOf(focus) ||
+               (m_popup && focus == static_cast<const QWidget*>(m_popup.data()));
+    }
     const Page* shownPage() const { return m_form.pages().empty() ? nullptr : &m_form.shownPage(); }
     FormWidget& formWidget() const { return *static_cast<FormWidget*>(widget()); }
     // The open list's popup, until it is destroyed with the widget.
