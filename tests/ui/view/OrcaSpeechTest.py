@@ -339,7 +339,10 @@ def main(program, listen, steps_to_try=None):
                 print(f"ok - {what}")
             except Failure as failure:
                 failures += 1
-                print(f"not ok - {failure}")
+                # Where the keyboard was, for the diagnosis: the window holding X's input focus.
+                focus = subprocess.run(["xdotool", "getwindowfocus", "getwindowname"],
+                                       capture_output=True, text=True).stdout.strip()
+                print(f"not ok - {failure} (X's input focus: {focus or 'none'})")
         print(f"{len(CASES) - failures} passed, {failures} failed")
         if failures:
             kept = os.path.abspath("orca-debug.log")
