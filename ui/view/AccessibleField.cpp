@@ -42,7 +42,7 @@ QAccessible::State FieldNode::state() const {
     if (!own)
         return state;
     state.focusable = takesFocus(*own);
-    state.focused = focusedObject(m_root.form()) == own && !browsingList();
+    state.focused = focusedObject(m_root.form()) == own && !browsingList() && m_root.hasKeyboard();
     state.editable = true;
     state.selectableText = true;
     if (m_dropDown) {
@@ -392,7 +392,7 @@ QAccessible::State ItemNode::state() const {
     state.selectable = true;
     state.selected = own->selection() == m_row + 1;
     state.focusable = own->isOpen();
-    state.focused = state.selected && m_list->browsed();
+    state.focused = state.selected && m_list->browsed() && m_root.hasKeyboard();
     if (!own->isOpen())
         state.invisible = true;
     else if (!rect().isValid())

@@ -8,7 +8,8 @@ QAccessible::State PageNode::state() const {
     QAccessible::State state = ObjectNode::state();
     if (live()) {
         state.focusable = true;
-        state.focused = focusedObject(m_root.form()) == nullptr && m_root.shownPage() == m_object;
+        state.focused = focusedObject(m_root.form()) == nullptr && m_root.shownPage() == m_object &&
+                        m_root.hasKeyboard();
     }
     return state;
 }

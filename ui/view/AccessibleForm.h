@@ -25,10 +25,12 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QPointer>
 #include <QtMath>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <map>
 #include <string>
@@ -70,11 +72,20 @@ public:
             QAccessible::deleteAccessibleInterface(id);
         if (m_status)
             QAccessible::deleteAccessibleInterface(m_status);
-        if (m_news)
-            QAccessible::deleteAccessibleInterface(m_news);
+        for (int i = 0; i < m_newsMade; ++i)
+            QAccessible::deleteAccessibleInterface(m_news[static_cast<std::size_t>(i)]);
     }
 
     Form& form() const { return m_form; }
+    // Whether the keyboard is in the form at all: not while a pane, a box or another window of
+    // the program has it (then nothing on the page says it is focused). With no widget of the
+    // program focused (the window not yet active), the form's focus stands.
+    bool hasKeyboard() const {
+        const QWidget* focus = QApplication::focusWidget();
+        const QWidget* own = widget();
+        return !focus || focus == own || own->isAncestorOf(focus) ||
+               (m_popup && focus == static_cast<const QWidget*>(m_popup.data()));
+    }
     const Page* shownPage() const { return m_form.pages().empty() ? nullptr : &m_form.shownPage(); }
     FormWidget& formWidget() const { return *static_cast<FormWidget*>(widget()); }
     // The open list's popup, until it is destroyed with the widget.
@@ -160,10 +171,13 @@ public:
         return QAccessible::accessibleInterface(m_status);
     }
 
-    NewsNode* newsNode() const {
-        if (!m_news)
-            m_news = QAccessible::registerAccessibleInterface(new NewsNode(const_cast<FormAccessible&>(*this)));
-        return static_cast<NewsNode*>(QAccessible::accessibleInterface(m_news));
+    // The notifications said so far, in turn: a client reads one's name after it was shown, so
+    // each keeps its text until a few others have been said.
+    int newsCount() const { return m_newsMade; }
+    NewsNode* newsNode(int index) const {
+        return index >= 0 && index < m_newsMade
+                   ? static_cast<NewsNode*>(QAccessible::accessibleInterface(m_news[static_cast<std::size_t>(index)]))
+                   : nullptr;
     }
 
     // ---- Announcing ----
@@ -186,7 +200,11 @@ public:
     }
     // Has a screen reader speak what just happened, wherever the keyboard is.
     void say(const QString& news) {
-        NewsNode* node = newsNode();
+        if (m_newsMade < static_cast<int>(m_news.size()))
+            m_news[static_cast<std::size_t>(m_newsMade++)] =
+                QAccessible::registerAccessibleInterface(new NewsNode(const_cast<FormAccessible&>(*this)));
+        NewsNode* node = newsNode(m_nextNews);
+        m_nextNews = (m_nextNews + 1) % static_cast<int>(m_news.size());
         node->setNews(news);
         QAccessibleEvent shown(node, QAccessible::ObjectShow);
         QAccessible::updateAccessibility(&shown);
@@ -218,7 +236,9 @@ private:
     mutable std::map<const UIObject*, QAccessible::Id> m_objects;
     mutable std::map<std::pair<const UIObject*, int>, QAccessible::Id> m_items;
     mutable QAccessible::Id m_status = 0;
-    mutable QAccessible::Id m_news = 0;
+    std::array<QAccessible::Id, 8> m_news{};
+    int m_newsMade = 0;
+    int m_nextNews = 0;
     std::string m_said; // the status line's text as last said
     // During announceChanges: the fields' new texts to say, and the objects whose focus was
     // announced.

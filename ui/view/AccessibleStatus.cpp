@@ -17,11 +17,18 @@ QAccessibleInterface* StatusNode::parent() const {
 }
 
 QAccessibleInterface* StatusNode::child(int index) const {
-    return index == 0 ? m_root.newsNode() : nullptr;
+    return m_root.newsNode(index);
+}
+
+int StatusNode::childCount() const {
+    return m_root.newsCount();
 }
 
 int StatusNode::indexOfChild(const QAccessibleInterface* child) const {
-    return child && child == m_root.newsNode() ? 0 : -1;
+    for (int i = 0; i < m_root.newsCount(); ++i)
+        if (child && child == m_root.newsNode(i))
+            return i;
+    return -1;
 }
 
 QString StatusNode::text(QAccessible::Text which) const {

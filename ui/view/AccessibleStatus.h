@@ -1,7 +1,7 @@
 #pragma once
 
 // The form's status line in its accessible tree: a read-only status bar whose name is the
-// status line's text, holding the notification through which what just happened is spoken (a
+// status line's text, holding the notifications through which what just happened is spoken (a
 // message, a list filled).
 
 #include "ui/view/AccessibleNode.h"
@@ -14,7 +14,7 @@ public:
     bool isValid() const override;
     QAccessibleInterface* parent() const override;
     QAccessibleInterface* child(int index) const override;
-    int childCount() const override { return 1; }
+    int childCount() const override;
     int indexOfChild(const QAccessibleInterface* child) const override;
     QString text(QAccessible::Text which) const override;
     QRect rect() const override;

@@ -10,6 +10,7 @@
 #include "ui/view/PagePainter.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QTest>
 
@@ -385,6 +386,29 @@ TEST_F(AccessibleWindow, ThePageHasTheKeyboardUntilTheFirstTab) {
     QTest::keyClick(&widget(), Qt::Key_Tab);
     EXPECT_FALSE(page->state().focused);
     EXPECT_EQ(root()->focusChild(), find(QAccessible::ComboBox, "Example 1, Load from table"));
+}
+
+// Where the keyboard is elsewhere in the program (a pane, a box), nothing on the page says it
+// is focused; back in the form, the focused object says so again.
+TEST_F(AccessibleWindow, NothingOnThePageIsFocusedWhileTheKeyboardIsElsewhere) {
+    QTest::keyClick(&widget(), Qt::Key_Tab);
+    QAccessibleInterface* field = find(QAccessible::ComboBox, "Example 1, Load from table");
+    QAccessibleInterface* page = root()->child(0);
+    ASSERT_TRUE(field && page);
+    QWidget other;
+    other.setFocusPolicy(Qt::StrongFocus);
+    other.show();
+    QApplication::setActiveWindow(&other);
+    other.setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), &other);
+    EXPECT_FALSE(field->state().focused);
+    EXPECT_FALSE(page->state().focused);
+
+    widget().show();
+    QApplication::setActiveWindow(&widget());
+    widget().setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), &widget());
+    EXPECT_TRUE(field->state().focused);
 }
 
 // Browsing an open list, the current item has the keyboard (what is announced as it moves

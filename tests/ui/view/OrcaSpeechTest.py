@@ -264,9 +264,12 @@ CASES = [
      [(["type:zz"], [r"^z"]), (TAB, [r"^alert", r"zz not on the list", r"^OK push button"])]),
     ("the box closes: the field that kept the keyboard has it again, its list open",
      [(["Return", "back"], [r"^Example 12, ValCheck on departure combo box", r"^Apple\.?$", r"^1 of 10"])]),
-    ("the table window: a window with a table",
+    ("F6 to a pane and back: the field that had focus has it again",
      [(["Escape"], [r"^Example 12, ValCheck on departure combo box"]),
-      (["ctrl+shift+t"], [r"^Table Load1 frame"]),
+      (["ctrl+shift+l"], [r"^Event log", r"tree\.?$"]),
+      (["F6"], [r"^Example 12, ValCheck on departure combo box"])]),
+    ("the table window: a window with a table",
+     [(["ctrl+shift+t"], [r"^Table Load1 frame"]),
       (TAB, [r"^Records of Load1", r"table with 10 rows 3 columns"])]),
     ("the table window: a row, then the current cell with its column header",
      [(["Down"], [r"^00002\.?$", r"^West\.?$", r"^2 of 10"]),
@@ -336,7 +339,10 @@ def main(program, listen, steps_to_try=None):
                 print(f"ok - {what}")
             except Failure as failure:
                 failures += 1
-                print(f"not ok - {failure}")
+                # Where the keyboard was, for the diagnosis: the window holding X's input focus.
+                focus = subprocess.run(["xdotool", "getwindowfocus", "getwindowname"],
+                                       capture_output=True, text=True).stdout.strip()
+                print(f"not ok - {failure} (X's input focus: {focus or 'none'})")
         print(f"{len(CASES) - failures} passed, {failures} failed")
         if failures:
             kept = os.path.abspath("orca-debug.log")
