@@ -143,6 +143,15 @@ public:
     // The allocator: the state's memory, capped.
     static void* allocate(void* ud, void* ptr, std::size_t osize, std::size_t nsize);
 
+    // The host's metatables in this state, by their names' constants.
+    void keepMetatable(const char* name, const void* table) { m_metatables.push_back({name, table}); }
+    const void* metatable(const char* name) const {
+        for (const auto& [each, table] : m_metatables)
+            if (each == name)
+                return table;
+        return nullptr;
+    }
+
 private:
     enum class Fatal { None, Time, Memory, Stop };
     void setHook(lua_State* L, bool lines);
@@ -187,6 +196,9 @@ private:
     // The last Lua source looked up, and its name as the account keeps it.
     const char* m_lastSource = nullptr;
     const char* m_lastFile = "";
+    // The method's one file, when it has one: its lines need no look-up of their source.
+    const char* m_onlyFile = nullptr;
+    std::vector<std::pair<const char*, const void*>> m_metatables;
 };
 
 namespace {
@@ -212,6 +224,17 @@ template <class Body> int guarded(lua_State* L, const char* operation, Body&& bo
         method.otherFailed(L, error.what());
     }
     method.raise(L);
+}
+
+// The userdata at `index` when its metatable is the host's `meta`: compared by the tables'
+// addresses, kept when the state was made, rather than looked up by name on every call.
+void* testUserdata(lua_State* L, int index, const char* meta) {
+    void* data = lua_touserdata(L, index);
+    if (!data || !lua_getmetatable(L, index))
+        return nullptr;
+    const void* table = lua_topointer(L, -1);
+    lua_pop(L, 1);
+    return table == methodOf(L).metatable(meta) ? data : nullptr;
 }
 
 // ---- Checking arguments ----------------------------------------------------------------------
@@ -271,7 +294,7 @@ FieldAction checkAction(lua_State* L, int index, const char* operation) {
 
 // A method of an object called with a dot (list.action(x)) has no object to work on.
 void colon(lua_State* L, const char* meta, const char* operation) {
-    if (luaL_testudata(L, 1, meta))
+    if (testUserdata(L, 1, meta))
         return;
     const char* name = std::strchr(operation, ':');
     luaL_where(L, 1);
@@ -314,7 +337,7 @@ Value checkValue(lua_State* L, int index, const char* operation) {
             return Value{static_cast<std::int64_t>(lua_tointeger(L, index))};
         return Value{static_cast<double>(lua_tonumber(L, index))};
     case LUA_TUSERDATA:
-        if (auto* money = static_cast<Money*>(luaL_testudata(L, index, moneyMeta)))
+        if (auto* money = static_cast<Money*>(testUserdata(L, index, moneyMeta)))
             return Value{*money};
         break;
     default:
@@ -377,7 +400,7 @@ int luaString(lua_State* L) {
                                      : String(static_cast<double>(lua_tonumber(L, 1)));
         break;
     default:
-        if (auto* money = static_cast<Money*>(luaL_testudata(L, 1, moneyMeta))) {
+        if (auto* money = static_cast<Money*>(testUserdata(L, 1, moneyMeta))) {
             result = String(*money);
             break;
         }
@@ -1006,6 +1029,7 @@ void makeMeta(lua_State* L, const char* name, lua_CFunction index, lua_CFunction
     // getmetatable(list) gives this text, so that a script cannot reach the host's metatable.
     lua_pushstring(L, name);
     lua_setfield(L, -2, "__metatable");
+    methodOf(L).keepMetatable(name, lua_topointer(L, -1));
     lua_pop(L, 1);
 }
 
@@ -1076,6 +1100,7 @@ void openSandbox(lua_State* L) {
     lua_setfield(L, -2, "__tostring");
     lua_pushstring(L, moneyMeta);
     lua_setfield(L, -2, "__metatable");
+    methodOf(L).keepMetatable(moneyMeta, lua_topointer(L, -1));
     lua_pop(L, 1);
 }
 
@@ -1157,6 +1182,12 @@ void LuaMethod::requireRun(lua_State* L, const char* operation) {
 CallSite LuaMethod::callSite(lua_State* L) {
     lua_Debug ar;
     for (int level = 1; lua_getstack(L, level, &ar); ++level) {
+        if (m_onlyFile) {
+            lua_getinfo(L, "l", &ar);
+            if (ar.currentline >= 0)
+                return CallSite::current(m_onlyFile, ar.currentline);
+            continue;
+        }
         lua_getinfo(L, "Sl", &ar);
         if (ar.currentline < 0)
             continue;
@@ -1237,10 +1268,10 @@ void LuaMethod::pushObject(lua_State* L, UIObject& object) {
 UIObject& LuaMethod::checkObject(lua_State* L, int index, const char* meta, const char* operation) {
     void* data = nullptr;
     if (meta) {
-        data = luaL_testudata(L, index, meta);
+        data = testUserdata(L, index, meta);
     } else {
         for (const char* each : {pageMeta, buttonMeta, objectMeta, listMeta, fieldMeta})
-            if ((data = luaL_testudata(L, index, each)))
+            if ((data = testUserdata(L, index, each)))
                 break;
     }
     if (!data) {
@@ -1253,14 +1284,14 @@ UIObject& LuaMethod::checkObject(lua_State* L, int index, const char* meta, cons
                                                    : ""));
     }
     auto* ref = static_cast<ObjectRef*>(data);
-    if (ref->run != m_run || m_deleted.contains(ref->object))
+    if (ref->run != m_run || (!m_deleted.empty() && m_deleted.contains(ref->object)))
         throw HostError(operation, "the object was found in an earlier run of the method, or deleted since; "
                                    "find it again by its name");
     return *ref->object;
 }
 
 Event& LuaMethod::checkEvent(lua_State* L, int index, const char* operation) {
-    auto* ref = static_cast<EventRef*>(luaL_testudata(L, index, eventMeta));
+    auto* ref = static_cast<EventRef*>(testUserdata(L, index, eventMeta));
     if (!ref)
         throw HostError(operation, "argument " + std::to_string(index) + " must be the method's eventInfo, not " +
                                        luaL_typename(L, index) + " (call it with a colon: eventInfo:doDefault())");
@@ -1271,7 +1302,7 @@ Event& LuaMethod::checkEvent(lua_State* L, int index, const char* operation) {
 }
 
 TCursor& LuaMethod::checkCursor(lua_State* L, int index, const char* operation) {
-    auto* box = static_cast<CursorBox*>(luaL_testudata(L, index, cursorMeta));
+    auto* box = static_cast<CursorBox*>(testUserdata(L, index, cursorMeta));
     if (!box)
         throw HostError(operation, "argument " + std::to_string(index) + " must be a TCursor, not " +
                                        luaL_typename(L, index) + " (call it with a colon: tc:open(\"Load1\"))");
@@ -1392,14 +1423,14 @@ std::string LuaMethod::describe(lua_State* L, int index) {
         return inQuotes(std::string_view(text, length));
     }
     case LUA_TUSERDATA: {
-        if (auto* money = static_cast<Money*>(luaL_testudata(L, index, moneyMeta)))
+        if (auto* money = static_cast<Money*>(testUserdata(L, index, moneyMeta)))
             return String(*money);
-        if (luaL_testudata(L, index, cursorMeta))
+        if (testUserdata(L, index, cursorMeta))
             return "a TCursor";
-        if (luaL_testudata(L, index, eventMeta))
+        if (testUserdata(L, index, eventMeta))
             return "the eventInfo";
         for (const char* meta : {listMeta, fieldMeta, pageMeta, buttonMeta, objectMeta}) {
-            if (auto* ref = static_cast<ObjectRef*>(luaL_testudata(L, index, meta))) {
+            if (auto* ref = static_cast<ObjectRef*>(testUserdata(L, index, meta))) {
                 if (ref->run != m_run || m_deleted.contains(ref->object))
                     return "an object of an earlier run";
                 return lowerAscii(kindName(ref->object->kind())) + " " + ref->object->name();
@@ -1471,6 +1502,8 @@ std::optional<LoadError> LuaMethod::load(const std::vector<std::pair<std::string
         }
     }
     const std::string& file = files.back().first;
+    if (files.size() == 1)
+        m_onlyFile = internedFileName(file);
     if (lua_getglobal(L, eventFunctionName(m_event)) != LUA_TFUNCTION)
         return LoadError{file, 0,
                          file + " defines no function " + eventFunctionName(m_event) + "(eventInfo) for the method"};
@@ -1568,7 +1601,6 @@ void LuaMethod::endRun() {
     m_fatal = Fatal::None;
     m_allocationFailed = false;
     lua_settop(m_lua, 0);
-    lua_gc(m_lua, LUA_GCCOLLECT);
 }
 
 // ---- The methods of one form -----------------------------------------------------------------
