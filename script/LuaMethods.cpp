@@ -25,7 +25,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <set>
 #include <unordered_set>
 
@@ -559,8 +561,10 @@ int formCreateIndex(lua_State* L) {
 
 // ---- Objects -----------------------------------------------------------------------------------
 
-bool is(std::string_view key, const char* name) {
-    return key == name;
+// A key against a name written in the binding: the length is known when compiled, so that most
+// names are told apart by it alone.
+template <std::size_t N> bool is(std::string_view key, const char (&name)[N]) {
+    return key.size() == N - 1 && std::memcmp(key.data(), name, N - 1) == 0;
 }
 
 [[noreturn]] void noSuchProperty(lua_State* L, const char* kind, std::string_view key) {
@@ -578,7 +582,9 @@ std::string_view checkKey(lua_State* L, const char* kind) {
         lua_concat(L, 2);
         lua_error(L);
     }
-    return checkText(L, 2, kind);
+    std::size_t length = 0;
+    const char* key = lua_tolstring(L, 2, &length);
+    return {key, length};
 }
 
 int listIndex(lua_State* L) {
@@ -1034,12 +1040,12 @@ void makeMeta(lua_State* L, const char* name, lua_CFunction index, lua_CFunction
 }
 
 // The libraries a method may use, without what reaches files, the process, other code or the
-// interpreter's inside; then the host's names.
+// interpreter's inside, and without coroutines (the watchdog calls in the hook of the method's
+// own thread only); then the host's names.
 void openSandbox(lua_State* L) {
     static constexpr luaL_Reg libraries[] = {
         {LUA_GNAME, luaopen_base},          {LUA_TABLIBNAME, luaopen_table}, {LUA_STRLIBNAME, luaopen_string},
         {LUA_MATHLIBNAME, luaopen_math},    {LUA_UTF8LIBNAME, luaopen_utf8},
-        {LUA_COLIBNAME, luaopen_coroutine},
     };
     for (const luaL_Reg& library : libraries) {
         luaL_requiref(L, library.name, library.func, 1);
@@ -1114,6 +1120,71 @@ void hook(lua_State* L, lua_Debug* ar) {
 
 constexpr int instructionsPerTick = 1000;
 
+// Calls the running method's hook in every so often, from a thread of its own (lua_sethook is
+// made to be called so, as from a signal handler), so that between the calls the method runs
+// with no hook at all: a count hook would make every instruction slower. The hook, on the
+// method's own thread, looks at the clock, the user's stop and the stepping, then takes itself
+// out again. The methods running are a stack: one may run inside another.
+class Watchdog {
+public:
+    static Watchdog& instance() {
+        static Watchdog watchdog;
+        return watchdog;
+    }
+    ~Watchdog() {
+        {
+            const std::lock_guard<std::mutex> held(m_lock);
+            m_stopping = true;
+        }
+        m_wake.notify_one();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    void enter(lua_State* L, bool lines) {
+        const std::lock_guard<std::mutex> held(m_lock);
+        m_running.push_back({L, lines});
+        // Not woken: a method that ends within the watchdog's wait costs it nothing, and one
+        // that runs on is seen at the next look.
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { watch(); });
+    }
+    void leave(lua_State* L) {
+        const std::lock_guard<std::mutex> held(m_lock);
+        lua_sethook(L, nullptr, 0, 0);
+        if (!m_running.empty())
+            m_running.pop_back();
+    }
+    // The hook the watchdog sets includes the line hook while `lines`.
+    void setLines(lua_State* L, bool lines) {
+        const std::lock_guard<std::mutex> held(m_lock);
+        for (Running& each : m_running)
+            if (each.lua == L)
+                each.lines = lines;
+    }
+
+private:
+    struct Running {
+        lua_State* lua;
+        bool lines;
+    };
+    void watch() {
+        std::unique_lock<std::mutex> held(m_lock);
+        while (!m_stopping) {
+            // Seldom while no method runs, often while one does.
+            m_wake.wait_for(held, std::chrono::milliseconds(m_running.empty() ? 250 : 20));
+            if (!m_stopping && !m_running.empty()) {
+                const Running& top = m_running.back();
+                lua_sethook(top.lua, hook, LUA_MASKCOUNT | (top.lines ? LUA_MASKLINE : 0), 1);
+            }
+        }
+    }
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::vector<Running> m_running;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
+
 const char* eventFunctionName(EventKind kind) {
     switch (kind) {
     case EventKind::Open:
@@ -1159,8 +1230,19 @@ void* LuaMethod::allocate(void* ud, void* ptr, std::size_t osize, std::size_t ns
     if (nsize > old && method.m_used - old + nsize > limit) {
         // Lua collects its garbage and asks again before it gives up: a second refusal in a row
         // is the end.
-        if (method.m_allocationFailed && method.m_depth > 0 && method.m_fatal == Fatal::None)
+        if (method.m_allocationFailed && method.m_depth > 0 && method.m_fatal == Fatal::None) {
             method.m_fatal = Fatal::Memory;
+            // Where it stands now: the error that follows names no line.
+            lua_Debug ar;
+            for (int level = 0; lua_getstack(method.m_lua, level, &ar); ++level) {
+                lua_getinfo(method.m_lua, "Sl", &ar);
+                if (ar.currentline >= 0) {
+                    method.m_fatalPlace = std::string(ar.source[0] == '@' ? ar.source + 1 : ar.source) + ":" +
+                                          std::to_string(ar.currentline);
+                    break;
+                }
+            }
+        }
         method.m_allocationFailed = true;
         return nullptr;
     }
@@ -1337,7 +1419,12 @@ LuaMethod::BuildBox& LuaMethod::newBuild(lua_State* L) {
 
 void LuaMethod::setHook(lua_State* L, bool lines) {
     m_linesOn = lines;
-    lua_sethook(L, hook, LUA_MASKCOUNT | (lines ? LUA_MASKLINE : 0), instructionsPerTick);
+    // Without lines, no hook until the watchdog calls it in again.
+    if (lines)
+        lua_sethook(L, hook, LUA_MASKCOUNT | LUA_MASKLINE, instructionsPerTick);
+    else
+        lua_sethook(L, nullptr, 0, 0);
+    Watchdog::instance().setLines(L, lines);
 }
 
 void LuaMethod::raiseFatal(lua_State* L) {
@@ -1351,8 +1438,10 @@ void LuaMethod::raiseFatal(lua_State* L) {
 void LuaMethod::tick(lua_State* L) {
     if (m_fatal != Fatal::None)
         raiseFatal(L);
-    if (m_depth == 0 && m_started == std::chrono::steady_clock::time_point())
+    if (m_depth == 0 && m_started == std::chrono::steady_clock::time_point()) {
+        lua_sethook(L, nullptr, 0, 0);
         return;
+    }
     lua_Debug ar;
     if (lua_getstack(L, 0, &ar) && lua_getinfo(L, "Sl", &ar) && ar.currentline >= 0)
         m_fatalPlace = std::string(ar.source[0] == '@' ? ar.source + 1 : ar.source) + ":" + std::to_string(ar.currentline);
@@ -1371,10 +1460,8 @@ void LuaMethod::tick(lua_State* L) {
         }
         if (m_fatal != Fatal::None)
             raiseFatal(L);
-        const bool wanted = m_owner.m_lineObserver && m_owner.m_lineObserver->linesWanted();
-        if (wanted != m_linesOn)
-            setHook(L, wanted);
     }
+    setHook(L, m_depth > 0 && m_owner.m_lineObserver && m_owner.m_lineObserver->linesWanted());
 }
 
 void LuaMethod::line(lua_State* L, lua_Debug* ar) {
@@ -1487,8 +1574,9 @@ std::optional<LoadError> LuaMethod::load(const std::vector<std::pair<std::string
             m_started = std::chrono::steady_clock::now();
             m_pausedAtStart = m_form.actionLog().pausedTime();
             m_fatal = Fatal::None;
-            setHook(L, false);
+            Watchdog::instance().enter(L, false);
             status = lua_pcall(L, 0, 0, 0);
+            Watchdog::instance().leave(L);
             m_started = {};
         }
         if (status != LUA_OK) {
@@ -1557,7 +1645,9 @@ void LuaMethod::run(Event& event) {
         m_timeLimit = m_owner.m_limits.time;
         m_started = std::chrono::steady_clock::now();
         m_pausedAtStart = m_form.actionLog().pausedTime();
-        setHook(L, m_owner.m_lineObserver && m_owner.m_lineObserver->linesWanted());
+        const bool lines = m_owner.m_lineObserver && m_owner.m_lineObserver->linesWanted();
+        Watchdog::instance().enter(L, lines);
+        setHook(L, lines);
     }
     m_events.push_back({&event, m_nextEventSerial++});
     ++m_depth;
@@ -1579,8 +1669,10 @@ void LuaMethod::run(Event& event) {
     --m_owner.m_running;
     --m_depth;
     m_events.pop_back();
-    if (outermost)
+    if (outermost) {
+        Watchdog::instance().leave(L);
         endRun();
+    }
     if (failed)
         throw *failed;
 }
