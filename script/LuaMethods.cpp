@@ -25,7 +25,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <set>
 #include <unordered_set>
 
@@ -143,6 +145,15 @@ public:
     // The allocator: the state's memory, capped.
     static void* allocate(void* ud, void* ptr, std::size_t osize, std::size_t nsize);
 
+    // The host's metatables in this state, by their names' constants.
+    void keepMetatable(const char* name, const void* table) { m_metatables.push_back({name, table}); }
+    const void* metatable(const char* name) const {
+        for (const auto& [each, table] : m_metatables)
+            if (each == name)
+                return table;
+        return nullptr;
+    }
+
 private:
     enum class Fatal { None, Time, Memory, Stop };
     void setHook(lua_State* L, bool lines);
@@ -187,6 +198,9 @@ private:
     // The last Lua source looked up, and its name as the account keeps it.
     const char* m_lastSource = nullptr;
     const char* m_lastFile = "";
+    // The method's one file, when it has one: its lines need no look-up of their source.
+    const char* m_onlyFile = nullptr;
+    std::vector<std::pair<const char*, const void*>> m_metatables;
 };
 
 namespace {
@@ -212,6 +226,17 @@ template <class Body> int guarded(lua_State* L, const char* operation, Body&& bo
         method.otherFailed(L, error.what());
     }
     method.raise(L);
+}
+
+// The userdata at `index` when its metatable is the host's `meta`: compared by the tables'
+// addresses, kept when the state was made, rather than looked up by name on every call.
+void* testUserdata(lua_State* L, int index, const char* meta) {
+    void* data = lua_touserdata(L, index);
+    if (!data || !lua_getmetatable(L, index))
+        return nullptr;
+    const void* table = lua_topointer(L, -1);
+    lua_pop(L, 1);
+    return table == methodOf(L).metatable(meta) ? data : nullptr;
 }
 
 // ---- Checking arguments ----------------------------------------------------------------------
@@ -271,7 +296,7 @@ FieldAction checkAction(lua_State* L, int index, const char* operation) {
 
 // A method of an object called with a dot (list.action(x)) has no object to work on.
 void colon(lua_State* L, const char* meta, const char* operation) {
-    if (luaL_testudata(L, 1, meta))
+    if (testUserdata(L, 1, meta))
         return;
     const char* name = std::strchr(operation, ':');
     luaL_where(L, 1);
@@ -314,7 +339,7 @@ Value checkValue(lua_State* L, int index, const char* operation) {
             return Value{static_cast<std::int64_t>(lua_tointeger(L, index))};
         return Value{static_cast<double>(lua_tonumber(L, index))};
     case LUA_TUSERDATA:
-        if (auto* money = static_cast<Money*>(luaL_testudata(L, index, moneyMeta)))
+        if (auto* money = static_cast<Money*>(testUserdata(L, index, moneyMeta)))
             return Value{*money};
         break;
     default:
@@ -377,7 +402,7 @@ int luaString(lua_State* L) {
                                      : String(static_cast<double>(lua_tonumber(L, 1)));
         break;
     default:
-        if (auto* money = static_cast<Money*>(luaL_testudata(L, 1, moneyMeta))) {
+        if (auto* money = static_cast<Money*>(testUserdata(L, 1, moneyMeta))) {
             result = String(*money);
             break;
         }
@@ -536,8 +561,10 @@ int formCreateIndex(lua_State* L) {
 
 // ---- Objects -----------------------------------------------------------------------------------
 
-bool is(std::string_view key, const char* name) {
-    return key == name;
+// A key against a name written in the binding: the length is known when compiled, so that most
+// names are told apart by it alone.
+template <std::size_t N> bool is(std::string_view key, const char (&name)[N]) {
+    return key.size() == N - 1 && std::memcmp(key.data(), name, N - 1) == 0;
 }
 
 [[noreturn]] void noSuchProperty(lua_State* L, const char* kind, std::string_view key) {
@@ -555,7 +582,9 @@ std::string_view checkKey(lua_State* L, const char* kind) {
         lua_concat(L, 2);
         lua_error(L);
     }
-    return checkText(L, 2, kind);
+    std::size_t length = 0;
+    const char* key = lua_tolstring(L, 2, &length);
+    return {key, length};
 }
 
 int listIndex(lua_State* L) {
@@ -1006,16 +1035,17 @@ void makeMeta(lua_State* L, const char* name, lua_CFunction index, lua_CFunction
     // getmetatable(list) gives this text, so that a script cannot reach the host's metatable.
     lua_pushstring(L, name);
     lua_setfield(L, -2, "__metatable");
+    methodOf(L).keepMetatable(name, lua_topointer(L, -1));
     lua_pop(L, 1);
 }
 
 // The libraries a method may use, without what reaches files, the process, other code or the
-// interpreter's inside; then the host's names.
+// interpreter's inside, and without coroutines (the watchdog calls in the hook of the method's
+// own thread only); then the host's names.
 void openSandbox(lua_State* L) {
     static constexpr luaL_Reg libraries[] = {
         {LUA_GNAME, luaopen_base},          {LUA_TABLIBNAME, luaopen_table}, {LUA_STRLIBNAME, luaopen_string},
         {LUA_MATHLIBNAME, luaopen_math},    {LUA_UTF8LIBNAME, luaopen_utf8},
-        {LUA_COLIBNAME, luaopen_coroutine},
     };
     for (const luaL_Reg& library : libraries) {
         luaL_requiref(L, library.name, library.func, 1);
@@ -1076,6 +1106,7 @@ void openSandbox(lua_State* L) {
     lua_setfield(L, -2, "__tostring");
     lua_pushstring(L, moneyMeta);
     lua_setfield(L, -2, "__metatable");
+    methodOf(L).keepMetatable(moneyMeta, lua_topointer(L, -1));
     lua_pop(L, 1);
 }
 
@@ -1088,6 +1119,71 @@ void hook(lua_State* L, lua_Debug* ar) {
 }
 
 constexpr int instructionsPerTick = 1000;
+
+// Calls the running method's hook in every so often, from a thread of its own (lua_sethook is
+// made to be called so, as from a signal handler), so that between the calls the method runs
+// with no hook at all: a count hook would make every instruction slower. The hook, on the
+// method's own thread, looks at the clock, the user's stop and the stepping, then takes itself
+// out again. The methods running are a stack: one may run inside another.
+class Watchdog {
+public:
+    static Watchdog& instance() {
+        static Watchdog watchdog;
+        return watchdog;
+    }
+    ~Watchdog() {
+        {
+            const std::lock_guard<std::mutex> held(m_lock);
+            m_stopping = true;
+        }
+        m_wake.notify_one();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    void enter(lua_State* L, bool lines) {
+        const std::lock_guard<std::mutex> held(m_lock);
+        m_running.push_back({L, lines});
+        // Not woken: a method that ends within the watchdog's wait costs it nothing, and one
+        // that runs on is seen at the next look.
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { watch(); });
+    }
+    void leave(lua_State* L) {
+        const std::lock_guard<std::mutex> held(m_lock);
+        lua_sethook(L, nullptr, 0, 0);
+        if (!m_running.empty())
+            m_running.pop_back();
+    }
+    // The hook the watchdog sets includes the line hook while `lines`.
+    void setLines(lua_State* L, bool lines) {
+        const std::lock_guard<std::mutex> held(m_lock);
+        for (Running& each : m_running)
+            if (each.lua == L)
+                each.lines = lines;
+    }
+
+private:
+    struct Running {
+        lua_State* lua;
+        bool lines;
+    };
+    void watch() {
+        std::unique_lock<std::mutex> held(m_lock);
+        while (!m_stopping) {
+            // Seldom while no method runs, often while one does.
+            m_wake.wait_for(held, std::chrono::milliseconds(m_running.empty() ? 250 : 20));
+            if (!m_stopping && !m_running.empty()) {
+                const Running& top = m_running.back();
+                lua_sethook(top.lua, hook, LUA_MASKCOUNT | (top.lines ? LUA_MASKLINE : 0), 1);
+            }
+        }
+    }
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::vector<Running> m_running;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
 
 const char* eventFunctionName(EventKind kind) {
     switch (kind) {
@@ -1134,8 +1230,19 @@ void* LuaMethod::allocate(void* ud, void* ptr, std::size_t osize, std::size_t ns
     if (nsize > old && method.m_used - old + nsize > limit) {
         // Lua collects its garbage and asks again before it gives up: a second refusal in a row
         // is the end.
-        if (method.m_allocationFailed && method.m_depth > 0 && method.m_fatal == Fatal::None)
+        if (method.m_allocationFailed && method.m_depth > 0 && method.m_fatal == Fatal::None) {
             method.m_fatal = Fatal::Memory;
+            // Where it stands now: the error that follows names no line.
+            lua_Debug ar;
+            for (int level = 0; lua_getstack(method.m_lua, level, &ar); ++level) {
+                lua_getinfo(method.m_lua, "Sl", &ar);
+                if (ar.currentline >= 0) {
+                    method.m_fatalPlace = std::string(ar.source[0] == '@' ? ar.source + 1 : ar.source) + ":" +
+                                          std::to_string(ar.currentline);
+                    break;
+                }
+            }
+        }
         method.m_allocationFailed = true;
         return nullptr;
     }
@@ -1157,6 +1264,12 @@ void LuaMethod::requireRun(lua_State* L, const char* operation) {
 CallSite LuaMethod::callSite(lua_State* L) {
     lua_Debug ar;
     for (int level = 1; lua_getstack(L, level, &ar); ++level) {
+        if (m_onlyFile) {
+            lua_getinfo(L, "l", &ar);
+            if (ar.currentline >= 0)
+                return CallSite::current(m_onlyFile, ar.currentline);
+            continue;
+        }
         lua_getinfo(L, "Sl", &ar);
         if (ar.currentline < 0)
             continue;
@@ -1237,10 +1350,10 @@ void LuaMethod::pushObject(lua_State* L, UIObject& object) {
 UIObject& LuaMethod::checkObject(lua_State* L, int index, const char* meta, const char* operation) {
     void* data = nullptr;
     if (meta) {
-        data = luaL_testudata(L, index, meta);
+        data = testUserdata(L, index, meta);
     } else {
         for (const char* each : {pageMeta, buttonMeta, objectMeta, listMeta, fieldMeta})
-            if ((data = luaL_testudata(L, index, each)))
+            if ((data = testUserdata(L, index, each)))
                 break;
     }
     if (!data) {
@@ -1253,14 +1366,14 @@ UIObject& LuaMethod::checkObject(lua_State* L, int index, const char* meta, cons
                                                    : ""));
     }
     auto* ref = static_cast<ObjectRef*>(data);
-    if (ref->run != m_run || m_deleted.contains(ref->object))
+    if (ref->run != m_run || (!m_deleted.empty() && m_deleted.contains(ref->object)))
         throw HostError(operation, "the object was found in an earlier run of the method, or deleted since; "
                                    "find it again by its name");
     return *ref->object;
 }
 
 Event& LuaMethod::checkEvent(lua_State* L, int index, const char* operation) {
-    auto* ref = static_cast<EventRef*>(luaL_testudata(L, index, eventMeta));
+    auto* ref = static_cast<EventRef*>(testUserdata(L, index, eventMeta));
     if (!ref)
         throw HostError(operation, "argument " + std::to_string(index) + " must be the method's eventInfo, not " +
                                        luaL_typename(L, index) + " (call it with a colon: eventInfo:doDefault())");
@@ -1271,7 +1384,7 @@ Event& LuaMethod::checkEvent(lua_State* L, int index, const char* operation) {
 }
 
 TCursor& LuaMethod::checkCursor(lua_State* L, int index, const char* operation) {
-    auto* box = static_cast<CursorBox*>(luaL_testudata(L, index, cursorMeta));
+    auto* box = static_cast<CursorBox*>(testUserdata(L, index, cursorMeta));
     if (!box)
         throw HostError(operation, "argument " + std::to_string(index) + " must be a TCursor, not " +
                                        luaL_typename(L, index) + " (call it with a colon: tc:open(\"Load1\"))");
@@ -1306,7 +1419,12 @@ LuaMethod::BuildBox& LuaMethod::newBuild(lua_State* L) {
 
 void LuaMethod::setHook(lua_State* L, bool lines) {
     m_linesOn = lines;
-    lua_sethook(L, hook, LUA_MASKCOUNT | (lines ? LUA_MASKLINE : 0), instructionsPerTick);
+    // Without lines, no hook until the watchdog calls it in again.
+    if (lines)
+        lua_sethook(L, hook, LUA_MASKCOUNT | LUA_MASKLINE, instructionsPerTick);
+    else
+        lua_sethook(L, nullptr, 0, 0);
+    Watchdog::instance().setLines(L, lines);
 }
 
 void LuaMethod::raiseFatal(lua_State* L) {
@@ -1320,8 +1438,10 @@ void LuaMethod::raiseFatal(lua_State* L) {
 void LuaMethod::tick(lua_State* L) {
     if (m_fatal != Fatal::None)
         raiseFatal(L);
-    if (m_depth == 0 && m_started == std::chrono::steady_clock::time_point())
+    if (m_depth == 0 && m_started == std::chrono::steady_clock::time_point()) {
+        lua_sethook(L, nullptr, 0, 0);
         return;
+    }
     lua_Debug ar;
     if (lua_getstack(L, 0, &ar) && lua_getinfo(L, "Sl", &ar) && ar.currentline >= 0)
         m_fatalPlace = std::string(ar.source[0] == '@' ? ar.source + 1 : ar.source) + ":" + std::to_string(ar.currentline);
@@ -1340,10 +1460,8 @@ void LuaMethod::tick(lua_State* L) {
         }
         if (m_fatal != Fatal::None)
             raiseFatal(L);
-        const bool wanted = m_owner.m_lineObserver && m_owner.m_lineObserver->linesWanted();
-        if (wanted != m_linesOn)
-            setHook(L, wanted);
     }
+    setHook(L, m_depth > 0 && m_owner.m_lineObserver && m_owner.m_lineObserver->linesWanted());
 }
 
 void LuaMethod::line(lua_State* L, lua_Debug* ar) {
@@ -1392,14 +1510,14 @@ std::string LuaMethod::describe(lua_State* L, int index) {
         return inQuotes(std::string_view(text, length));
     }
     case LUA_TUSERDATA: {
-        if (auto* money = static_cast<Money*>(luaL_testudata(L, index, moneyMeta)))
+        if (auto* money = static_cast<Money*>(testUserdata(L, index, moneyMeta)))
             return String(*money);
-        if (luaL_testudata(L, index, cursorMeta))
+        if (testUserdata(L, index, cursorMeta))
             return "a TCursor";
-        if (luaL_testudata(L, index, eventMeta))
+        if (testUserdata(L, index, eventMeta))
             return "the eventInfo";
         for (const char* meta : {listMeta, fieldMeta, pageMeta, buttonMeta, objectMeta}) {
-            if (auto* ref = static_cast<ObjectRef*>(luaL_testudata(L, index, meta))) {
+            if (auto* ref = static_cast<ObjectRef*>(testUserdata(L, index, meta))) {
                 if (ref->run != m_run || m_deleted.contains(ref->object))
                     return "an object of an earlier run";
                 return lowerAscii(kindName(ref->object->kind())) + " " + ref->object->name();
@@ -1456,8 +1574,9 @@ std::optional<LoadError> LuaMethod::load(const std::vector<std::pair<std::string
             m_started = std::chrono::steady_clock::now();
             m_pausedAtStart = m_form.actionLog().pausedTime();
             m_fatal = Fatal::None;
-            setHook(L, false);
+            Watchdog::instance().enter(L, false);
             status = lua_pcall(L, 0, 0, 0);
+            Watchdog::instance().leave(L);
             m_started = {};
         }
         if (status != LUA_OK) {
@@ -1471,6 +1590,8 @@ std::optional<LoadError> LuaMethod::load(const std::vector<std::pair<std::string
         }
     }
     const std::string& file = files.back().first;
+    if (files.size() == 1)
+        m_onlyFile = internedFileName(file);
     if (lua_getglobal(L, eventFunctionName(m_event)) != LUA_TFUNCTION)
         return LoadError{file, 0,
                          file + " defines no function " + eventFunctionName(m_event) + "(eventInfo) for the method"};
@@ -1524,7 +1645,9 @@ void LuaMethod::run(Event& event) {
         m_timeLimit = m_owner.m_limits.time;
         m_started = std::chrono::steady_clock::now();
         m_pausedAtStart = m_form.actionLog().pausedTime();
-        setHook(L, m_owner.m_lineObserver && m_owner.m_lineObserver->linesWanted());
+        const bool lines = m_owner.m_lineObserver && m_owner.m_lineObserver->linesWanted();
+        Watchdog::instance().enter(L, lines);
+        setHook(L, lines);
     }
     m_events.push_back({&event, m_nextEventSerial++});
     ++m_depth;
@@ -1546,8 +1669,10 @@ void LuaMethod::run(Event& event) {
     --m_owner.m_running;
     --m_depth;
     m_events.pop_back();
-    if (outermost)
+    if (outermost) {
+        Watchdog::instance().leave(L);
         endRun();
+    }
     if (failed)
         throw *failed;
 }
@@ -1568,7 +1693,6 @@ void LuaMethod::endRun() {
     m_fatal = Fatal::None;
     m_allocationFailed = false;
     lua_settop(m_lua, 0);
-    lua_gc(m_lua, LUA_GCCOLLECT);
 }
 
 // ---- The methods of one form -----------------------------------------------------------------

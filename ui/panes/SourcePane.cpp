@@ -73,7 +73,10 @@ SourcePane::SourcePane(Form& form, const ExampleCode& code, QWidget* parent)
     m_about->setOpenLinks(false);
 
     m_text->setReadOnly(true);
-    m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // A long line wraps at the pane's edge, so that the whole of it is read without scrolling
+    // sideways; the line's number stands at its start.
+    m_text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_text->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     m_text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_text->setAccessibleName(tr("The method's code"));
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

@@ -12,6 +12,12 @@
 
 #include <QTest>
 #include <QTimer>
+#include <QDockWidget>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include <string>
 
@@ -129,6 +135,36 @@ TEST_F(LuaSourceTest, ABreakpointStopsTheLuaMethodThereF10StepsByLinesAndF5Conti
     EXPECT_GT(stops[2].line, 0);
     // F5 let it run to its end: the letter picked its item.
     EXPECT_FALSE(value9().empty());
+}
+
+} // namespace
+} // namespace ddl::test
+
+namespace ddl::test {
+namespace {
+
+// In a pane narrower than the code, a long line wraps at the pane's edge, in both twins: none
+// is cut off, and no sideways scrolling is needed.
+TEST_F(LuaSourceTest, LongLinesWrapAtThePanesEdgeInBothTwins) {
+    source().showExample(1);
+    window().sourceDock().setFloating(true);
+    window().sourceDock().resize(320, 600);
+    QTest::qWait(20);
+    auto* tabs = source().findChild<QTabWidget*>();
+    ASSERT_NE(tabs, nullptr);
+    for (int tab = 0; tab < tabs->count(); ++tab) {
+        tabs->setCurrentIndex(tab);
+        QTest::qWait(20);
+        QPlainTextEdit* text = tab == 0 ? qobject_cast<QPlainTextEdit*>(tabs->widget(0)) : source().luaEditor();
+        ASSERT_NE(text, nullptr);
+        ASSERT_FALSE(text->toPlainText().isEmpty());
+        EXPECT_NE(text->lineWrapMode(), QPlainTextEdit::NoWrap);
+        EXPECT_EQ(text->horizontalScrollBar()->maximum(), 0);
+        int wrapped = 0;
+        for (QTextBlock block = text->document()->begin(); block.isValid(); block = block.next())
+            wrapped += block.layout() && block.layout()->lineCount() > 1;
+        EXPECT_GT(wrapped, 0);
+    }
 }
 
 } // namespace
