@@ -1,11 +1,14 @@
 #include "ui/panes/Pacing.h"
 
 #include "host/form/Form.h"
+#include "host/text/Text.h"
 #include "ui/view/FormWidget.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace ddl {
 
@@ -67,10 +70,35 @@ void Pacing::setSpeed(Speed speed) {
     updateObserver();
 }
 
+QString Breakpoint::text() const {
+    if (kind == Kind::Event)
+        return QObject::tr("Stop when %1 of %2 runs").arg(fromView(name), fromView(object));
+    return QObject::tr("Stop at %1").arg(fromView(name));
+}
+
+bool Pacing::addBreakpoint(const Breakpoint& breakpoint) {
+    if (std::find(m_breakpoints.begin(), m_breakpoints.end(), breakpoint) != m_breakpoints.end())
+        return false;
+    m_breakpoints.push_back(breakpoint);
+    updateObserver();
+    return true;
+}
+
+void Pacing::removeBreakpoint(const Breakpoint& breakpoint) {
+    std::erase(m_breakpoints, breakpoint);
+    updateObserver();
+}
+
+void Pacing::clearBreakpoints() {
+    m_breakpoints.clear();
+    updateObserver();
+}
+
 void Pacing::updateObserver() {
     ActionLog& log = m_form.actionLog();
-    // At Normal speed every operation runs untold, as it does without a window.
-    if (!m_finished && m_speed != Speed::Normal)
+    // At Normal speed, and no breakpoint set, every operation runs untold, as it does without a
+    // window.
+    if (!m_finished && (m_speed != Speed::Normal || !m_breakpoints.empty()))
         log.addObserver(*this);
     else
         log.removeObserver(*this);
@@ -108,6 +136,21 @@ void Pacing::entryRecorded(ActionLog& log, const LogEntry& entry) {
         m_current = {};
         emit actionEnded();
         return;
+    }
+    if (m_speed != Speed::Step && !m_finished && !m_loop && !m_breakpoints.empty()) {
+        const auto reached = std::find_if(m_breakpoints.begin(), m_breakpoints.end(), [&](const Breakpoint& each) {
+            if (each.kind == Breakpoint::Kind::Event)
+                return entry.kind == EntryKind::Event && entry.methodRan && entry.name == each.name &&
+                       equalsIgnoringAsciiCase(entry.object, each.object);
+            return entry.kind == EntryKind::Operation && entry.name == each.name;
+        });
+        if (reached != m_breakpoints.end()) {
+            const Breakpoint hit = *reached;
+            m_speed = Speed::Step;
+            m_continuing = false;
+            emit speedChanged(m_speed);
+            emit breakpointReached(hit);
+        }
     }
     if (entry.kind != EntryKind::Operation || m_finished || m_continuing || m_speed == Speed::Normal)
         return;

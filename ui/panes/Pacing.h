@@ -18,6 +18,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class QEventLoop;
 
@@ -27,6 +29,18 @@ class Form;
 class FormWidget;
 
 enum class Speed { Normal, Slow, Step };
+
+// Where the window stops and switches to Step: when an event's method runs for an object
+// ("Stop when keyChar of useDropDownField9 runs"), or at every call of an operation by a method
+// ("Stop at selection", the account's name of the operation).
+struct Breakpoint {
+    enum class Kind { Event, Operation };
+    Kind kind = Kind::Event;
+    std::string name;   // the event ("keyChar") or the operation ("selection")
+    std::string object; // the event's object; none for an operation
+    QString text() const;
+    bool operator==(const Breakpoint&) const = default;
+};
 
 // The operation whose turn it is: about to run, at Slow or Step.
 struct PacedOperation {
@@ -55,6 +69,15 @@ public:
     // The operation reached last; its sequence is none once its action has ended.
     const PacedOperation& current() const { return m_current; }
 
+    // Breakpoints: while there are any, the pacing hears every entry of the account. At one,
+    // the speed becomes Step (speedChanged) and the action waits: an operation before it runs,
+    // an event at its method's first operation.
+    const std::vector<Breakpoint>& breakpoints() const { return m_breakpoints; }
+    // False when it is set already.
+    bool addBreakpoint(const Breakpoint& breakpoint);
+    void removeBreakpoint(const Breakpoint& breakpoint);
+    void clearBreakpoints();
+
 public slots:
     void step();
     void continueToEnd();
@@ -69,6 +92,9 @@ signals:
     void waitingForStepChanged(bool waiting);
     // The action whose operations were paced has ended.
     void actionEnded();
+    // The speed changed of its own accord: a breakpoint was reached.
+    void speedChanged(ddl::Speed speed);
+    void breakpointReached(const ddl::Breakpoint& breakpoint);
 
 private:
     void entryRecorded(ActionLog& log, const LogEntry& entry) override;
@@ -90,6 +116,7 @@ private:
     // application quitting) is known.
     bool m_released = false;
     PacedOperation m_current;
+    std::vector<Breakpoint> m_breakpoints;
 };
 
 // "loadDropDownList1.count = 0", "executeQBEString "QUERY⏎⏎Load1.DB | …"": an operation as the

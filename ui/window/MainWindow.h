@@ -157,6 +157,8 @@ private:
     void fitPanesToPage();
     void saveSettings() const;
     void buildActionsMenu();
+    // The speed menu, the stepping tool bar and long work as they go with `speed`.
+    void showSpeed(Speed speed);
     void replayEnded();
 
     Form& m_form;
