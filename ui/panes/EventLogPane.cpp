@@ -5,6 +5,7 @@
 #include "host/form/Form.h"
 #include "ui/panes/EventLogModel.h"
 #include "ui/panes/ExampleHelp.h"
+#include "ui/panes/Pacing.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -24,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -282,9 +284,24 @@ void EventLogPane::showRowMenu(const QPoint& at) {
     QMenu menu(this);
     QAction* runTo = menu.addAction(tr("&Run to Here"));
     runTo->setToolTip(tr("Start the form again and replay the actions up to this one"));
+    // An event whose method ran, or a method's operation: a place to stop at next time.
+    std::optional<Breakpoint> stop;
+    if (const std::optional<LogEntry> entry = m_form.actionLog().find(m_model->sequenceAt(m_filter->mapToSource(row)))) {
+        if (entry->kind == EntryKind::Event && entry->methodRan)
+            stop = Breakpoint{Breakpoint::Kind::Event, std::string(entry->name), std::string(entry->object)};
+        else if (entry->kind == EntryKind::Operation)
+            stop = Breakpoint{Breakpoint::Kind::Operation, std::string(entry->name), {}};
+    }
+    QAction* stopHere = nullptr;
+    if (stop) {
+        menu.addSeparator();
+        stopHere = menu.addAction(stop->text());
+    }
     const QAction* chosen = menu.exec(m_view->viewport()->mapToGlobal(at));
     if (chosen == runTo)
         emit runToHereRequested(action);
+    else if (stop && chosen == stopHere)
+        emit breakpointRequested(*stop);
 }
 
 } // namespace ddl

@@ -20,6 +20,7 @@ class QTreeView;
 namespace ddl {
 
 class EventLogModel;
+struct Breakpoint;
 class Form;
 
 class EventLogPane : public QWidget {
@@ -50,6 +51,8 @@ public:
 signals:
     // Run to here, from a row's context menu: the form to be brought to the end of `action`.
     void runToHereRequested(std::uint64_t action);
+    // From an event's or an operation's context menu: stop there the next time.
+    void breakpointRequested(const ddl::Breakpoint& breakpoint);
 
 public slots:
     void clear();

@@ -28,6 +28,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 class QEventLoop;
 
@@ -37,6 +38,18 @@ class Form;
 class FormWidget;
 
 enum class Speed { Normal, Slow, Step };
+
+// Where the window stops and switches to Step: when an event's method runs for an object
+// ("Stop when keyChar of useDropDownField9 runs"), or at every call of an operation by a method
+// ("Stop at selection", the account's name of the operation).
+struct Breakpoint {
+    enum class Kind { Event, Operation };
+    Kind kind = Kind::Event;
+    std::string name;   // the event ("keyChar") or the operation ("selection")
+    std::string object; // the event's object; none for an operation
+    QString text() const;
+    bool operator==(const Breakpoint&) const = default;
+};
 
 // The operation whose turn it is: about to run, at Slow or Step.
 struct PacedOperation {
@@ -67,12 +80,21 @@ public:
 
     // The breakpoints of a Lua file ("examples/lua/Example9.lua"), lines from 1.
     void setBreakpoints(const QString& file, const std::set<int>& lines);
-    bool hasBreakpoints() const { return !m_breakpoints.empty(); }
+    bool hasBreakpoints() const { return !m_lineBreakpoints.empty(); }
 
     // LineObserver.
     bool linesWanted() const override;
     bool stopsAt(const char* file, int line) override;
     void stopped(const LineStop& stop) override;
+
+    // Breakpoints: while there are any, the pacing hears every entry of the account. At one,
+    // the speed becomes Step (speedChanged) and the action waits: an operation before it runs,
+    // an event at its method's first operation.
+    const std::vector<Breakpoint>& breakpoints() const { return m_breakpoints; }
+    // False when it is set already.
+    bool addBreakpoint(const Breakpoint& breakpoint);
+    void removeBreakpoint(const Breakpoint& breakpoint);
+    void clearBreakpoints();
 
 public slots:
     void step();
@@ -90,6 +112,9 @@ signals:
     void lineReached(const ddl::LineStop& stop);
     // The action whose operations were paced has ended.
     void actionEnded();
+    // The speed changed of its own accord: a breakpoint was reached.
+    void speedChanged(ddl::Speed speed);
+    void breakpointReached(const ddl::Breakpoint& breakpoint);
 
 private:
     void entryRecorded(ActionLog& log, const LogEntry& entry) override;
@@ -111,10 +136,11 @@ private:
     // application quitting) is known.
     bool m_released = false;
     PacedOperation m_current;
-    std::map<std::string, std::set<int>, std::less<>> m_breakpoints;
+    std::map<std::string, std::set<int>, std::less<>> m_lineBreakpoints;
     // After a breakpoint: stepping by lines until F5 or the action's end.
     bool m_lineStepping = false;
     bool m_breakpointHit = false;
+    std::vector<Breakpoint> m_breakpoints;
 };
 
 // "loadDropDownList1.count = 0", "executeQBEString "QUERY⏎⏎Load1.DB | …"": an operation as the

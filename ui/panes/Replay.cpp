@@ -123,7 +123,7 @@ bool Replay::runNext() {
         return false;
     }
     ++m_played;
-    emit linePlayed(fromView(line), mark);
+    emit linePlayed(line, mark);
     return true;
 }
 
@@ -135,15 +135,20 @@ void Replay::advance() {
         // As many lines as a slice holds, each shown as it comes; then the event loop turns.
         QElapsedTimer slice;
         slice.start();
+        // Only the last line of a slice can be seen: the page is drawn between slices.
+        std::size_t lastShown = m_end;
         do {
             skipToAction();
             if (m_next >= m_end)
                 return finish();
-            const Cue cue = cueFor(m_lines[m_next]);
-            m_view.outline(cue.objects, cue.label);
+            lastShown = m_next;
             if (!runNext())
                 return finish();
         } while (m_running && std::chrono::milliseconds(slice.elapsed()) < sliceTime);
+        if (lastShown < m_end) {
+            const Cue cue = cueFor(m_lines[lastShown]);
+            m_view.outline(cue.objects, cue.label);
+        }
         emit progress(m_played, m_total);
         if (!m_running)
             return finish();

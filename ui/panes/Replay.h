@@ -5,7 +5,8 @@
 // beside the focused field, the clicked object outlined), and the panes following as if the
 // user did it. The first line that cannot run stops the replay, which says which line and why.
 // At Normal speed the lines run in slices of a few milliseconds with the event loop turning in
-// between, so that the window keeps painting and Escape (stop()) is heard.
+// between, so that the window keeps painting and Escape (stop()) is heard; the last line of
+// each slice is the one shown.
 
 #include "ui/panes/Pacing.h"
 
@@ -67,7 +68,7 @@ signals:
     void lineReached(int number, const QString& line);
     void progress(int played, int total);
     // A line ran, which began when the account's next sequence number was `mark`.
-    void linePlayed(const QString& line, quint64 mark);
+    void linePlayed(const std::string& line, quint64 mark);
     void waitingForStepChanged(bool waiting);
     // The replay is over: it ran to its end, was stopped, or failed at `failedLine()`.
     void finished();

@@ -135,6 +135,19 @@ MainWindow::MainWindow(Form& form, SampleData* samples, QWidget* parent)
         ScriptRecorder::Typing::Apart, [this] { return m_form.actionLog().nextSequence(); });
     m_view->addRecorder(*m_historyRecorder);
     connect(m_eventLog, &EventLogPane::runToHereRequested, this, [this](std::uint64_t action) { runToHere(action); });
+    connect(m_eventLog, &EventLogPane::breakpointRequested, this, [this](const Breakpoint& breakpoint) {
+        m_pacing->addBreakpoint(breakpoint);
+        statusBar()->showMessage(tr("Breakpoint: %1").arg(breakpoint.text()), 5000);
+    });
+    // At a breakpoint the pacing goes to Step of its own accord; the window follows.
+    connect(m_pacing, &Pacing::speedChanged, this, [this](Speed speed) { showSpeed(speed); });
+    // The method source comes into view, to show the line it stopped at.
+    connect(m_pacing, &Pacing::breakpointReached, this, [this](const Breakpoint& breakpoint) {
+        statusBar()->showMessage(tr("Stopped: %1").arg(breakpoint.text()));
+        if (m_sourceDock->isHidden())
+            showPane(m_sourceDock, false);
+        m_sourceDock->raise();
+    });
     // The inspector's edits are the window's: recorded with the rest of the user's input.
     m_inspector->setEditor([this](const QString& object, const QString& property, const QString& value) {
         return editProperty(object, property, value);
@@ -508,6 +521,27 @@ void MainWindow::buildMenus() {
     }
     viewMenu->addAction(m_step);
     viewMenu->addAction(m_continue);
+    // The breakpoints set from the event log, each unchecked to remove it.
+    QMenu* breakpoints = viewMenu->addMenu(tr("&Breakpoints"));
+    breakpoints->setObjectName(QStringLiteral("breakpoints"));
+    connect(breakpoints, &QMenu::aboutToShow, this, [this, breakpoints] {
+        breakpoints->clear();
+        for (const Breakpoint& each : m_pacing->breakpoints()) {
+            QAction* item = breakpoints->addAction(each.text());
+            item->setCheckable(true);
+            item->setChecked(true);
+            connect(item, &QAction::toggled, this, [this, each](bool on) {
+                if (!on)
+                    m_pacing->removeBreakpoint(each);
+            });
+        }
+        if (m_pacing->breakpoints().empty())
+            breakpoints->addAction(tr("None: set one from an event or an operation in the event log"))->setEnabled(false);
+        breakpoints->addSeparator();
+        QAction* clear = breakpoints->addAction(tr("&Remove All Breakpoints"));
+        clear->setEnabled(!m_pacing->breakpoints().empty());
+        connect(clear, &QAction::triggered, m_pacing, &Pacing::clearBreakpoints);
+    });
 
     buildActionsMenu();
     menuBar()->addMenu(m_data);
@@ -622,9 +656,9 @@ void MainWindow::setScriptRunner(Replay::RunLine run) {
             statusBar()->showMessage(tr("Replaying: %1 of %2 actions (Escape stops)").arg(played).arg(total));
     });
     connect(m_replay, &Replay::finished, this, &MainWindow::replayEnded);
-    connect(m_replay, &Replay::linePlayed, this, [this](const QString& line, quint64 mark) {
+    connect(m_replay, &Replay::linePlayed, this, [this](const std::string& line, quint64 mark) {
         m_historyRecorder->flush();
-        m_history.push_back({line.toStdString(), mark});
+        m_history.push_back({line, mark});
     });
     m_replayAction->setEnabled(can);
 }
@@ -761,6 +795,10 @@ bool MainWindow::runToHere(std::uint64_t action) {
 
 void MainWindow::setSpeed(Speed speed) {
     m_pacing->setSpeed(speed);
+    showSpeed(speed);
+}
+
+void MainWindow::showSpeed(Speed speed) {
     // A paced method waits on purpose: it is not long work, and its waits hear the keys.
     m_longWork->setActive(speed == Speed::Normal);
     for (QAction* choice : m_speeds->actions())

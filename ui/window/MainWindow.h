@@ -166,6 +166,8 @@ private:
     void growPanes(int room, Qt::Orientation orientation, Qt::DockWidgetAreas areas);
     void saveSettings() const;
     void buildActionsMenu();
+    // The speed menu, the stepping tool bar and long work as they go with `speed`.
+    void showSpeed(Speed speed);
     void replayEnded();
 
     Form& m_form;
