@@ -18,6 +18,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QTimer>
+#include <QVariantAnimation>
 #include <QtMath>
 
 #include <algorithm>
@@ -27,14 +29,15 @@
 #include <iterator>
 #include <optional>
 
-// Sections: life; zoom; syncing with the host; FormView; drawing; the mouse; keys.
+// Sections: life; zoom; syncing with the host; FormView; drawing; the outline; the mouse; keys.
 
 namespace ddl {
 
 // ---- Life ------------------------------------------------------------------------------
 
 FormWidget::FormWidget(Form& form, QWidget* parent)
-    : QWidget(parent), m_form(form), m_previousView(form.view()), m_popup(new ListPopup(this)) {
+    : QWidget(parent), m_form(form), m_previousView(form.view()), m_popup(new ListPopup(this)),
+      m_outlineHold(new QTimer(this)), m_outlineFade(new QVariantAnimation(this)) {
     view::installFontSubstitutions();
     accessibility::install();
     setFocusPolicy(Qt::StrongFocus);
@@ -45,6 +48,16 @@ FormWidget::FormWidget(Form& form, QWidget* parent)
         m_mouseDown = false;
         forward([this, item] { m_form.pick(item); });
     });
+    m_outlineHold->setSingleShot(true);
+    connect(m_outlineHold, &QTimer::timeout, m_outlineFade, [this] { m_outlineFade->start(); });
+    m_outlineFade->setStartValue(1.0);
+    m_outlineFade->setEndValue(0.0);
+    m_outlineFade->setDuration(static_cast<int>(outlineFadeTime.count()));
+    connect(m_outlineFade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_outlineOpacity = value.toReal();
+        update(outlineArea());
+    });
+    connect(m_outlineFade, &QVariantAnimation::finished, this, &FormWidget::clearOutline);
     m_form.setView(this);
     syncNow();
 }
@@ -254,6 +267,8 @@ void FormWidget::showStatus(bool now) {
 }
 
 void FormWidget::pageShown(Page&) {
+    // What was outlined stood on the page that has gone.
+    clearOutline();
     markDirty(QRect());
     requestSync();
 }
@@ -335,11 +350,77 @@ void FormWidget::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.fillRect(asked, Qt::white);
     painter.drawImage(asked, m_frame, QRectF(QPointF(asked.topLeft()) * ratio, QSizeF(asked.size()) * ratio));
+    if (!m_outlined.empty()) {
+        QColor colour = view::momentaryOutlineColor;
+        colour.setAlphaF(static_cast<float>(m_outlineOpacity));
+        for (const QRect& band : outlineBands())
+            if (band.intersects(asked))
+                painter.fillRect(band, colour);
+    }
     if (!m_statusLabel && asked.intersects(statusLineArea())) {
         painter.scale(m_zoom, m_zoom);
         view::paintStatusLine(painter, m_form, m_shownStatus);
     }
     ++m_framesDrawn;
+}
+
+// ---- The outline -----------------------------------------------------------------------
+
+void FormWidget::outlineObjects(const std::vector<std::string>& names) {
+    update(outlineArea());
+    m_outlined.clear();
+    m_outlineHold->stop();
+    m_outlineFade->stop();
+    m_outlineOpacity = 1.0;
+    if (m_form.pages().empty())
+        return;
+    const Page& shown = m_form.shownPage();
+    for (const std::string& name : names) {
+        const UIObject* object = m_form.find(name);
+        // A list is seen as its field while it is closed.
+        if (object && object->kind() == ObjectKind::List && object->parent())
+            object = object->parent();
+        if (!object || object->page() != &shown || !object->visible())
+            continue;
+        const QRect rect = view::pixelRect(object->pageRect());
+        if (std::find(m_outlined.begin(), m_outlined.end(), rect) == m_outlined.end())
+            m_outlined.push_back(rect);
+    }
+    if (m_outlined.empty())
+        return;
+    update(outlineArea());
+    m_outlineHold->start(static_cast<int>(m_outlineTime.count()));
+}
+
+std::vector<QRect> FormWidget::outlineBands() const {
+    // A band a little apart from the object, so that its own frame still shows inside it.
+    const int width = std::max(2, qRound(2 * m_zoom));
+    std::vector<QRect> bands;
+    for (const QRect& page : m_outlined) {
+        const QRect inner = zoomed(page).adjusted(-2, -2, 2, 2);
+        const QRect outer = inner.adjusted(-width, -width, width, width);
+        bands.push_back(QRect(outer.left(), outer.top(), outer.width(), width));
+        bands.push_back(QRect(outer.left(), inner.bottom() + 1, outer.width(), width));
+        bands.push_back(QRect(outer.left(), inner.top(), width, inner.height()));
+        bands.push_back(QRect(inner.right() + 1, inner.top(), width, inner.height()));
+    }
+    return bands;
+}
+
+QRect FormWidget::outlineArea() const {
+    QRect area;
+    for (const QRect& band : outlineBands())
+        area = area.united(band);
+    return area;
+}
+
+void FormWidget::clearOutline() {
+    m_outlineHold->stop();
+    m_outlineFade->stop();
+    if (m_outlined.empty())
+        return;
+    update(outlineArea());
+    m_outlined.clear();
 }
 
 // ---- Input -----------------------------------------------------------------------------

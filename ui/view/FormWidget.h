@@ -1,14 +1,20 @@
 #pragma once
 
 #include "host/form/FormView.h"
+#include "ui/view/ObjectOutliner.h"
 
 #include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
+
+class QTimer;
+class QVariantAnimation;
 
 namespace ddl {
 
@@ -21,8 +27,8 @@ struct PointerAt;
 // over them. It is the form's view (FormView) while it lives, so it
 // learns of every change from the host; all input goes to the host's input operations, and
 // the widget decides nothing about the form itself. What it keeps of its own is how large it
-// draws the form (the zoom) and the clipboard.
-class FormWidget : public QWidget, public FormView {
+// draws the form (the zoom), the clipboard, and an outline a pane asked for (ObjectOutliner).
+class FormWidget : public QWidget, public FormView, public ObjectOutliner {
     Q_OBJECT
 public:
     explicit FormWidget(Form& form, QWidget* parent = nullptr);
@@ -77,6 +83,14 @@ public:
     void objectDeleted(const std::string& name) override;
     std::int64_t listPageRows(const List& list) const override;
 
+    // ---- ObjectOutliner --------------------------------------------------------------
+    void outlineObjects(const std::vector<std::string>& names) override;
+    // How long an outline stands before it fades (about a second unless set), and how long it
+    // takes to fade.
+    std::chrono::milliseconds outlineTime() const { return m_outlineTime; }
+    void setOutlineTime(std::chrono::milliseconds time) { m_outlineTime = time; }
+    static constexpr std::chrono::milliseconds outlineFadeTime{400};
+
 signals:
     void zoomChanged(qreal zoom);
     // Ctrl+click on the page: the object under the pointer (the page's own name over its bare
@@ -126,6 +140,10 @@ private:
     // view, as a scroll area does for the focus of its child widgets: Tab or a method may
     // move focus to a part of the page that is out of sight.
     void revealFocus();
+    // The outline's band round each outlined object, in the widget; where it paints.
+    std::vector<QRect> outlineBands() const;
+    QRect outlineArea() const;
+    void clearOutline();
 
     Form& m_form;
     FormView* m_previousView;
@@ -149,6 +167,12 @@ private:
     bool m_mouseDown = false;
     int m_framesDrawn = 0;
     int m_pageRenders = 0;
+    // The outlined objects' rectangles (page pixels), and how strongly the outline shows.
+    std::vector<QRect> m_outlined;
+    qreal m_outlineOpacity = 1.0;
+    std::chrono::milliseconds m_outlineTime{1000};
+    QTimer* m_outlineHold;
+    QVariantAnimation* m_outlineFade;
 };
 
 } // namespace ddl
