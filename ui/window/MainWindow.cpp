@@ -112,6 +112,8 @@ MainWindow::MainWindow(Form& form, SampleData* samples, QWidget* parent)
         m_step->setEnabled(waiting);
         m_continue->setEnabled(waiting);
     });
+    // An action chosen in the event log outlines on the page what it changed.
+    m_eventLog->setOutliner(m_view);
     // A row of the event log opens the method at the line the operation was called from.
     connect(m_eventLog, &EventLogPane::sourceLineChosen, this, [this](const QString& file, int line) {
         if (m_sourceDock->isHidden())
