@@ -7,7 +7,9 @@
 //   - 1,000,000 items appended through list.selection and list.value in a button's method, as
 //     the form benchmarks do it (2,000,000 operations, the most any benchmark's method calls).
 // Each runs with the account off (the baseline), on as the program keeps it (an action's first
-// 4,096 entries kept, the rest counted), on with two observers of actions (as the window's cost
+// 4,096 entries kept, the rest counted), on with each kept entry's time since its action began
+// (as the window's event log asks for it: a read of the clock per kept entry), on with two
+// observers of actions (as the window's cost
 // meter and its watch on long work hear it: each action's edges, and its progress every
 // 100 ms), and on keeping every entry of the action; "ratio" is the time over the time with the
 // account off. The runs share one process and its heap, which
@@ -44,7 +46,7 @@ constexpr int appendCount = 1'000'000;
 
 // ---- The form --------------------------------------------------------------------------
 
-enum class Account { Off, On, ObservedByActions, KeepingAll };
+enum class Account { Off, On, Timed, ObservedByActions, KeepingAll };
 
 // Hears what the window's cost meter and long work hear, and does nothing with it.
 class ActionsHeard : public ddl::ActionLog::Observer {
@@ -68,6 +70,7 @@ void setAccount(ddl::Form& form, Account account) {
     if (account == Account::KeepingAll)
         limits = {1'000'000, std::size_t{64} << 20, 1'000'000};
     log.setLimits(limits);
+    log.setTimesEntries(account == Account::Timed);
     for (ActionsHeard* observer : {&meter, &longWork}) {
         if (account == Account::ObservedByActions)
             log.addObserver(*observer, ddl::ActionLog::Hearing::Actions);
@@ -195,12 +198,17 @@ const bool registered = [] {
         // The account off is the baseline: the same work, and nothing recorded.
         const std::string off = std::string(each.name) + "/account off";
         const std::string on = std::string(each.name) + "/account on";
+        const std::string timed = std::string(each.name) + "/account on, entries timed";
         const std::string heard = std::string(each.name) + "/account on, two observers of actions";
         const std::string all = std::string(each.name) + "/account keeping all";
         ddl::bench::compareWithBaselines(
-            {{on.c_str(), off.c_str()}, {heard.c_str(), off.c_str()}, {all.c_str(), off.c_str()}});
+            {{on.c_str(), off.c_str()},
+             {timed.c_str(), off.c_str()},
+             {heard.c_str(), off.c_str()},
+             {all.c_str(), off.c_str()}});
         benchmark::RegisterBenchmark(off.c_str(), each.run, Account::Off)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(on.c_str(), each.run, Account::On)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(timed.c_str(), each.run, Account::Timed)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(heard.c_str(), each.run, Account::ObservedByActions)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(all.c_str(), each.run, Account::KeepingAll)

@@ -8,7 +8,12 @@
 // log shown and brought up to date after the action. "ratio" is the time over the time with the
 // account off. Run with --benchmark_enable_random_interleaving=true, as the runs share one heap.
 //
-// Sections: the window; the press; the key; main.
+// Besides, the event log narrowed over a full account (eight presses of Example 1, each kept to
+// its first 4,096 entries, as many as the account's buffers hold: "entries"): to a search ("East", which some of the value writes
+// hold) and to the data reads alone, each beside a plain loop over the same entries that finds
+// those holding the text in their own texts.
+//
+// Sections: the window; the press; the key; narrowing the log; main.
 
 #include "app/Session.h"
 #include "bench/support/BenchSupport.h"
@@ -19,6 +24,7 @@
 #include "host/form/Form.h"
 #include "host/form/Object.h"
 #include "ui/datatools/CostMeter.h"
+#include "ui/panes/EventLogModel.h"
 #include "ui/panes/EventLogPane.h"
 #include "ui/view/FormWidget.h"
 #include "ui/window/MainWindow.h"
@@ -29,6 +35,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QTimer>
+#include <QTreeView>
 
 #include <benchmark/benchmark.h>
 
@@ -36,6 +43,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -184,6 +192,64 @@ void keyIntoExample10(benchmark::State& state, Variant variant) {
     }
 }
 
+// ---- Narrowing the log -----------------------------------------------------------------
+
+enum class Narrowed { PlainSearch, Search, DataReads };
+
+// Fills the account with eight presses of Example 1, with the event log shown and up to date.
+void fillAccount(WindowForm& bench) {
+    ddl::Form& form = bench.form();
+    form.page("Page1_Loading").moveTo();
+    setVariant(bench, Variant::EventLogShown);
+    const QPoint button = centreOf(bench, "#BUTTON5");
+    for (int press = 0; press < 8; ++press) {
+        const int frames = bench.view().framesDrawn();
+        clickAt(bench.view(), button);
+        untilDrawn(bench, Variant::EventLogShown, frames);
+    }
+    settle();
+}
+
+void narrowEventLog(benchmark::State& state, Narrowed how) {
+    try {
+        WindowForm& bench = windowForm();
+        fillAccount(bench);
+        ddl::EventLogPane& log = bench.window->eventLog();
+        const ddl::ActionLog& account = bench.form().actionLog();
+        std::int64_t found = 0;
+        for (auto _ : state) {
+            const auto start = std::chrono::steady_clock::now();
+            if (how == Narrowed::PlainSearch) {
+                found = 0;
+                for (const ddl::LogEntry& entry : account.entries())
+                    for (std::string_view text : {entry.name, entry.object, entry.text, entry.detail})
+                        if (text.find("East") != std::string_view::npos) {
+                            ++found;
+                            break;
+                        }
+            } else if (how == Narrowed::Search) {
+                log.setSearch(QStringLiteral("East"));
+                found = log.view().model()->rowCount();
+            } else {
+                log.setKinds(ddl::EventLogModel::DataReads);
+                found = log.view().model()->rowCount();
+            }
+            state.SetIterationTime(
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            benchmark::DoNotOptimize(found);
+            log.setSearch(QString());
+            log.setKinds(ddl::EventLogModel::AllKinds);
+        }
+        state.counters["entries"] = static_cast<double>(account.nextSequence() - account.firstSequence());
+        if (!bench.lastError.empty())
+            state.SkipWithError(bench.lastError.c_str());
+        else if (found == 0)
+            state.SkipWithError("nothing was found");
+    } catch (const std::exception& error) {
+        state.SkipWithError(error.what());
+    }
+}
+
 const bool registered = [] {
     struct Case {
         const char* name;
@@ -205,6 +271,13 @@ const bool registered = [] {
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond);
     }
+    const std::string plain = "event log, full account/a plain loop finding \"East\"";
+    const std::string search = "event log, full account/narrowed to \"East\"";
+    const std::string reads = "event log, full account/narrowed to the data reads";
+    ddl::bench::compareWithBaselines({{search.c_str(), plain.c_str()}, {reads.c_str(), plain.c_str()}});
+    for (const auto& [name, how] : {std::pair{plain, Narrowed::PlainSearch}, std::pair{search, Narrowed::Search},
+                                    std::pair{reads, Narrowed::DataReads}})
+        benchmark::RegisterBenchmark(name.c_str(), narrowEventLog, how)->UseManualTime()->Unit(benchmark::kMillisecond);
     return true;
 }();
 

@@ -61,6 +61,7 @@ struct ActionLog::Stored {
     struct OperationPart {
         const char* file;
         std::int64_t number;
+        std::int64_t sinceAction; // nanoseconds, with HasTime
     };
     struct TotalsPart {
         std::int64_t rowsRead;
@@ -73,7 +74,7 @@ struct ActionLog::Stored {
         TotalsPart totals;       // End
     };
 
-    enum Flag : std::uint8_t { MethodRan = 1, HasText = 2, HasNumber = 4 };
+    enum Flag : std::uint8_t { MethodRan = 1, HasText = 2, HasNumber = 4, HasTime = 8 };
 
     const char* name;
     std::uint64_t textAt; // object, text and detail, one after the other
@@ -195,14 +196,16 @@ std::uint64_t ActionLog::record(const LogEntry& entry, bool keep) {
             slot.kind = entry.kind;
             slot.flags = static_cast<std::uint8_t>((entry.methodRan ? Stored::MethodRan : 0) |
                                                    (entry.hasText ? Stored::HasText : 0) |
-                                                   (entry.number ? Stored::HasNumber : 0));
+                                                   (entry.number ? Stored::HasNumber : 0) |
+                                                   (entry.sinceAction ? Stored::HasTime : 0));
             if (entry.kind == EntryKind::End) {
                 slot.payload.totals = {entry.totals.rowsRead, entry.totals.itemsWritten,
                                        static_cast<std::int64_t>(entry.totals.elapsed.count()),
                                        entry.totals.notKept};
                 slot.line = 0;
             } else {
-                slot.payload.operation = {entry.source.file, entry.number.value_or(0)};
+                slot.payload.operation = {entry.source.file, entry.number.value_or(0),
+                                          entry.sinceAction ? static_cast<std::int64_t>(entry.sinceAction->count()) : 0};
                 slot.line = entry.source.line;
             }
             m_textNext = at + bytes;
@@ -302,7 +305,11 @@ LogEntry ActionLog::entryAt(std::uint64_t sequence) const {
         const Stored::TotalsPart& totals = slot.payload.totals;
         entry.totals = {totals.rowsRead, totals.itemsWritten, std::chrono::nanoseconds(totals.nanoseconds),
                         totals.notKept};
+        if (slot.flags & Stored::HasTime)
+            entry.sinceAction = entry.totals.elapsed;
     } else {
+        if (slot.flags & Stored::HasTime)
+            entry.sinceAction = std::chrono::nanoseconds(slot.payload.operation.sinceAction);
         if (slot.flags & Stored::HasNumber)
             entry.number = slot.payload.operation.number;
         entry.source = {slot.payload.operation.file, slot.line};

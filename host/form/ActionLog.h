@@ -50,7 +50,9 @@ enum class EntryKind : std::uint8_t {
     Posted,  // a posted action carried out after its method. object: the field; text: the action
     Created, // object: the new object's name
     Deleted, // object: the name the object had
-    // Closes its action (its parent). name, object: the action's; totals.
+    // Closes its action (its parent). name, object: the action's; totals; detail: the objects
+    // the action changed (those the form drew anew for it), one name a line, in the order they
+    // first changed.
     End,
 };
 
@@ -107,6 +109,10 @@ struct LogEntry {
     std::optional<std::int64_t> number;
     SourcePlace source;  // Operation
     ActionTotals totals; // End
+    // The host's time from the beginning of the user action to this entry (a box's wait left
+    // out, as in the totals): only while ActionLog::timesEntries(), and only for a kept entry.
+    // An End's is its action's whole time.
+    std::optional<std::chrono::nanoseconds> sinceAction;
 };
 
 // ---- The log ---------------------------------------------------------------------------
@@ -175,6 +181,11 @@ public:
     bool enabled() const { return m_enabled; }
     void setEnabled(bool enabled) { m_enabled = enabled; }
 
+    // Whether each kept entry notes its time since its action began (LogEntry::sinceAction):
+    // off unless set, since it reads the clock at every entry. A change takes effect at once.
+    bool timesEntries() const { return m_timesEntries; }
+    void setTimesEntries(bool times) { m_timesEntries = times; }
+
     const Limits& limits() const { return m_limits; }
     // Forgets what is kept and allocates the buffers anew; sequence numbers go on.
     void setLimits(Limits limits);
@@ -222,6 +233,7 @@ private:
 
     Limits m_limits;
     bool m_enabled = true;
+    bool m_timesEntries = false;
     struct Listening {
         Observer* observer; // nullptr once removed while the observers were being told
         Hearing hearing;

@@ -4,6 +4,7 @@
 #include "host/form/internal/ActionRecorder.h"
 
 #include "host/data/DataServices.h"
+#include "host/form/Object.h"
 #include "host/text/HostError.h"
 
 #include <algorithm>
@@ -29,6 +30,8 @@ std::uint64_t ActionRecorder::add(LogEntry& entry, bool always) {
     // is there to be found.
     const bool parentKept = !top || top->sequence != LogEntry::none;
     const bool keep = parentKept && (always || m_keptInAction < m_log.limits().entriesPerAction);
+    if (keep && m_log.timesEntries() && !entry.sinceAction && !m_actions.empty())
+        entry.sinceAction = timeSince(m_actions.front());
     const std::uint64_t sequence = m_log.record(entry, keep);
     if (sequence != LogEntry::none)
         ++m_keptInAction;
@@ -49,6 +52,7 @@ LogEntry& ActionRecorder::draft(EntryKind kind) {
     m_draft.number.reset();
     m_draft.source = {};
     m_draft.totals = {};
+    m_draft.sinceAction.reset();
     return m_draft;
 }
 
@@ -84,6 +88,8 @@ ActionRecorder::Scope ActionRecorder::action(std::string_view name, std::string_
     const bool outermost = m_actions.empty();
     if (outermost) {
         m_keptInAction = 0;
+        m_changed.clear();
+        m_lastChanged = nullptr;
         m_data.setObserver(this);
         m_lastProgress = open.start;
         m_untilLook = std::min(m_untilLook, operationsBetweenLooks);
@@ -113,8 +119,18 @@ void ActionRecorder::endAction() {
     entry.name = open.name;
     entry.object = open.object;
     entry.totals = totalsSince(open);
-    if (outermost)
+    if (m_log.timesEntries())
+        entry.sinceAction = entry.totals.elapsed;
+    if (outermost) {
         clearStop();
+        m_changedText.clear();
+        for (const std::string& name : m_changed) {
+            if (!m_changedText.empty())
+                m_changedText += '\n';
+            m_changedText += name;
+        }
+        entry.detail = m_changedText;
+    }
     try {
         add(entry, true);
     } catch (...) {
@@ -129,10 +145,23 @@ ActionTotals ActionRecorder::totalsSince(const OpenAction& open) const {
     ActionTotals totals;
     totals.rowsRead = m_data.rowsRead() - open.rowsAtStart;
     totals.itemsWritten = m_itemsWritten - open.itemsAtStart;
-    totals.elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(
-        std::chrono::steady_clock::now() - open.start - (m_log.pausedTime() - open.pausedAtStart));
+    totals.elapsed = timeSince(open);
     totals.notKept = m_notKept - open.notKeptAtStart;
     return totals;
+}
+
+std::chrono::nanoseconds ActionRecorder::timeSince(const OpenAction& open) const {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::steady_clock::now() - open.start - (m_log.pausedTime() - open.pausedAtStart));
+}
+
+void ActionRecorder::noteChanged(const UIObject& object) {
+    m_lastChanged = &object;
+    // The page and the form stand for everything on them, which names nothing in particular.
+    if (object.kind() == ObjectKind::Page || object.kind() == ObjectKind::Form)
+        return;
+    if (std::find(m_changed.begin(), m_changed.end(), object.name()) == m_changed.end())
+        m_changed.push_back(object.name());
 }
 
 // ---- Progress and stopping -------------------------------------------------------------
@@ -255,6 +284,9 @@ void ActionRecorder::dataOperation(DataOperation operation, std::string_view tab
 
 void ActionRecorder::note(EntryKind kind, std::string_view object, std::string_view text,
                           std::string_view detail) {
+    // A deleted object's place may go to a new one.
+    if (kind == EntryKind::Deleted)
+        m_lastChanged = nullptr;
     if (m_frames.empty())
         return;
     LogEntry& entry = draft(kind);

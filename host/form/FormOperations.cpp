@@ -84,6 +84,8 @@ void FormCore::carryOut(Field& field, FieldAction action) {
 
 void FormCore::requestRedraw(const UIObject* changed) {
     m_dirty = true;
+    if (changed)
+        m_recorder.objectChanged(*changed);
     if (m_view && !m_reportedAll && (changed == nullptr || changed != m_lastReported)) {
         m_view->objectChanged(changed);
         m_lastReported = changed;

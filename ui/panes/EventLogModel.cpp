@@ -1,11 +1,13 @@
 #include "ui/panes/EventLogModel.h"
 
+#include "host/data/DataActivity.h"
 #include "host/form/Form.h"
 #include "ui/panes/ExampleHelp.h"
 #include "ui/panes/Pacing.h"
 #include "ui/panes/Wording.h"
 
 #include <algorithm>
+#include <array>
 
 // Sections: texts; the nodes; refreshing; the model.
 
@@ -71,6 +73,30 @@ QString defaultText(const LogEntry& entry) {
     if (entry.name == "disabled")
         return QLatin1String("default of ") + event + QLatin1String(": disabled");
     return QLatin1String("default of ") + event + QLatin1String(": after the method");
+}
+
+// The design's name of what the row names by what the user sees, or the line of the method's
+// source an operation was called from ("LoadingExamples.cpp:58"; the whole path for a tool tip).
+QString whereText(const LogEntry& entry, int role) {
+    if (entry.kind == EntryKind::Action || entry.kind == EntryKind::Event || entry.kind == EntryKind::Refused)
+        return fromView(entry.object);
+    if (entry.kind != EntryKind::Operation || !entry.source.file)
+        return {};
+    QString file = QString::fromUtf8(entry.source.file);
+    if (role == Qt::DisplayRole)
+        file = file.mid(file.lastIndexOf(QLatin1Char('/')) + 1);
+    return file + QLatin1Char(':') + QString::number(entry.source.line);
+}
+
+// The data services' operations that read a table, by the names the account gives them.
+bool readsData(std::string_view operation) {
+    static const std::array reads{
+        dataOperationName(DataOperation::Open),      dataOperationName(DataOperation::Attach),
+        dataOperationName(DataOperation::SwitchIndex), dataOperationName(DataOperation::SetFilter),
+        dataOperationName(DataOperation::Scan),      dataOperationName(DataOperation::ScanStep),
+        dataOperationName(DataOperation::Locate),    dataOperationName(DataOperation::NRecords),
+        dataOperationName(DataOperation::ReadRecords)};
+    return std::find(reads.begin(), reads.end(), operation) != reads.end();
 }
 
 QString entryText(const Form& form, const LogEntry& entry) {
@@ -251,6 +277,34 @@ void EventLogModel::refresh() {
             parent.children.push_back(sequence);
         }
     }
+    // The narrowing is worked out before the views hear of the new rows, and a row the views know
+    // that now stays for a new one beneath it is told as changed. An action whose totals came
+    // now reads anew, and so may everything beneath it: then all is worked out again.
+    bool narrowAgain = false;
+    if (m_narrowing.active()) {
+        for (std::uint64_t sequence = announced; sequence < m_base + m_nodes.size(); ++sequence) {
+            Node& added = *node(sequence);
+            if (!added.shown) {
+                narrowAgain = narrowAgain || (!m_narrowing.search.isEmpty() && added.parent < announced);
+                continue;
+            }
+            narrow(added, *log.find(sequence));
+        }
+        for (std::uint64_t sequence = m_base + m_nodes.size(); sequence-- > announced;) {
+            const Node& added = *node(sequence);
+            if (!(added.narrowed & Kept))
+                continue;
+            for (std::uint64_t up = added.parent; up != LogEntry::none;) {
+                Node& above = *node(up);
+                if (above.narrowed & Kept)
+                    break;
+                above.narrowed |= Kept;
+                if (up < announced)
+                    changed.push_back(up);
+                up = above.parent;
+            }
+        }
+    }
     for (const Batch& batch : batches) {
         const auto count = static_cast<int>(batch.children.size());
         if (batch.parent == LogEntry::none) {
@@ -278,8 +332,94 @@ void EventLogModel::refresh() {
         const int row = rowOf(sequence);
         if (row >= 0)
             emit dataChanged(createIndex(row, What, quintptr(sequence)),
-                             createIndex(row, Where, quintptr(sequence)));
+                             createIndex(row, Columns - 1, quintptr(sequence)));
     }
+    if (narrowAgain)
+        narrowAll();
+}
+
+// ---- Narrowing -------------------------------------------------------------------------
+
+void EventLogModel::narrow(Node& found, const LogEntry& entry) const {
+    const Node* above = node(found.parent);
+    bool chosen = false;
+    switch (entry.kind) {
+    case EntryKind::Action:
+        // Under a narrowing by kind an action stays for the entries beneath it alone.
+        chosen = m_narrowing.kinds == AllKinds;
+        break;
+    case EntryKind::Event:
+        chosen = (m_narrowing.kinds & Events) != 0;
+        break;
+    case EntryKind::Default:
+        chosen = (m_narrowing.kinds & DefaultHandling) != 0;
+        break;
+    case EntryKind::Operation:
+        chosen = (m_narrowing.kinds & (readsData(entry.name) ? DataReads : Operations)) != 0;
+        break;
+    case EntryKind::End:
+        break;
+    default:
+        // A box, a refusal, a posted action, an object created or deleted: what the action or
+        // the row it stands beneath came to, shown with it.
+        chosen = above && (above->parent == LogEntry::none || (above->narrowed & KindChosen));
+        break;
+    }
+    const bool searched = m_narrowing.search.isEmpty() || (above && (above->narrowed & SearchFound)) ||
+                        whatText(found, entry).contains(m_narrowing.search, Qt::CaseInsensitive) ||
+                        whereText(entry, Qt::DisplayRole).contains(m_narrowing.search, Qt::CaseInsensitive);
+    found.narrowed = static_cast<std::uint8_t>((chosen ? KindChosen : 0) | (searched ? SearchFound : 0) |
+                                               (chosen && searched ? Kept : 0));
+}
+
+void EventLogModel::narrowAll() {
+    if (m_narrowing.active()) {
+        const ActionLog& log = m_form.actionLog();
+        // Parents come before their entries, so that what a row inherits is there; then each
+        // row that stays keeps the rows above it.
+        for (std::uint64_t sequence = m_base; sequence < m_base + m_nodes.size(); ++sequence) {
+            Node& each = *node(sequence);
+            each.narrowed = 0;
+            if (each.shown)
+                if (const std::optional<LogEntry> entry = log.find(sequence))
+                    narrow(each, *entry);
+        }
+        for (std::uint64_t sequence = m_base + m_nodes.size(); sequence-- > m_base;) {
+            const Node& each = *node(sequence);
+            if (each.narrowed & Kept)
+                if (Node* above = node(each.parent))
+                    above->narrowed |= Kept;
+        }
+    }
+    emit narrowingChanged();
+}
+
+void EventLogModel::setNarrowing(Narrowing narrowing) {
+    m_narrowing = std::move(narrowing);
+    narrowAll();
+}
+
+bool EventLogModel::keeps(const QModelIndex& index) const {
+    if (!m_narrowing.active())
+        return true;
+    const Node* found = node(sequenceAt(index));
+    return found && (found->narrowed & Kept);
+}
+
+std::vector<std::string> EventLogModel::changedBy(int row) const {
+    std::vector<std::string> names;
+    if (row < 0 || row >= static_cast<int>(m_top.size()))
+        return names;
+    const std::optional<LogEntry> end = m_form.actionLog().find(node(m_top[static_cast<std::size_t>(row)])->end);
+    if (!end)
+        return names;
+    std::string_view rest = end->detail;
+    while (!rest.empty()) {
+        const std::size_t cut = std::min(rest.find('\n'), rest.size());
+        names.emplace_back(rest.substr(0, cut));
+        rest.remove_prefix(std::min(cut + 1, rest.size()));
+    }
+    return names;
 }
 
 // ---- The model -------------------------------------------------------------------------
@@ -359,21 +499,24 @@ QVariant EventLogModel::data(const QModelIndex& index, int role) const {
     const std::optional<LogEntry> entry = m_form.actionLog().find(sequence);
     if (!found || !entry)
         return {};
-    if (index.column() == Where) {
-        // The design's name of what the row names by what the user sees.
-        if (entry->kind == EntryKind::Action || entry->kind == EntryKind::Event ||
-            entry->kind == EntryKind::Refused)
-            return fromView(entry->object);
-        if (entry->kind != EntryKind::Operation || !entry->source.file)
+    switch (index.column()) {
+    case Where:
+        return whereText(*entry, role);
+    case Time:
+        if (entry->kind == EntryKind::Action || !entry->sinceAction)
             return {};
-        QString file = QString::fromUtf8(entry->source.file);
-        if (role == Qt::DisplayRole)
-            file = file.mid(file.lastIndexOf(QLatin1Char('/')) + 1);
-        return file + QLatin1Char(':') + QString::number(entry->source.line);
+        if (role == Qt::ToolTipRole)
+            return tr("%1 after the action began").arg(durationText(*entry->sinceAction));
+        return durationText(*entry->sinceAction);
+    default:
+        return whatText(*found, *entry);
     }
-    QString text = entryText(m_form, *entry);
-    if (entry->kind == EntryKind::Action) {
-        if (const std::optional<LogEntry> end = m_form.actionLog().find(found->end))
+}
+
+QString EventLogModel::whatText(const Node& found, const LogEntry& entry) const {
+    QString text = entryText(m_form, entry);
+    if (entry.kind == EntryKind::Action) {
+        if (const std::optional<LogEntry> end = m_form.actionLog().find(found.end))
             text += totalsText(end->totals);
         else
             text += QStringLiteral(" \u2026"); // under way
@@ -384,7 +527,14 @@ QVariant EventLogModel::data(const QModelIndex& index, int role) const {
 QVariant EventLogModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    return section == What ? tr("What happened") : tr("Where");
+    switch (section) {
+    case What:
+        return tr("What happened");
+    case Where:
+        return tr("Where");
+    default:
+        return tr("Time");
+    }
 }
 
 } // namespace ddl

@@ -9,6 +9,10 @@
 //
 // refresh() brings the rows up to the log: new entries become new rows beneath their parents,
 // and the actions the log has dropped (the oldest, or all of them after a clear) leave.
+//
+// A narrowing (kinds of entry, a search) marks the rows that stay: an entry of a chosen kind
+// whose text, or that of a row above it, holds the search; and every row above one that stays.
+// It is worked out once when set, and for each new entry as it comes; with none set, nothing is.
 
 #include "host/form/ActionLog.h"
 
@@ -28,7 +32,18 @@ class Form;
 class EventLogModel : public QAbstractItemModel {
     Q_OBJECT
 public:
-    enum Column { What, Where, Columns };
+    // Time: since the action began, for the rows beneath it.
+    enum Column { What, Where, Time, Columns };
+
+    // The kinds of entry a narrowing may keep. Data reads are the operations of the data
+    // services that read a table (open, attach, switchIndex, setFilter, scan, step, locate,
+    // nRecords, readRecords); every other operation a method called is an operation.
+    enum Kind : std::uint8_t { Events = 1, Operations = 2, DefaultHandling = 4, DataReads = 8, AllKinds = 15 };
+    struct Narrowing {
+        std::uint8_t kinds = AllKinds;
+        QString search; // found in a row's What or Where, letter case ignored
+        bool active() const { return kinds != AllKinds || !search.isEmpty(); }
+    };
 
     explicit EventLogModel(Form& form, QObject* parent = nullptr);
 
@@ -47,6 +62,14 @@ public:
     // The sequence numbers of the top row's action and all that stands beneath it, oldest
     // first: its End entry included.
     std::pair<std::uint64_t, std::uint64_t> actionRange(int row) const;
+    // The names of the objects the action of top row `row` changed, as its End has them (none
+    // while it is under way).
+    std::vector<std::string> changedBy(int row) const;
+
+    const Narrowing& narrowing() const { return m_narrowing; }
+    void setNarrowing(Narrowing narrowing);
+    // Whether the row stays under the narrowing; every row does while none is set.
+    bool keeps(const QModelIndex& index) const;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& index) const override;
@@ -54,6 +77,11 @@ public:
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+signals:
+    // The rows the narrowing keeps were worked out anew (it was set, or an action's totals came
+    // while a search stands): a filter over the model must look at every row again.
+    void narrowingChanged();
 
 private:
     struct Node {
@@ -63,7 +91,9 @@ private:
         int row = 0;                // among its parent's children; for a top row, counted from the first ever
         std::uint16_t examples = 0; // a top row's: bit n for example n
         bool shown = false;         // End entries have no row
+        std::uint8_t narrowed = 0;  // Narrowed's bits, while a narrowing is set
     };
+    enum Narrowed : std::uint8_t { KindChosen = 1, SearchFound = 2, Kept = 4 };
 
     Node* node(std::uint64_t sequence);
     const Node* node(std::uint64_t sequence) const;
@@ -73,6 +103,10 @@ private:
     int lookUpExample(std::string_view object);
     void dropTo(std::uint64_t first);
     void reset();
+    QString whatText(const Node& found, const LogEntry& entry) const;
+    // Marks the node's own match (its kind, the search in it or a row above it).
+    void narrow(Node& found, const LogEntry& entry) const;
+    void narrowAll();
 
     Form& m_form;
     // Entry n (from m_base) is m_nodes[n - m_base]; only entries the log keeps have one.
@@ -84,6 +118,7 @@ private:
     std::unordered_map<std::string, int> m_exampleOfName;
     std::string m_lastName;
     int m_lastExample = 0;
+    Narrowing m_narrowing;
 };
 
 } // namespace ddl

@@ -3,10 +3,13 @@
 #include "host/form/AccountLines.h"
 #include "host/form/ActionLog.h"
 #include "host/form/Form.h"
+#include "host/text/TemporaryChange.h"
 #include "ui/panes/EventLogModel.h"
 #include "ui/panes/ExampleHelp.h"
 #include "ui/panes/Pacing.h"
+#include "ui/view/ObjectOutliner.h"
 
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QFileDialog>
@@ -14,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -33,7 +37,8 @@ namespace ddl {
 
 namespace {
 
-// Keeps the top rows whose action involves the chosen example, and everything beneath them.
+// Keeps the top rows whose action involves the chosen example, with what stands beneath them,
+// and of those the rows the model's narrowing keeps.
 class ExampleFilter : public QSortFilterProxyModel {
 public:
     explicit ExampleFilter(QObject* parent) : QSortFilterProxyModel(parent) {}
@@ -42,12 +47,16 @@ public:
         m_example = example;
         invalidateFilter();
     }
+    void narrowingChanged() { invalidateFilter(); }
 
 protected:
     bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+        const auto& model = *static_cast<const EventLogModel*>(sourceModel());
+        if (!model.keeps(model.index(row, EventLogModel::What, parent)))
+            return false;
         if (m_example == 0 || parent.isValid())
             return true;
-        return static_cast<const EventLogModel*>(sourceModel())->involves(row, m_example);
+        return model.involves(row, m_example);
     }
 
 private:
@@ -74,8 +83,12 @@ EventLogPane::EventLogPane(Form& form, QWidget* parent)
       m_filter(new ExampleFilter(this)), m_view(new QTreeView(this)), m_examples(new QComboBox(this)),
       m_timer(new QTimer(this)) {
     setAccessibleName(tr("Event log"));
+    // The Time column: the account notes each entry's time for it.
+    m_form.actionLog().setTimesEntries(true);
     m_filter->setSourceModel(m_model);
     m_filter->setDynamicSortFilter(true);
+    connect(m_model, &EventLogModel::narrowingChanged, this,
+            [this] { static_cast<ExampleFilter*>(m_filter)->narrowingChanged(); });
 
     m_examples->addItem(tr("All examples"), 0);
     for (const ExampleHelp& help : exampleHelp())
@@ -91,6 +104,34 @@ EventLogPane::EventLogPane(Form& form, QWidget* parent)
     });
     auto* showLabel = new QLabel(tr("&Show:"), this);
     showLabel->setBuddy(m_examples);
+
+    m_search = new QLineEdit(this);
+    m_search->setPlaceholderText(tr("Text in What or Where"));
+    m_search->setClearButtonEnabled(true);
+    m_search->setAccessibleName(tr("Find"));
+    connect(m_search, &QLineEdit::textChanged, this, &EventLogPane::narrow);
+    auto* findLabel = new QLabel(tr("&Find:"), this);
+    findLabel->setBuddy(m_search);
+    const struct {
+        const char* text;
+        EventLogModel::Kind kind;
+        const char* tip;
+    } kinds[] = {
+        {QT_TR_NOOP("&Events"), EventLogModel::Events, QT_TR_NOOP("The events raised and whether a method ran")},
+        {QT_TR_NOOP("&Operations"), EventLogModel::Operations,
+         QT_TR_NOOP("The host operations the methods called, but the data reads")},
+        {QT_TR_NOOP("Defa&ult handling"), EventLogModel::DefaultHandling,
+         QT_TR_NOOP("When each event's default handling ran")},
+        {QT_TR_NOOP("Da&ta reads"), EventLogModel::DataReads,
+         QT_TR_NOOP("The cursors' work on tables: open, attach, switchIndex, setFilter, scan, step, locate")},
+    };
+    for (const auto& kind : kinds) {
+        auto* box = new QCheckBox(tr(kind.text), this);
+        box->setChecked(true);
+        box->setToolTip(tr(kind.tip));
+        connect(box, &QCheckBox::toggled, this, &EventLogPane::narrow);
+        m_kinds.emplace_back(box, kind.kind);
+    }
 
     auto* clearButton = new QPushButton(tr("C&lear"), this);
     auto* copyButton = new QPushButton(tr("&Copy"), this);
@@ -112,6 +153,7 @@ EventLogPane::EventLogPane(Form& form, QWidget* parent)
     m_view->header()->setStretchLastSection(false);
     m_view->header()->setSectionResizeMode(EventLogModel::What, QHeaderView::Stretch);
     m_view->header()->setSectionResizeMode(EventLogModel::Where, QHeaderView::ResizeToContents);
+    m_view->header()->setSectionResizeMode(EventLogModel::Time, QHeaderView::ResizeToContents);
     // Newest last: a view scrolled to its end stays there as actions come, and so does one whose
     // newest row the user selected (the newest then stays selected).
     connect(m_filter, &QAbstractItemModel::rowsAboutToBeInserted, this, [this](const QModelIndex& above) {
@@ -130,8 +172,10 @@ EventLogPane::EventLogPane(Form& form, QWidget* parent)
             return;
         const bool newestChosen = m_view->property("newestChosen").toBool();
         m_view->setProperty("newestChosen", false);
-        if (newestChosen)
+        if (newestChosen) {
+            const TemporaryChange following(m_following, true);
             m_view->setCurrentIndex(m_filter->index(m_filter->rowCount() - 1, EventLogModel::What));
+        }
         if (newestChosen || m_view->property("atEnd").toBool())
             m_view->scrollToBottom();
     });
@@ -143,15 +187,27 @@ EventLogPane::EventLogPane(Form& form, QWidget* parent)
             emit sourceLineChosen(file, line);
     });
 
+    // Choosing an action, by the keyboard or the mouse, outlines what it changed; a click on
+    // the chosen one shows it again.
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { chosen(current); });
+    connect(m_view, &QTreeView::clicked, this, &EventLogPane::chosen);
+
     auto* controls = new QHBoxLayout;
     controls->addWidget(showLabel);
     controls->addWidget(m_examples, 1);
     controls->addWidget(clearButton);
     controls->addWidget(copyButton);
     controls->addWidget(saveButton);
+    auto* narrowing = new QHBoxLayout;
+    narrowing->addWidget(findLabel);
+    narrowing->addWidget(m_search, 1);
+    for (const auto& [box, kind] : m_kinds)
+        narrowing->addWidget(box);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addLayout(controls);
+    layout->addLayout(narrowing);
     layout->addWidget(m_view, 1);
     setFocusProxy(m_view);
 
@@ -169,6 +225,42 @@ void EventLogPane::setExample(int example) {
         m_examples->setCurrentIndex(index);
 }
 
+std::uint8_t EventLogPane::kinds() const {
+    return m_model->narrowing().kinds;
+}
+
+void EventLogPane::setKinds(std::uint8_t kinds) {
+    for (const auto& [box, kind] : m_kinds)
+        box->setChecked((kinds & kind) != 0);
+}
+
+QString EventLogPane::search() const {
+    return m_model->narrowing().search;
+}
+
+void EventLogPane::setSearch(const QString& text) {
+    m_search->setText(text);
+}
+
+void EventLogPane::narrow() {
+    EventLogModel::Narrowing narrowing;
+    narrowing.kinds = 0;
+    for (const auto& [box, kind] : m_kinds)
+        if (box->isChecked())
+            narrowing.kinds |= kind;
+    narrowing.search = m_search->text().trimmed();
+    const EventLogModel::Narrowing& now = m_model->narrowing();
+    if (narrowing.kinds == now.kinds && narrowing.search == now.search)
+        return;
+    m_model->setNarrowing(std::move(narrowing));
+}
+
+void EventLogPane::chosen(const QModelIndex& current) {
+    if (m_following || !m_outliner || !current.isValid() || current.parent().isValid())
+        return;
+    m_outliner->outlineObjects(m_model->changedBy(m_filter->mapToSource(current).row()));
+}
+
 void EventLogPane::refresh() {
     m_model->refresh();
 }
@@ -180,6 +272,7 @@ void EventLogPane::follow(std::uint64_t sequence) {
         return;
     for (QModelIndex up = shown.parent(); up.isValid(); up = up.parent())
         m_view->expand(up);
+    const TemporaryChange following(m_following, true);
     m_view->setCurrentIndex(shown);
     m_view->scrollTo(shown);
 }

@@ -2,15 +2,21 @@
 
 // The event log: the host's account as a tree, newest last, one top row per user action with its
 // totals. It follows the newest action while scrolled to the end or while the newest row is
-// selected; Enter or a double click on an operation's row asks for its line of source. It can show the actions of one example only, be cleared, copied as text and saved as
-// JSON lines (the lines the script driver's --trace=ops prints for the same actions). It reads
-// the log only while it is shown.
+// selected; Enter or a double click on an operation's row asks for its line of source. It can show the actions of one example only, be narrowed to kinds of entry and to a
+// search, be cleared, copied as text and saved as JSON lines (the lines the script driver's
+// --trace=ops prints for the same actions). Each entry shows its time since its action began.
+// Choosing an action outlines on the page, for a moment, the objects it changed. It reads the
+// log only while it is shown.
 
 #include <QWidget>
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
+class QCheckBox;
 class QComboBox;
+class QLineEdit;
 class QModelIndex;
 class QPoint;
 class QSortFilterProxyModel;
@@ -22,6 +28,7 @@ namespace ddl {
 class EventLogModel;
 struct Breakpoint;
 class Form;
+class ObjectOutliner;
 
 class EventLogPane : public QWidget {
     Q_OBJECT
@@ -35,6 +42,16 @@ public:
     // 0: every action; 1 to 14: the actions that involve that example.
     int example() const;
     void setExample(int example);
+
+    // The kinds of entry shown (EventLogModel::Kind, all of them unless narrowed) and the search
+    // ("" for none), as the check boxes and the search box above the tree set them.
+    std::uint8_t kinds() const;
+    void setKinds(std::uint8_t kinds);
+    QString search() const;
+    void setSearch(const QString& text);
+
+    // Where a chosen action's changed objects are outlined: the page's view (none: nowhere).
+    void setOutliner(ObjectOutliner* outliner) { m_outliner = outliner; }
 
     // Brings the tree up to the log (also every 200 ms while shown), and with `follow` shows the
     // entry of that sequence number, its action opened.
@@ -73,13 +90,22 @@ protected:
 
 private:
     void showRowMenu(const QPoint& at);
+    void narrow();
+    // The current row changed; the user's choice of an action outlines what it changed.
+    void chosen(const QModelIndex& current);
 
     Form& m_form;
     EventLogModel* m_model;
     QSortFilterProxyModel* m_filter;
     QTreeView* m_view;
     QComboBox* m_examples;
+    QLineEdit* m_search;
+    std::vector<std::pair<QCheckBox*, std::uint8_t>> m_kinds;
     QTimer* m_timer;
+    ObjectOutliner* m_outliner = nullptr;
+    // Set while the pane moves the current row itself (following the newest), which is no
+    // choice of the user's.
+    bool m_following = false;
 };
 
 } // namespace ddl

@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QtMath>
 
 #include <algorithm>
@@ -29,14 +30,15 @@
 #include <iterator>
 #include <optional>
 
-// Sections: life; zoom; syncing with the host; FormView; drawing; the mouse; keys.
+// Sections: life; zoom; syncing with the host; FormView; drawing; the outline; the mouse; keys.
 
 namespace ddl {
 
 // ---- Life ------------------------------------------------------------------------------
 
 FormWidget::FormWidget(Form& form, QWidget* parent)
-    : QWidget(parent), m_form(form), m_previousView(form.view()), m_popup(new ListPopup(this)) {
+    : QWidget(parent), m_form(form), m_previousView(form.view()), m_popup(new ListPopup(this)),
+      m_outlineHold(new QTimer(this)), m_outlineFade(new QVariantAnimation(this)) {
     view::installFontSubstitutions();
     accessibility::install();
     setFocusPolicy(Qt::StrongFocus);
@@ -49,10 +51,20 @@ FormWidget::FormWidget(Form& form, QWidget* parent)
             recorder->pick(item);
         forward([this, item] { m_form.pick(item); });
     });
-    m_outlineTimer = new QTimer(this);
-    m_outlineTimer->setSingleShot(true);
-    m_outlineTimer->setInterval(1000);
-    connect(m_outlineTimer, &QTimer::timeout, this, [this] { outline({}); });
+    m_replayTimer = new QTimer(this);
+    m_replayTimer->setSingleShot(true);
+    m_replayTimer->setInterval(1000);
+    connect(m_replayTimer, &QTimer::timeout, this, [this] { outline({}); });
+    m_outlineHold->setSingleShot(true);
+    connect(m_outlineHold, &QTimer::timeout, m_outlineFade, [this] { m_outlineFade->start(); });
+    m_outlineFade->setStartValue(1.0);
+    m_outlineFade->setEndValue(0.0);
+    m_outlineFade->setDuration(static_cast<int>(outlineFadeTime.count()));
+    connect(m_outlineFade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_outlineOpacity = value.toReal();
+        update(outlineArea());
+    });
+    connect(m_outlineFade, &QVariantAnimation::finished, this, &FormWidget::clearOutline);
     m_form.setView(this);
     syncNow();
 }
@@ -264,6 +276,8 @@ void FormWidget::showStatus(bool now) {
 }
 
 void FormWidget::pageShown(Page&) {
+    // What was outlined stood on the page that has gone.
+    clearOutline();
     markDirty(QRect());
     requestSync();
 }
@@ -345,6 +359,13 @@ void FormWidget::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.fillRect(asked, Qt::white);
     painter.drawImage(asked, m_frame, QRectF(QPointF(asked.topLeft()) * ratio, QSizeF(asked.size()) * ratio));
+    if (!m_outlined.empty()) {
+        QColor colour = view::momentaryOutlineColor;
+        colour.setAlphaF(static_cast<float>(m_outlineOpacity));
+        for (const QRect& band : outlineBands())
+            if (band.intersects(asked))
+                painter.fillRect(band, colour);
+    }
     if (!m_statusLabel && asked.intersects(statusLineArea())) {
         painter.scale(m_zoom, m_zoom);
         view::paintStatusLine(painter, m_form, m_shownStatus);
@@ -354,14 +375,14 @@ void FormWidget::paintEvent(QPaintEvent* event) {
 }
 
 void FormWidget::paintOutline(QPainter& painter) {
-    if (m_outlined.empty() || m_form.pages().empty())
+    if (m_replayOutlined.empty() || m_form.pages().empty())
         return;
     painter.resetTransform();
     const Page& shown = m_form.shownPage();
     QRect first;
     painter.setPen(QPen(QColor(0xd0, 0x40, 0x00), 2));
     painter.setBrush(Qt::NoBrush);
-    for (const std::string& name : m_outlined) {
+    for (const std::string& name : m_replayOutlined) {
         const UIObject* object = m_form.find(name);
         if (!object || object->page() != &shown)
             continue;
@@ -370,28 +391,87 @@ void FormWidget::paintOutline(QPainter& painter) {
         if (first.isNull())
             first = rect;
     }
-    if (m_outlineLabel.isEmpty() || first.isNull())
+    if (m_replayLabel.isEmpty() || first.isNull())
         return;
     // The label stands beside the first object, on a light ground, inside the widget.
     const QFontMetrics metrics(font());
-    QRect box = metrics.boundingRect(m_outlineLabel).adjusted(-4, -2, 4, 2);
+    QRect box = metrics.boundingRect(m_replayLabel).adjusted(-4, -2, 4, 2);
     box.moveTopLeft(QPoint(first.right() + 6, first.top()));
     if (box.right() > width())
         box.moveTopRight(QPoint(first.left() - 6, first.top()));
     painter.fillRect(box, QColor(0xff, 0xf4, 0xd6));
     painter.drawRect(box);
     painter.setPen(Qt::black);
-    painter.drawText(box, Qt::AlignCenter, m_outlineLabel);
+    painter.drawText(box, Qt::AlignCenter, m_replayLabel);
 }
 
 void FormWidget::outline(const std::vector<std::string>& objects, const QString& label) {
-    m_outlined = objects;
-    m_outlineLabel = objects.empty() ? QString() : label;
+    m_replayOutlined = objects;
+    m_replayLabel = objects.empty() ? QString() : label;
     if (objects.empty())
-        m_outlineTimer->stop();
+        m_replayTimer->stop();
     else
-        m_outlineTimer->start();
+        m_replayTimer->start();
     update();
+}
+
+// ---- The outline -----------------------------------------------------------------------
+
+void FormWidget::outlineObjects(const std::vector<std::string>& names) {
+    update(outlineArea());
+    m_outlined.clear();
+    m_outlineHold->stop();
+    m_outlineFade->stop();
+    m_outlineOpacity = 1.0;
+    if (m_form.pages().empty())
+        return;
+    const Page& shown = m_form.shownPage();
+    for (const std::string& name : names) {
+        const UIObject* object = m_form.find(name);
+        // A list is seen as its field while it is closed.
+        if (object && object->kind() == ObjectKind::List && object->parent())
+            object = object->parent();
+        if (!object || object->page() != &shown || !object->visible())
+            continue;
+        const QRect rect = view::pixelRect(object->pageRect());
+        if (std::find(m_outlined.begin(), m_outlined.end(), rect) == m_outlined.end())
+            m_outlined.push_back(rect);
+    }
+    if (m_outlined.empty())
+        return;
+    update(outlineArea());
+    m_outlineHold->start(static_cast<int>(m_outlineTime.count()));
+}
+
+std::vector<QRect> FormWidget::outlineBands() const {
+    // A band a little apart from the object, so that its own frame still shows inside it.
+    const int width = std::max(2, qRound(2 * m_zoom));
+    std::vector<QRect> bands;
+    for (const QRect& page : m_outlined) {
+        const QRect inner = zoomed(page).adjusted(-2, -2, 2, 2);
+        const QRect outer = inner.adjusted(-width, -width, width, width);
+        bands.push_back(QRect(outer.left(), outer.top(), outer.width(), width));
+        bands.push_back(QRect(outer.left(), inner.bottom() + 1, outer.width(), width));
+        bands.push_back(QRect(outer.left(), inner.top(), width, inner.height()));
+        bands.push_back(QRect(inner.right() + 1, inner.top(), width, inner.height()));
+    }
+    return bands;
+}
+
+QRect FormWidget::outlineArea() const {
+    QRect area;
+    for (const QRect& band : outlineBands())
+        area = area.united(band);
+    return area;
+}
+
+void FormWidget::clearOutline() {
+    m_outlineHold->stop();
+    m_outlineFade->stop();
+    if (m_outlined.empty())
+        return;
+    update(outlineArea());
+    m_outlined.clear();
 }
 
 // ---- Input -----------------------------------------------------------------------------

@@ -1,18 +1,21 @@
 #pragma once
 
 #include "host/form/FormView.h"
+#include "ui/view/ObjectOutliner.h"
 
 #include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
 
 class QPainter;
 class QTimer;
+class QVariantAnimation;
 
 namespace ddl {
 
@@ -26,8 +29,8 @@ struct PointerAt;
 // over them. It is the form's view (FormView) while it lives, so it
 // learns of every change from the host; all input goes to the host's input operations, and
 // the widget decides nothing about the form itself. What it keeps of its own is how large it
-// draws the form (the zoom) and the clipboard.
-class FormWidget : public QWidget, public FormView {
+// draws the form (the zoom), the clipboard, and an outline a pane asked for (ObjectOutliner).
+class FormWidget : public QWidget, public FormView, public ObjectOutliner {
     Q_OBJECT
 public:
     explicit FormWidget(Form& form, QWidget* parent = nullptr);
@@ -79,8 +82,8 @@ public:
     // out; an empty list clears the outline.
     void outline(const std::vector<std::string>& objects, const QString& label = QString());
     // The objects outlined now (for tests).
-    const std::vector<std::string>& outlined() const { return m_outlined; }
-    const QString& outlineLabel() const { return m_outlineLabel; }
+    const std::vector<std::string>& outlined() const { return m_replayOutlined; }
+    const QString& outlineLabel() const { return m_replayLabel; }
 
     // ---- FormView --------------------------------------------------------------------
     void msgInfo(const std::string& title, const std::string& text, BoxKind kind) override;
@@ -95,6 +98,14 @@ public:
     void objectCreated(UIObject& object) override;
     void objectDeleted(const std::string& name) override;
     std::int64_t listPageRows(const List& list) const override;
+
+    // ---- ObjectOutliner --------------------------------------------------------------
+    void outlineObjects(const std::vector<std::string>& names) override;
+    // How long an outline stands before it fades (about a second unless set), and how long it
+    // takes to fade.
+    std::chrono::milliseconds outlineTime() const { return m_outlineTime; }
+    void setOutlineTime(std::chrono::milliseconds time) { m_outlineTime = time; }
+    static constexpr std::chrono::milliseconds outlineFadeTime{400};
 
 signals:
     void zoomChanged(qreal zoom);
@@ -153,6 +164,10 @@ private:
     // view, as a scroll area does for the focus of its child widgets: Tab or a method may
     // move focus to a part of the page that is out of sight.
     void revealFocus();
+    // The outline's band round each outlined object, in the widget; where it paints.
+    std::vector<QRect> outlineBands() const;
+    QRect outlineArea() const;
+    void clearOutline();
 
     Form& m_form;
     FormView* m_previousView;
@@ -177,9 +192,16 @@ private:
     int m_framesDrawn = 0;
     int m_pageRenders = 0;
     std::vector<ScriptRecorder*> m_recorders;
-    std::vector<std::string> m_outlined;
-    QString m_outlineLabel;
-    QTimer* m_outlineTimer = nullptr;
+    // What a replay outlines: the object its line goes to, and the key or text beside it.
+    std::vector<std::string> m_replayOutlined;
+    QString m_replayLabel;
+    QTimer* m_replayTimer = nullptr;
+    // The outlined objects' rectangles (page pixels), and how strongly the outline shows.
+    std::vector<QRect> m_outlined;
+    qreal m_outlineOpacity = 1.0;
+    std::chrono::milliseconds m_outlineTime{1000};
+    QTimer* m_outlineHold;
+    QVariantAnimation* m_outlineFade;
 };
 
 } // namespace ddl

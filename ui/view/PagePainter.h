@@ -42,6 +42,8 @@ QRect statusLineRect(const Form& form);
 inline const QColor highlightColor{0, 0, 128};
 inline const QColor highlightTextColor{255, 255, 255};
 inline const QColor listBaseColor{255, 255, 255};
+// What a pane outlines on the page for a moment: a colour the design uses nowhere.
+inline const QColor momentaryOutlineColor{255, 140, 0};
 
 QColor toQColor(const Color& color);
 QString toQString(std::string_view text);

@@ -120,6 +120,8 @@ MainWindow::MainWindow(Form& form, SampleData* samples, QWidget* parent)
         m_step->setEnabled(waiting);
         m_continue->setEnabled(waiting);
     });
+    // An action chosen in the event log outlines on the page what it changed.
+    m_eventLog->setOutliner(m_view);
     // A row of the event log opens the method at the line the operation was called from.
     connect(m_eventLog, &EventLogPane::sourceLineChosen, this, [this](const QString& file, int line) {
         if (m_sourceDock->isHidden())
@@ -596,7 +598,7 @@ void MainWindow::buildStepping() {
 // ---- Record and replay -----------------------------------------------------------------
 
 void MainWindow::buildActionsMenu() {
-    QMenu* actions = menuBar()->addMenu(tr("Ac&tions"));
+    QMenu* actions = menuBar()->addMenu(tr("Act&ions"));
     m_record = actions->addAction(tr("&Record Actions\u2026"));
     m_record->setObjectName(QStringLiteral("recordActions"));
     m_record->setCheckable(true);

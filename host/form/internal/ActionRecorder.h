@@ -22,6 +22,7 @@
 namespace ddl {
 
 class DataServices;
+class UIObject;
 
 class ActionRecorder final : public DataObserver {
 public:
@@ -102,6 +103,12 @@ public:
     void note(EntryKind kind, std::string_view object, std::string_view text = {},
               std::string_view detail = {});
     void itemsWritten(std::int64_t count) { m_itemsWritten += count; }
+    // The form draws `object` anew: the user action under way changed it. Its End names it.
+    // The same object again costs a comparison.
+    void objectChanged(const UIObject& object) {
+        if (&object != m_lastChanged && !m_actions.empty())
+            noteChanged(object);
+    }
 
     ActionLog& log() const { return m_log; }
 
@@ -146,6 +153,8 @@ private:
     // stop was asked for.
     void lookUp();
     ActionTotals totalsSince(const OpenAction& open) const;
+    std::chrono::nanoseconds timeSince(const OpenAction& open) const;
+    void noteChanged(const UIObject& object);
     // The entry to fill in, cleared but for the fields every entry sets.
     LogEntry& draft(EntryKind kind);
     Scope push(FrameKind kind, std::uint64_t sequence, std::uint16_t depth);
@@ -161,6 +170,12 @@ private:
     // Of the outermost action under way.
     std::size_t m_keptInAction = 0;
     std::int64_t m_notKept = 0;
+    // The objects the outermost action under way changed, by name (one may be deleted before
+    // the action ends), and the last one told, which a method that fills a list tells again
+    // and again.
+    std::vector<std::string> m_changed;
+    const UIObject* m_lastChanged = nullptr;
+    std::string m_changedText;
 
     // A method's operations until the next look up: few while someone may want to hear of the
     // progress, many otherwise, none once a stop is asked for.

@@ -659,5 +659,78 @@ TEST_F(ActionLogTest, APageMoveIsAnActionOfItsOwn) {
     EXPECT_EQ(errorOf([&] { form.showPage("NoSuchPage"); }), "page: no object is named \"NoSuchPage\"");
 }
 
+// With times asked for, each kept entry says when it came after its action began, in the order
+// of recording, and the End's time is the action's; without, no entry carries one.
+TEST_F(ActionLogTest, EntriesCarryTheirTimeSinceTheirActionBeganWhileTimesAreAskedFor) {
+    form.onPushButton("pressButton", [](Form& self, Event&) {
+        List& list = self.list("colourList");
+        for (int item = 1; item <= 3; ++item) {
+            list.setSelection(item);
+            list.setValue("Grey");
+        }
+    });
+    for (const bool timed : {false, true}) {
+        SCOPED_TRACE(timed);
+        log().setTimesEntries(timed);
+        mark();
+        form.click("pressButton");
+        std::vector<LogEntry> kept;
+        for (const LogEntry& entry : log().entries())
+            if (entry.sequence >= m_from)
+                kept.push_back(entry);
+        ASSERT_GT(kept.size(), 5u);
+        for (const LogEntry& entry : kept)
+            EXPECT_EQ(entry.sinceAction.has_value(), timed) << outlineOf(entry, 0);
+        if (!timed)
+            continue;
+        for (std::size_t i = 1; i < kept.size(); ++i)
+            EXPECT_LE(*kept[i - 1].sinceAction, *kept[i].sinceAction) << outlineOf(kept[i], 0);
+        ASSERT_EQ(kept.back().kind, EntryKind::End);
+        EXPECT_EQ(*kept.back().sinceAction, kept.back().totals.elapsed);
+    }
+}
+
+// An action's End names the objects the form drew anew for it, each once, in the order they
+// first changed: what its method wrote, and what the host's own handling changed (the typed
+// character and the list following it, the caret, the field focus came to).
+TEST_F(ActionLogTest, AnActionsEndNamesTheObjectsItChanged) {
+    form.onPushButton("pressButton", [](Form& self, Event&) {
+        List& list = self.list("colourList");
+        for (int item = 1; item <= 3; ++item) {
+            list.setSelection(item);
+            list.setValue("Grey");
+        }
+        self.field("labeledValue").setValue("set");
+        list.setSelection(1);
+    });
+    struct Row {
+        const char* what;
+        std::function<void()> action;
+        std::vector<std::string> changed;
+    };
+    const std::vector<Row> rows{
+        {"a method writes a list and a field", [&] { form.click("pressButton"); },
+         {"colourList", "labeledValue"}},
+        {"a click into a field", [&] { form.clickInto("fruitField"); }, {"fruitField"}},
+        {"a typed character", [&] { form.typeChar("C"); }, {"fruitField", "fruitList"}},
+        {"a key that moves the caret", [&] { form.key(Key::Home); }, {"fruitField"}},
+        {"focus moving on", [&] { form.clickInto("colourField"); }, {"colourField"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        row.action();
+        const std::optional<LogEntry> end = log().find(log().nextSequence() - 1);
+        ASSERT_TRUE(end && end->kind == EntryKind::End);
+        std::vector<std::string> changed;
+        std::string_view names = end->detail;
+        while (!names.empty()) {
+            const std::size_t cut = std::min(names.find('\n'), names.size());
+            changed.emplace_back(names.substr(0, cut));
+            names.remove_prefix(std::min(cut + 1, names.size()));
+        }
+        EXPECT_EQ(changed, row.changed);
+    }
+}
+
 } // namespace
 } // namespace ddl::test

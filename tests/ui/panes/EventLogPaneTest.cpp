@@ -10,12 +10,15 @@
 #include "ui/panes/EventLogModel.h"
 #include "ui/panes/EventLogPane.h"
 #include "ui/panes/SourcePane.h"
+#include "ui/view/PagePainter.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -24,6 +27,7 @@
 #include <QTreeView>
 
 #include <array>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -283,6 +287,194 @@ TEST_F(EventLogPaneTest, AnOperationsRowOpensItsMethodAtItsLine) {
         EXPECT_TRUE(shown.startsWith(QStringLiteral("%1  ").arg(line, 4))) << shown.toStdString();
         EXPECT_TRUE(shown.contains(QString::fromUtf8(row.code))) << shown.toStdString();
     }
+}
+
+// Each row beneath an action tells, in column Time, how long after the action began it came,
+// with its unit; the action's own row has its whole time in its totals.
+TEST_F(EventLogPaneTest, EachEntryShowsItsTimeSinceItsActionBegan) {
+    press(Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+    EventLogPane& log = window().eventLog();
+    log.clear();
+    clickOnPage("#BUTTON5");
+    log.refresh();
+    const QAbstractItemModel& model = *log.view().model();
+    ASSERT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(model.headerData(EventLogModel::Time, Qt::Horizontal).toString(), QStringLiteral("Time"));
+    const QModelIndex top = model.index(0, 0);
+    EXPECT_TRUE(textAt(model, {}, 0, EventLogModel::Time).isEmpty());
+    const QRegularExpression time(QStringLiteral("^\\d+(\\.\\d+)? (µs|ms|s)$"));
+    int rows = 0;
+    const std::function<void(const QModelIndex&)> visit = [&](const QModelIndex& parent) {
+        for (int row = 0; row < model.rowCount(parent); ++row) {
+            const QString shown = textAt(model, parent, row, EventLogModel::Time);
+            EXPECT_TRUE(time.match(shown).hasMatch()) << textAt(model, parent, row).toStdString() << ": "
+                                                      << shown.toStdString();
+            ++rows;
+            visit(model.index(row, 0, parent));
+        }
+    };
+    visit(top);
+    EXPECT_GT(rows, 30);
+}
+
+// The rows shown, depth first, indented two spaces a level; an action's row without its totals.
+std::vector<std::string> shownRows(const QAbstractItemModel& model, const QModelIndex& parent = {},
+                                   int depth = 0) {
+    std::vector<std::string> rows;
+    for (int row = 0; row < model.rowCount(parent); ++row) {
+        QString text = textAt(model, parent, row);
+        if (depth == 0)
+            text = text.section(QLatin1Char(':'), 0, 0);
+        rows.push_back(std::string(2u * depth, ' ') + text.toStdString());
+        for (std::string& below : shownRows(model, model.index(row, 0, parent), depth + 1))
+            rows.push_back(std::move(below));
+    }
+    return rows;
+}
+
+// The check boxes and the search narrow what the log shows: an entry of a chosen kind whose
+// text, or that of a row above it, holds the search, with the rows above it as its context; an
+// action with no such entry goes. New actions come in narrowed as the narrowing stands.
+TEST_F(EventLogPaneTest, KindsAndASearchNarrowTheLogToTheEntriesThatMatchAndTheirActions) {
+    press(Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+    EventLogPane& log = window().eventLog();
+    log.clear();
+    clickOnPage("#BUTTON5");
+    QTest::mouseClick(&view(), Qt::LeftButton, {}, QPoint(5, 5)); // the bare page: no entries
+    log.refresh();
+    const QAbstractItemModel& model = *log.view().model();
+    const std::vector<std::string> everything = shownRows(model);
+    ASSERT_GT(everything.size(), 35u);
+
+    std::vector<std::string> steps;
+    for (int record = 1; record <= 10; ++record)
+        steps.push_back("    step Load1 " + std::to_string(record));
+    const auto with = [](std::vector<std::string> rows, const std::vector<std::string>& more) {
+        rows.insert(rows.end(), more.begin(), more.end());
+        return rows;
+    };
+    const std::string press = "press Load from table button";
+    const std::string event = "  pushButton of Load from table button: method ran";
+    using K = EventLogModel::Kind;
+    struct Row {
+        const char* what;
+        std::uint8_t kinds;
+        std::string search;
+        std::vector<std::string> shown;
+    };
+    const std::string countLine =
+        "LoadingExamples.cpp:" +
+        std::to_string(lineOf("examples/loading/LoadingExamples.cpp", "void loadFromTable(", "setCount(0)"));
+    const std::vector<Row> rows{
+        {"a search in the Where column", K::AllKinds, countLine, {press, event, "    loadDropDownList1.count = 0"}},
+        {"data reads alone", K::DataReads, "",
+         with({press, event, "    open Load1", "    scan Load1"}, steps)},
+        {"default handling alone", K::DefaultHandling, "",
+         {press, event, "    action loadDropDownField1 \"EditDropDownList\"",
+          "      arrive of Example 1 field: no method", "        default of arrive: after the method",
+          "    default of pushButton: after the method"}},
+        {"events alone", K::Events, "",
+         {press, event, "    action loadDropDownField1 \"EditDropDownList\"",
+          "      arrive of Example 1 field: no method"}},
+        {"a search in an operation, letter case ignored", K::AllKinds, "VALUE = \"3:",
+         {press, event, "    loadDropDownList1.value = \"3: West, 17.01\""}},
+        {"a search in an event, and all beneath it", K::AllKinds, "Example 1 field: no",
+         {press, event, "    action loadDropDownField1 \"EditDropDownList\"",
+          "      arrive of Example 1 field: no method", "        default of arrive: after the method"}},
+        {"a search in the action keeps all beneath it", K::AllKinds, "Load from table", 
+         std::vector<std::string>(everything.begin(), everything.end() - 1)},
+        {"a search and a kind together", K::DataReads, "Load from table",
+         with({press, event, "    open Load1", "    scan Load1"}, steps)},
+        {"a search that nothing holds", K::AllKinds, "nothing holds this", {}},
+        {"no kind at all", 0, "", {}},
+        {"nothing narrowed", K::AllKinds, "", everything},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        // As the user sets them: the check boxes and the search box.
+        for (QCheckBox* box : log.findChildren<QCheckBox*>()) {
+            const QString name = box->text().remove(QLatin1Char('&'));
+            const std::uint8_t kind = name == QLatin1String("Events")             ? K::Events
+                                      : name == QLatin1String("Operations")       ? K::Operations
+                                      : name == QLatin1String("Default handling") ? K::DefaultHandling
+                                                                                  : K::DataReads;
+            if (box->isChecked() != ((row.kinds & kind) != 0))
+                QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+        }
+        QLineEdit& search = *log.findChild<QLineEdit*>();
+        search.clear();
+        QTest::keyClicks(&search, QString::fromStdString(row.search));
+        EXPECT_EQ(log.kinds(), row.kinds);
+        EXPECT_EQ(shownRows(model), row.shown);
+    }
+
+    // New actions come in as the narrowing stands, with the example's filter too.
+    log.setKinds(K::DataReads);
+    log.setSearch(QString());
+    clickOnPage("#BUTTON5");
+    clickOnPage("#BUTTON14"); // Example 2 reads the table too
+    log.refresh();
+    EXPECT_EQ(model.rowCount(), 3);
+    log.setExample(2);
+    ASSERT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(textAt(model, {}, 0).section(QLatin1Char(':'), 0, 0),
+              QStringLiteral("press Load unique from table button"));
+    log.setExample(0);
+    log.setSearch(QStringLiteral("value = \"7:"));
+    log.setKinds(K::AllKinds);
+    clickOnPage("#BUTTON5");
+    log.refresh();
+    EXPECT_EQ(model.rowCount(), 3) << "the two presses of Example 1 so far, and the new one";
+}
+
+// Choosing an action in the log, with the mouse or the keys, outlines on the page for a moment
+// the objects it changed (a list by its field); an action that changed nothing there outlines
+// nothing, and the outline goes by itself.
+TEST_F(EventLogPaneTest, ChoosingAnActionOutlinesTheObjectsItChangedForAMoment) {
+    press(Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+    EventLogPane& log = window().eventLog();
+    QTreeView& tree = log.view();
+    log.clear();
+    clickOnPage("#BUTTON5");  // Example 1: its field and its list
+    clickOnPage("#BUTTON14"); // Example 2 likewise
+    const QPoint bare(5, 5);
+    QTest::mouseClick(&view(), Qt::LeftButton, {}, bare); // closes Example 2's list
+    QTest::mouseClick(&view(), Qt::LeftButton, {}, bare); // changes nothing
+    log.refresh();
+    ASSERT_EQ(tree.model()->rowCount(), 4);
+    // Long enough to look at, whatever the machine's speed.
+    view().setOutlineTime(std::chrono::minutes(1));
+
+    const QRgb outline = view::momentaryOutlineColor.rgb();
+    const auto outlined = [&](const std::string& name) {
+        QImage image(view().size(), QImage::Format_ARGB32);
+        view().render(&image);
+        return countColour(image, rectOf(name).adjusted(-8, -8, 8, 8), outline);
+    };
+    const auto choose = [&](int row) {
+        const QRect at = tree.visualRect(tree.model()->index(row, 0));
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, at.center());
+    };
+    EXPECT_EQ(outlined("loadDropDownField1"), 0) << "nothing before a choice";
+    choose(0);
+    EXPECT_GT(outlined("loadDropDownField1"), 20);
+    EXPECT_EQ(outlined("loadDropDownField2"), 0);
+    EXPECT_EQ(outlined("#BUTTON5"), 0) << "the button was pressed, not changed";
+
+    // The next actions by the keys, the last one changing nothing on the page.
+    for (const char* name : {"press Load unique", "the list closed"}) {
+        SCOPED_TRACE(name);
+        QTest::keyClick(&tree, Qt::Key_Down);
+        EXPECT_GT(outlined("loadDropDownField2"), 20);
+    }
+    QTest::keyClick(&tree, Qt::Key_Down);
+    EXPECT_EQ(outlined("loadDropDownField1"), 0);
+    EXPECT_EQ(outlined("loadDropDownField2"), 0);
+
+    view().setOutlineTime(std::chrono::milliseconds(0));
+    choose(0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return outlined("loadDropDownField1") == 0; }))
+        << "the outline fades and goes";
 }
 
 // Accepts the save dialog with `file` as soon as it shows.
