@@ -10,6 +10,7 @@
 #include "host/text/HostError.h"
 #include "host/text/Text.h"
 #include "host/text/TextPositions.h"
+#include "script/LuaMethods.h"
 
 #include <nlohmann/json.hpp>
 
@@ -19,6 +20,8 @@
 #include <charconv>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <sstream>
 #include <unistd.h>
 #include <istream>
 #include <optional>
@@ -129,15 +132,6 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-// Splits UTF-8 text into the keys that type it, one code point each. Broken UTF-8 is an
-// error: a stray byte is no key a user could press.
-std::vector<std::string> characters(std::string_view text) {
-    std::optional<std::vector<std::string>> keys = typedCharacters(text);
-    if (!keys)
-        throw ScriptError("type: the text is not valid UTF-8");
-    return std::move(*keys);
-}
-
 // "Ctrl, Alt or Shift", from the host's modifier names.
 std::string chordModifiers() {
     const std::span<const std::string_view> names = modifierNames();
@@ -222,7 +216,7 @@ struct ScriptDriver::Command {
 
 std::span<const ScriptDriver::Command> ScriptDriver::commands() {
     using enum Command::Argument;
-    static constexpr std::array<Command, 32> table{{
+    static constexpr std::array<Command, 33> table{{
         {"press", Trimmed, "NAME", "a button name", &ScriptDriver::press, "click the button NAME"},
         {"focus", Trimmed, "NAME", "a field name", &ScriptDriver::focus,
          "click into the field NAME (its canDepart may refuse the move)"},
@@ -281,6 +275,8 @@ std::span<const ScriptDriver::Command> ScriptDriver::commands() {
          "draw the shown page, open list and status line to the PNG file FILE"},
         {"record", Trimmed, "FILE", "a file name", &ScriptDriver::record,
          "write the actions of the lines after this one to the new file FILE, as a script"},
+        {"method", Trimmed, "NAME EVENT FILE", "an object name, an event and a file", &ScriptDriver::method,
+         "attach the Lua method of FILE to NAME for EVENT (pushButton, keyChar, arrive, ...)"},
     }};
     return table;
 }
@@ -312,7 +308,8 @@ std::string ScriptDriver::commandList() {
 
 ScriptDriver::ScriptDriver(Session& session, std::ostream& out, Options options)
     : m_session(session), m_form(session.form()), m_out(out), m_options(std::move(options)) {
-    m_form.setView(this);
+    if (m_options.asView)
+        m_form.setView(this);
     if (m_options.trace == Trace::Operations)
         m_form.actionLog().addObserver(*this);
     else if (m_options.trace == Trace::Totals)
@@ -346,20 +343,34 @@ int ScriptDriver::run(std::istream& script) {
 }
 
 void ScriptDriver::runLine(std::string_view line, int lineNumber) {
+    const std::optional<std::string> error = execute(line);
+    if (!error)
+        return;
+    m_anyError = true;
+    Json json;
+    json["error"] = *error;
+    json["line"] = lineNumber;
+    print(dumpLine(json));
+}
+
+std::optional<std::string> ScriptDriver::runOne(std::string_view line) {
+    return execute(line);
+}
+
+std::optional<std::string> ScriptDriver::execute(std::string_view line) {
     // Scripts written on another system may end their lines with a carriage return.
     if (!line.empty() && line.back() == '\r')
         line.remove_suffix(1);
     while (!line.empty() && isBlankChar(line.front()))
         line.remove_prefix(1);
     if (trimmed(line).empty() || line.starts_with("//"))
-        return;
+        return std::nullopt;
 
     const std::size_t blank = line.find_first_of(" \t");
     const std::string_view name = line.substr(0, blank);
     const std::string_view rest =
         blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1);
 
-    std::string error;
     try {
         // A NUL is no character a user types, and C-string handling further on would cut the
         // line at it: refused, like broken UTF-8, before anything of the line runs.
@@ -383,16 +394,11 @@ void ScriptDriver::runLine(std::string_view line, int lineNumber) {
         (this->*command.run)(argument);
         if (m_recording && recordsAction(command.name))
             writeRecorded(command.name, argument);
-        return;
+        return std::nullopt;
     } catch (const std::exception& exception) {
         // A HostError from the form, or a line the driver cannot read.
-        error = exception.what();
+        return std::string(exception.what());
     }
-    m_anyError = true;
-    Json json;
-    json["error"] = error;
-    json["line"] = lineNumber;
-    print(dumpLine(json));
 }
 
 // ---- Recording -------------------------------------------------------------------------
@@ -467,10 +473,19 @@ void ScriptDriver::backtab(std::string_view) {
 }
 
 void ScriptDriver::type(std::string_view argument) {
+    // Nowhere to type: the form says so at the first key, naming what has focus, before the
+    // rest of the line is read.
+    if (!m_form.focusedField())
+        m_form.typeChar(argument.substr(0, characterLength(argument)));
+    // Broken UTF-8 types nothing: a stray byte is no key a user could press.
+    if (!isValidText(argument))
+        throw ScriptError("type: the text is not valid UTF-8");
+    // One key per code point, read in place: a line of megabytes costs no copy of itself.
     std::size_t typed = 0;
-    for (const std::string& character : characters(argument)) {
+    for (std::size_t at = 0; at < argument.size(); ++typed) {
+        const std::size_t length = characterLength(argument.substr(at));
         try {
-            m_form.typeChar(character);
+            m_form.typeChar(argument.substr(at, length));
         } catch (const HostError& error) {
             // A method may move focus away in the middle of the text; the error says how far
             // the text got.
@@ -479,7 +494,7 @@ void ScriptDriver::type(std::string_view argument) {
             throw HostError(error.operation(),
                             error.reason() + " after " + std::to_string(typed) + " characters");
         }
-        ++typed;
+        at += length;
     }
 }
 
@@ -686,6 +701,28 @@ void ScriptDriver::screenshot(std::string_view argument) {
     if (!m_options.screenshot)
         throw ScriptError("screenshot: this build has no window to render");
     m_options.screenshot(m_form, std::string(argument));
+}
+
+void ScriptDriver::method(std::string_view argument) {
+    const std::vector<std::string_view> parts = words(argument);
+    if (parts.size() < 3)
+        throw ScriptError("method: an object name, an event and a file are needed: method NAME EVENT FILE");
+    static constexpr std::array events{EventKind::Open, EventKind::PushButton, EventKind::KeyChar,
+                                       EventKind::Arrive, EventKind::Depart, EventKind::CanDepart};
+    const auto event = std::find_if(events.begin(), events.end(),
+                                    [&](EventKind kind) { return eventName(kind) == parts[1]; });
+    if (event == events.end())
+        throw ScriptError("method: unknown event " + inQuotes(parts[1]) +
+                          " (events: open, pushButton, keyChar, arrive, depart, canDepart)");
+    // The file is the rest of the line, blanks inside it kept.
+    const std::string file(trimmed(argument.substr(parts[2].data() - argument.data())));
+    std::ifstream in(file, std::ios::binary);
+    if (!in || std::filesystem::is_directory(file))
+        throw ScriptError("method: cannot read the file " + inQuotes(file));
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (std::optional<LoadError> error = m_session.scripts().attach(parts[0], *event, file, text.str()))
+        throw ScriptError("method: " + error->message);
 }
 
 // ---- What the form shows ---------------------------------------------------------------

@@ -55,10 +55,10 @@ public:
     // start of the word). The other keys change nothing here.
     Change key(Key key);
 
-    // Inline completion. When a keyChar method replaces the whole text by one that begins
-    // with what the field held (host comparison, as the list's items are matched), the typed
-    // part stays and the added rest is selected: the next key replaces the rest and
-    // Backspace removes it. setText marks where the typed part ends; every other change
+    // Inline completion. When a keyChar method that let its key in replaces the whole text by
+    // one that begins with what the field held (host comparison, as the list's items are
+    // matched), the typed part stays and the added rest is selected: the next key replaces the
+    // rest and Backspace removes it. setText marks where the typed part ends; every other change
     // clears the mark. The key handling clears it before the method and calls completeInline
     // after; true when that moved the caret.
     void clearCompletion() { m_typedPart.reset(); }

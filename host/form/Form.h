@@ -36,6 +36,8 @@ struct PointerAt {
 enum class Clicks { Single, Double };
 // Extend::Yes: Shift is held, and a press in the focused field extends its selection.
 enum class Extend { No, Yes };
+// Repeat::Yes: the key is held down and this is its auto-repeat, not a new press.
+enum class Repeat { No, Yes };
 
 class Form : public UIObject {
 public:
@@ -111,12 +113,16 @@ public:
     void backTab();
     // Moves focus to `target` (nullptr: no field): canDepart, depart, arrive. False when refused.
     bool moveFocus(Field* target);
-    void typeChar(std::string_view character); // one character: keyChar, then the default
+    // One character: keyChar, then the default.
+    void typeChar(std::string_view character, Repeat repeat = Repeat::No);
     // One keystroke: keyDown, then keyUp.
     void key(Key key);
     // A key goes down: it does its work now, except Space on a focused button, which holds the
-    // button down (drawn pressed in) until the key comes up and then presses it.
-    void keyDown(Key key);
+    // button down (drawn pressed in) until the key comes up and then presses it. A held key's
+    // repeats (and a typed character's) go only to the object that its press went to, the
+    // field, the open list or the focus order, and are dropped anywhere else: they never press
+    // or hold a button, and never type into a field that focus moved to on the way.
+    void keyDown(Key key, Repeat repeat = Repeat::No);
     void keyUp(Key key);
     // The view no longer gets the keyboard (a menu, a pane or another window took it): a
     // button held down by Space comes up without being pressed, since its key will come up
@@ -140,6 +146,10 @@ public:
     // or the account is off (the stop is looked for where the account records a method's
     // operations).
     bool requestStop();
+    // For a method that works long between host operations (a loop of a script's own): the
+    // observers hear the action's progress when it is time, and a stop asked for fails here
+    // as at the next operation. Nothing happens outside a method.
+    void checkIn();
 
     // The mouse's left button: down, moved while down, up. A button is pressed when the mouse
     // comes up over it after going down on it, and is drawn pressed in while the pointer is
@@ -155,8 +165,9 @@ public:
     // The clipboard is the view's; these are the focused field's side of it. selectedText is
     // what a copy takes ("" when nothing is selected or no field has focus); cut takes it and
     // removes it from the field. A paste is typing: each character of `text` is one keyChar
-    // in turn, up to the first line break; other control characters are left out. Text that
-    // is not UTF-8 is a HostError and nothing is typed.
+    // in turn, up to the first line break; other control characters are left out. With no
+    // field focused, and then for text that is not UTF-8, it is a HostError and nothing is
+    // typed.
     std::string selectedText() const;
     std::string cut();
     void paste(std::string_view text);

@@ -9,6 +9,9 @@
 #include "host/text/Text.h"
 #include "host/text/TextPositions.h"
 
+#include <memory>
+#include <string>
+
 namespace ddl {
 
 namespace {
@@ -50,10 +53,13 @@ void FormCore::typeChar(Field& field, std::string_view character) {
             FieldEditor& editor = editorOf(field);
             editor.clearCompletion();
             runMethod(field, EventKind::KeyChar, [&] { call(m_form, event); });
-            // Inline completion: a value the method set that begins with the field's text keeps
-            // the typed part and selects the rest, before a default that runs after the method.
-            if (editor.completeInline())
+            // Inline completion: once the key has gone in (the method ran the default), a value
+            // the method set that begins with the field's text keeps the typed part and selects
+            // the rest. A method that never let the key in picks a value rather than completing
+            // what was typed, and the caret stays at the end of it.
+            if (event.defaultRan() && editor.completeInline())
                 requestRedraw(&field);
+            editor.clearCompletion();
         }
         event.finish();
     }
@@ -109,8 +115,22 @@ FormCore::KeyRoute FormCore::routeKey(Key key) const {
     return {KeyRoute::To::Field, focused};
 }
 
-void FormCore::keyDown(Key key) {
+bool FormCore::reaches(const KeyRoute& route, Repeat repeat) {
+    if (repeat == Repeat::No) {
+        m_pressedRoute = route;
+        return true;
+    }
+    // A key held on a button stays held (or, let go, stays let go); held Tab goes on round the
+    // focus order; any other repeat only into the object its press went to.
+    if (route.to == KeyRoute::To::Button || route.to != m_pressedRoute.to)
+        return false;
+    return route.to == KeyRoute::To::Focus || route.object == m_pressedRoute.object;
+}
+
+void FormCore::keyDown(Key key, Repeat repeat) {
     const KeyRoute route = routeKey(key);
+    if (!reaches(route, repeat))
+        return;
     const ActionRecorder::Scope action = m_recorder.action("key", nameOf(route.object), keyName(key));
     switch (route.to) {
     case KeyRoute::To::Focus:
@@ -164,9 +184,12 @@ void FormCore::keyboardLost() {
     m_pointer.keyboardLost();
 }
 
-void Form::typeChar(std::string_view character) {
-    core().input(
-        [this, typed = std::string(character)] { core().typeChar(core().focusedOrFail("type"), typed); });
+void Form::typeChar(std::string_view character, Repeat repeat) {
+    core().input([this, typed = std::string(character), repeat] {
+        Field& field = core().focusedOrFail("type");
+        if (core().reaches({FormCore::KeyRoute::To::Field, &field}, repeat))
+            core().typeChar(field, typed);
+    });
 }
 
 void Form::key(Key pressed) {
@@ -174,8 +197,8 @@ void Form::key(Key pressed) {
     keyUp(pressed);
 }
 
-void Form::keyDown(Key pressed) {
-    core().input([this, pressed] { core().keyDown(pressed); });
+void Form::keyDown(Key pressed, Repeat repeat) {
+    core().input([this, pressed, repeat] { core().keyDown(pressed, repeat); });
 }
 
 bool Form::takesKey(Key key) const {
@@ -222,31 +245,40 @@ std::string Form::cut() {
 }
 
 void Form::paste(std::string_view text) {
-    std::optional<std::vector<std::string>> characters = typedCharacters(text);
-    if (!characters)
+    // Nowhere to paste fails at once, whatever the text; then broken text types nothing. Both
+    // come before the text is walked, in place: a paste costs no copy per character.
+    core().input([this] { core().focusedOrFail("paste"); });
+    if (!isValidText(text))
         throw HostError("paste", "the text is not valid UTF-8");
-    std::vector<std::string> keys;
-    for (std::string& character : *characters) {
+    // Each character is typed as the user types it, as an input of its own: a keyChar method
+    // may move focus on the way, and the rest then goes to the field that has focus, and
+    // nowhere once none has. Input that waits for a method to end keeps one copy of the text.
+    std::shared_ptr<const std::string> waiting;
+    if (core().busy())
+        waiting = std::make_shared<const std::string>(text);
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = characterLength(text.substr(at));
+        const std::string_view character = text.substr(at, length);
+        const std::size_t from = at;
+        at += length;
+        // A field holds one line.
         if (isLineBreak(character))
             break;
         // A tab, say: no key of it is typed into a one-line field.
-        if (!isControlCharacter(static_cast<unsigned char>(character.front())))
-            keys.push_back(std::move(character));
+        if (isControlCharacter(static_cast<unsigned char>(character.front())))
+            continue;
+        if (!waiting) {
+            core().input([this, character] {
+                if (Field* field = core().focusedField())
+                    core().typeChar(*field, character);
+            });
+        } else {
+            core().input([this, waiting, from, length] {
+                if (Field* field = core().focusedField())
+                    core().typeChar(*field, std::string_view(*waiting).substr(from, length));
+            });
+        }
     }
-    // Each character is typed as the user types it, as an input of its own: a keyChar method
-    // may move focus on the way, and the rest then goes to the field that has focus, and
-    // nowhere once none has.
-    bool first = true;
-    for (std::string& key : keys) {
-        core().input([this, first, typed = std::move(key)] {
-            Field* field = first ? &core().focusedOrFail("paste") : core().focusedField();
-            if (field)
-                core().typeChar(*field, typed);
-        });
-        first = false;
-    }
-    if (keys.empty())
-        core().input([this] { core().focusedOrFail("paste"); });
 }
 
 } // namespace ddl

@@ -9,6 +9,11 @@
 // are few and are tried one by one. Printable ASCII items, under the ASCII shortcut, are keyed
 // by their character weights, which answer a printable ASCII text exactly.
 //
+// A typed text can be far longer than any item. An item begins with it only if the item's
+// primary weights begin with the text's, so the text's are made only as long as the longest
+// item's, and its ASCII is looked at only as far as the longest ASCII item: a key costs what
+// the items cost, not what the text has grown to.
+//
 // Sections: sorted keys; building; searching.
 
 #include "host/form/internal/ItemSearch.h"
@@ -220,6 +225,7 @@ ItemSearch::ItemSearch(const ItemStore& items) {
         const std::string_view text = items[i];
         const auto position = static_cast<std::uint32_t>(i);
         if (shortcut && isPrintableAscii(text)) {
+            m_longestAscii = std::max(m_longestAscii, text.size());
             appendWeights(text, asciiKeys);
             asciiEnds.push_back(static_cast<std::uint32_t>(asciiKeys.size()));
             m_asciiPositions.push_back(position);
@@ -234,15 +240,18 @@ ItemSearch::ItemSearch(const ItemStore& items) {
 }
 
 void ItemSearch::buildCollated(const ItemStore& items, const std::vector<std::uint32_t>& positions,
-                               SortedKeys& into) const {
+                               CollatedKeys& into) const {
     std::string keys;
     std::vector<std::uint32_t> ends;
     ends.reserve(positions.size());
     for (const std::uint32_t position : positions) {
+        const std::size_t start = keys.size();
         collation::appendSortKey(items[position], keys);
+        const std::size_t primary = std::string_view(keys).substr(start).find('\x01');
+        into.longestPrimary = std::max(into.longestPrimary, std::min(primary, keys.size() - start));
         ends.push_back(static_cast<std::uint32_t>(keys.size()));
     }
-    into.build(std::move(keys), ends, positions);
+    into.keys.build(std::move(keys), ends, positions);
 }
 
 // ---- Searching ---------------------------------------------------------------------------
@@ -256,7 +265,18 @@ std::optional<std::size_t> ItemSearch::firstBeginningWith(const ItemStore& items
     auto confirmed = [&](std::uint32_t position) { return textStartsWith(items[position], text); };
     std::uint32_t best = none;
 
-    const bool asciiText = collation::asciiShortcut() && isPrintableAscii(text);
+    // Whether the text is printable ASCII matters only as far as the longest ASCII item and
+    // one byte more: a text that goes on in printable ASCII past them begins none of them, by
+    // weights or by sort keys (each of its characters carries one primary weight).
+    bool asciiText = false;
+    bool pastAsciiItems = false;
+    if (collation::asciiShortcut()) {
+        const std::string_view start = text.substr(0, std::min(text.size(), m_longestAscii + 1));
+        if (isPrintableAscii(start)) {
+            pastAsciiItems = text.size() > m_longestAscii;
+            asciiText = !pastAsciiItems;
+        }
+    }
     std::string low;
     std::string high;
     if (asciiText) {
@@ -266,25 +286,30 @@ std::optional<std::size_t> ItemSearch::firstBeginningWith(const ItemStore& items
         high.push_back('\xFF');
         const auto [first, last] = m_asciiByWeight.range(low, high);
         best = m_asciiByWeight.earliest(first, last, best, [](std::uint32_t) { return true; });
-        low.clear();
     }
 
-    std::string key;
-    collation::appendSortKey(text, key);
-    collation::primaryPrefixRange(key, low, high);
-    if (!asciiText && !m_asciiPositions.empty()) {
-        // A text beyond printable ASCII may still begin an ASCII item ("ｐ" begins "pear"); the
-        // ASCII items get sort keys the first time one is typed.
-        if (!m_asciiCollated) {
-            auto built = std::make_unique<SortedKeys>();
-            buildCollated(items, m_asciiPositions, *built);
-            m_asciiCollated = std::move(built);
-        }
-        const auto [first, last] = m_asciiCollated->range(low, high);
-        best = m_asciiCollated->earliest(first, last, best, confirmed);
+    // A text beyond printable ASCII may still begin an ASCII item ("ｐ" begins "pear"); the
+    // ASCII items get sort keys the first time one is typed.
+    const bool asciiByKeys = !asciiText && !pastAsciiItems && !m_asciiPositions.empty();
+    if (asciiByKeys && !m_asciiCollated) {
+        auto built = std::make_unique<CollatedKeys>();
+        buildCollated(items, m_asciiPositions, *built);
+        m_asciiCollated = std::move(built);
     }
-    const auto [first, last] = m_collated.range(low, high);
-    best = m_collated.earliest(first, last, best, confirmed);
+    // The text's primary weights, made no longer than those of the longest item.
+    const std::size_t longest =
+        std::max(m_collated.longestPrimary, asciiByKeys ? m_asciiCollated->longestPrimary : 0);
+    std::string primary;
+    if (collation::appendPrimaryWeights(text, longest, primary)) {
+        collation::primaryPrefixRange(primary, low, high);
+        const std::array<const CollatedKeys*, 2> searched{asciiByKeys ? m_asciiCollated.get() : nullptr, &m_collated};
+        for (const CollatedKeys* keys : searched) {
+            if (!keys || primary.size() > keys->longestPrimary)
+                continue;
+            const auto [first, last] = keys->keys.range(low, high);
+            best = keys->keys.earliest(first, last, best, confirmed);
+        }
+    }
 
     for (const std::uint32_t position : m_loose) {
         if (position >= best)

@@ -71,8 +71,9 @@ const TextStyle& fieldValueStyle();
 
 // ---- UIObject --------------------------------------------------------------------------
 
-// A pass that only the form's own side can make. The operations that take one build the tree
-// and edit a field's text for the key handling: they are the form's, not for methods to call.
+// A pass that only the form's own side can make. The operations that take one build the tree,
+// edit a field's text for the key handling and tie an event to the form that raises it: they
+// are the form's, not for methods to call.
 class FormPass {
     friend class FormCore;
     FormPass() = default;
@@ -253,9 +254,10 @@ public:
     explicit Field(std::string name) : UIObject(ObjectKind::Field, std::move(name)) {}
 
     const std::string& value() const { return m_editor.text(); }
-    // Sets the value; the caret goes to the end. When the field's own keyChar method sets a
-    // value that begins with the text the field held, the key handling then keeps the caret
-    // after that text and selects the added rest (FieldEditor::completeInline).
+    // Sets the value; the caret goes to the end. When the field's own keyChar method, after
+    // letting its key in (doDefault), sets a value that begins with the text the field held,
+    // the key handling then keeps the caret after that text and selects the added rest
+    // (FieldEditor::completeInline).
     void setValue(std::string value, CallSite where = CallSite::current());
 
     // The drop-down list, or nullptr for a labeled field.

@@ -46,6 +46,12 @@ void appendSortKey(std::string_view text, std::string& key);
 // texts that only share the letters without the accents lie there too.
 void primaryPrefixRange(std::string_view key, std::string& low, std::string& high);
 
+// The primary level of `text`'s sort key, as appendSortKey gives it (the bytes before the first
+// level separator), appended to `primary` when it is at most `limit` bytes long; false, and
+// nothing appended, when it is longer. The text is read only as far as those bytes need: a
+// long text costs what its first few characters cost, unless they are ignorable.
+bool appendPrimaryWeights(std::string_view text, std::size_t limit, std::string& primary);
+
 // True when, cut after any character but the last, the text collates as its two parts one
 // after the other: no character after the first is one that normalization may reorder with
 // what stands before it (a combining mark), nor one that continues a contraction or stands in

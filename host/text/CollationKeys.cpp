@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
+#include <climits>
+#include <cstdint>
 #include <unordered_set>
 
 namespace ddl::collation {
@@ -52,6 +54,40 @@ void primaryPrefixRange(std::string_view key, std::string& low, std::string& hig
     low.assign(primary);
     high.assign(primary);
     high.append("\xFF\xFF");
+}
+
+bool appendPrimaryWeights(std::string_view text, std::size_t limit, std::string& primary) {
+    // The sort key's first bytes, made as far as they are asked for: the primary level comes
+    // first, and it ends at the first 01.
+    UCharIterator characters;
+    uiter_setUTF8(&characters, text.data(), static_cast<int32_t>(std::min<std::size_t>(text.size(), INT32_MAX)));
+    std::uint32_t state[2] = {0, 0};
+    const std::size_t start = primary.size();
+    const std::size_t wanted = limit < INT32_MAX ? limit + 1 : INT32_MAX;
+    primary.resize(start + wanted);
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t made = ucol_nextSortKeyPart(collator(), &characters, state,
+                                              reinterpret_cast<uint8_t*>(primary.data() + start),
+                                              static_cast<int32_t>(wanted), &status);
+    if (U_FAILURE(status) || made < 0) {
+        // Made whole instead.
+        primary.resize(start);
+        std::string key;
+        appendSortKey(text, key);
+        const std::size_t level = std::min(key.find('\x01'), key.size());
+        if (level > limit)
+            return false;
+        primary.append(key, 0, level);
+        return true;
+    }
+    const std::string_view part(primary.data() + start, static_cast<std::size_t>(made));
+    const std::size_t level = part.find('\x01');
+    if (level == std::string_view::npos && static_cast<std::size_t>(made) == wanted) {
+        primary.resize(start);
+        return false;
+    }
+    primary.resize(start + std::min(level, part.size()));
+    return true;
 }
 
 namespace {

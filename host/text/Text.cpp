@@ -460,25 +460,38 @@ int compareText(std::string_view a, std::string_view b) {
 bool textStartsWith(std::string_view text, std::string_view prefix) {
     if (prefix.empty())
         return true;
+    // A typed text may be far longer than the item it is held against, and this runs once per
+    // item at every key: nothing here reads more of the prefix than the text can match.
     const Collator& collator = hostCollator();
-    if (collator.asciiShortcut && allPrintableAscii(prefix)) {
-        if (text.size() < prefix.size()) {
-            if (allPrintableAscii(text))
-                return false; // shorter, and no printable ASCII character is ignorable
-        } else if (allPrintableAscii(text.substr(0, prefix.size()))) {
-            for (std::size_t i = 0; i < prefix.size(); ++i)
-                if (collator.weight[static_cast<unsigned char>(text[i])] !=
-                    collator.weight[static_cast<unsigned char>(prefix[i])])
+    if (collator.asciiShortcut) {
+        // A printable ASCII text of n characters has n primary weights, one each, and so does
+        // a prefix whose first n + 1 bytes are printable ASCII, at least n + 1.
+        const std::size_t reach = std::min(prefix.size(), text.size() + 1);
+        if (allPrintableAscii(prefix.substr(0, reach))) {
+            if (text.size() < prefix.size()) {
+                if (allPrintableAscii(text))
                     return false;
-            return true;
+            } else if (allPrintableAscii(text.substr(0, prefix.size()))) {
+                for (std::size_t i = 0; i < prefix.size(); ++i)
+                    if (collator.weight[static_cast<unsigned char>(text[i])] !=
+                        collator.weight[static_cast<unsigned char>(prefix[i])])
+                        return false;
+                return true;
+            }
         }
     }
     if (text.starts_with(prefix) && isValidText(prefix))
         return true;
-    // The text's first size(prefix) characters, read in place: this runs once per item for every
-    // key typed into a list, so it copies nothing. The collator reads ill-formed bytes as U+FFFD,
-    // as substr would give them.
-    return collator.compare(text.substr(0, byteOffset(text, size(prefix))), prefix) == 0;
+    // The text's first size(prefix) characters, read in place and copied nowhere: the two are
+    // walked side by side, so that a prefix longer than the text is read only as far as the
+    // text goes. The collator reads ill-formed bytes as U+FFFD, as substr would give them, and
+    // stops at the first difference.
+    std::size_t inText = 0;
+    for (std::size_t inPrefix = 0; inText < text.size() && inPrefix < prefix.size();) {
+        inText = nextCodePoint(text, inText);
+        inPrefix = nextCodePoint(prefix, inPrefix);
+    }
+    return collator.compare(text.substr(0, inText), prefix) == 0;
 }
 
 std::string collationKey(std::string_view text) {

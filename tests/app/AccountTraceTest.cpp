@@ -136,6 +136,20 @@ const Case cases[] = {
              "  totals rows 0 items 0",
          };
      }},
+    {"an arrival with doDefault", "examples/using/UsingExamples.cpp",
+     "press #BUTTON94\nfocus useDropDownField7\n",
+     [](const SourceFile& f) {
+         const char* method = "void dropDownOnArrival(";
+         return std::vector<std::string>{
+             "action focus useDropDownField7",
+             "  raised useDropDownField7.arrive",
+             "event useDropDownField7.arrive",
+             "    op useDropDownField7.doDefault " + f.at(method, "eventInfo.doDefault();"),
+             "      default doDefault",
+             "    op useDropDownField7.action \"EditDropDownList\" " + f.at(method, ".action("),
+             "  totals rows 0 items 0",
+         };
+     }},
     {"a key with disableDefault", "examples/using/UsingExamples.cpp",
      "press #BUTTON94\nfocus useDropDownField8\ntype x\n",
      [](const SourceFile& f) {

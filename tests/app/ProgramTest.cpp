@@ -73,13 +73,13 @@ protected:
 TEST_F(ProgramTest, HelpPrintsTheUsageAndEveryScriptCommand) {
     const Outcome outcome = launch({"--help"});
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_NE(outcome.out.find("Usage: dropdownlist [--data-dir DIR] [--sample N] "
+    EXPECT_NE(outcome.out.find("Usage: dropdownlist [--data-dir DIR] [--sample N] [--methods=cpp|lua] "
                                "[--script FILE [--trace[=ops|=totals]]]"),
               std::string::npos);
     // Each command with its argument at the start of a line, and the key names.
     for (const char* command :
          {"press NAME", "focus NAME", "tab ", "backtab ", "type TEXT", "key KEY", "dropdown NAME", "pick N",
-          "show NAME", "page ", "status ", "table NAME", "screenshot FILE"}) {
+          "show NAME", "page ", "status ", "table NAME", "screenshot FILE", "method NAME EVENT FILE"}) {
         EXPECT_NE(outcome.out.find(std::string("\n  ") + command), std::string::npos) << command;
     }
     for (const char* key : {"Backspace", "AltDown", "ShiftHome", "SelectAll"})
@@ -108,6 +108,8 @@ TEST_F(ProgramTest, BadOptionsPrintTheUsageAndExitWithTwo) {
         Row{{"--sample=", "--script", "-"}, "--sample needs a non-empty value"},
         Row{{"--script", "-", "--sample"}, "--sample needs a value"},
         Row{{"--sample", "1000", "--sample", "10", "--script", "-"}, "--sample is given twice"},
+        Row{{"--methods=python", "--script", "-"}, "--methods takes cpp or lua, not \"python\""},
+        Row{{"--methods=lua", "--methods=cpp", "--script", "-"}, "--methods is given twice"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.mentions));
@@ -140,6 +142,49 @@ TEST_F(ProgramTest, ScriptFromAFileWithTraceExitsWithZero) {
               nlohmann::json::parse(R"({"event": {"object": "#BUTTON94", "event": "pushButton"}})"));
     EXPECT_EQ(lines.back(),
               nlohmann::json::parse(R"({"page": "Page2_Uses", "title": "Drop-Down Lists: Using"})"));
+}
+
+// Each --trace value, as the program reads it, reaches the driver: the kinds of line each
+// prints for a page button's press on a fresh data directory (the form's opening, which makes
+// Load1, is an action of its own).
+TEST_F(ProgramTest, EachTraceValuePrintsItsKindsOfLine) {
+    struct Row {
+        std::vector<std::string> option;
+        std::map<std::string, int> lines; // kind of line: how many
+    };
+    const std::vector<Row> rows{
+        {{}, {{"page", 1}}},
+        {{"--trace"}, {{"event", 2}, {"message", 2}, {"page", 1}}},
+        {{"--trace=totals"}, {{"action", 2}, {"event", 2}, {"message", 2}, {"totals", 2}, {"page", 1}}},
+    };
+    auto kinds = [](const Outcome& outcome) {
+        std::map<std::string, int> counted;
+        for (const nlohmann::json& line : parseLines(outcome.out))
+            ++counted[line.begin().key()];
+        return counted;
+    };
+    int run = 0;
+    auto fresh = [&] { return (m_dir.path() / ("data" + std::to_string(++run))).string(); };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.option.empty() ? "no --trace" : row.option[0]);
+        std::vector<std::string> arguments{"--data-dir", fresh(), "--script", "-"};
+        arguments.insert(arguments.end(), row.option.begin(), row.option.end());
+        const Outcome outcome = launch(arguments, "press #BUTTON94\npage\n");
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(kinds(outcome), row.lines);
+    }
+    // With the operations: every operation of the methods too, each with its source line.
+    const Outcome ops = launch({"--data-dir", fresh(), "--script", "-", "--trace=ops"}, "press #BUTTON94\npage\n");
+    EXPECT_EQ(ops.status, 0) << ops.err;
+    std::map<std::string, int> counted = kinds(ops);
+    EXPECT_GT(counted["op"], 0);
+    counted.erase("op");
+    EXPECT_EQ(counted, (std::map<std::string, int>{{"action", 2}, {"raised", 2}, {"event", 2}, {"message", 2},
+                                                   {"default", 2}, {"totals", 2}, {"page", 1}}));
+    for (const nlohmann::json& line : parseLines(ops.out))
+        if (line.contains("op")) {
+            EXPECT_TRUE(line["op"].contains("line")) << line.dump();
+        }
 }
 
 TEST_F(ProgramTest, TheDataDirectoryKeepsTheTableForTheNextRun) {

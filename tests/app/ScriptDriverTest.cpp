@@ -382,6 +382,37 @@ TEST_F(ScriptDriverTest, BrokenUtf8InTypeIsAnErrorLine) {
     expectSubset(result.lines[1], json::parse(R"({"value": ""})")); // nothing typed from that line
 }
 
+// Regression: a long `type` or `paste` line was split into one string per character before
+// the focus was asked for. The focus comes first: with nowhere to type, the line fails at once
+// and says so, even where its text would have been refused too (a broken byte at its end).
+TEST_F(ScriptDriverTest, TypeAndPasteWithNoFieldFocusedFailBeforeTheTextIsRead) {
+    struct Row {
+        const char* what;
+        std::string script;
+        const char* error;
+    };
+    const std::string longBroken = std::string(100'000, 'x') + "\xC3";
+    const std::array rows{
+        Row{"type, nothing focused", "type " + longBroken + "\n", "type: no field has focus"},
+        Row{"paste, nothing focused", "paste " + longBroken + "\n", "paste: no field has focus"},
+        Row{"type, a button focused", "tab\ntab\ntype " + longBroken + "\n",
+            "type: no field has focus (the button #BUTTON5 has it)"},
+        Row{"paste, a button focused", "tab\ntab\npaste " + longBroken + "\n",
+            "paste: no field has focus (the button #BUTTON5 has it)"},
+        Row{"type, a field focused", "focus loadDropDownField1\ntype " + longBroken + "\n",
+            "type: the text is not valid UTF-8"},
+        Row{"paste, a field focused", "focus loadDropDownField1\npaste " + longBroken + "\n",
+            "paste: the text is not valid UTF-8"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const ScriptResult result = run(row.script + "show loadDropDownField1\n");
+        ASSERT_EQ(result.lines.size(), 2u);
+        EXPECT_EQ(result.lines[0].value("error", std::string()), row.error);
+        expectSubset(result.lines[1], json::parse(R"({"value": ""})")); // nothing typed
+    }
+}
+
 // Regression: the driver split a line into code points without checking the second byte of a
 // sequence, so surrogates, overlong forms and numbers beyond U+10FFFF reached the field.
 TEST_F(ScriptDriverTest, TypeRefusesSurrogatesOverlongFormsAndNumbersBeyondUnicode) {

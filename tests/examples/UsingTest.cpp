@@ -193,7 +193,12 @@ protected:
         SCOPED_TRACE(std::string("key ") + step.key);
         user.view.clear();
         user.form().typeChar(step.key);
-        EXPECT_EQ(user.field("useDropDownField9").value(), step.value);
+        const Field& field = user.field("useDropDownField9");
+        EXPECT_EQ(field.value(), step.value);
+        // Every pick, also of an item that begins with the one shown ("Mirugai maki" after
+        // "Mirugai"), leaves the caret at the end with nothing selected.
+        EXPECT_EQ(field.caret(), size(field.value()));
+        EXPECT_EQ(field.selectionAnchor(), field.caret());
         EXPECT_EQ(user.list("useDropDownList9").selection(), step.selection);
         EXPECT_EQ(user.view.count("post useDropDownField9 DataRefresh"), step.picked ? 1 : 0);
         EXPECT_FALSE(user.form().redrawsHeld());

@@ -194,6 +194,28 @@ TEST(ValCheckOnDepartAttempts, EveryAttemptIsCheckedAgainWithOneBoxUntilTheValue
     EXPECT_TRUE(user.boxes().empty());
 }
 
+// What the refusing method found stands: browsed with Down and refused again, the list keeps
+// the item browsed to, and Escape puts back that item, not the one of the first refusal.
+TEST(ValCheckOnDepartAttempts, EscapeAfterASecondRefusalKeepsTheItemBrowsedTo) {
+    PageUser user(ShownPage::ValChecks);
+    Field& field = user.field("checkDropDownField12");
+    List& list = user.list("checkDropDownList12");
+    user.typeInto("checkDropDownField12", "Kiwi");
+    user.form().tab();
+    ASSERT_TRUE(list.isOpen());
+    ASSERT_EQ(list.selection(), 1);
+    user.form().key(Key::Down);
+    user.form().key(Key::Down);
+    user.form().tab();
+    EXPECT_EQ(user.form().focusedField(), &field) << "refused again";
+    ASSERT_TRUE(list.isOpen());
+    EXPECT_EQ(list.selection(), 3);
+    user.form().key(Key::Escape);
+    EXPECT_FALSE(list.isOpen());
+    EXPECT_EQ(list.selection(), 3);
+    EXPECT_EQ(field.value(), "Kiwi");
+}
+
 TEST(ValCheckOnDepartAttempts, AnEmptiedFieldMayLeaveWhateverTheSelection) {
     PageUser user(ShownPage::ValChecks);
     Field& field = user.field("checkDropDownField12");

@@ -43,7 +43,9 @@ TEST_F(DesignLoaderTest, BuildsEveryKindWithItsProperties) {
         {"kind": "Box", "name": "B2", "in": "P", "x": 0, "y": 0, "w": 10, "h": 10},
         {"kind": "Button", "name": "#BUTTON3", "in": "B", "x": 0, "y": 0, "w": 10, "h": 10},
         {"kind": "Field", "name": "G", "in": "B", "x": 0, "y": 0, "w": 10, "h": 10, "role": "labeled"},
-        {"kind": "EditRegion", "name": "#EDITREGION4", "in": "G", "x": 0, "y": 0, "w": 10, "h": 10, "fill": [192, 192, 192]})"));
+        {"kind": "EditRegion", "name": "#EDITREGION4", "in": "G", "x": 0, "y": 0, "w": 10, "h": 10, "fill": [192, 192, 192]},
+        {"kind": "Box", "name": "Line", "in": "P", "x": 0, "y": 50, "w": 3000, "h": 0},
+        {"kind": "Text", "name": "#TEXT5", "in": "P", "x": 5, "y": 6, "w": 0, "h": 8, "text": "", "style": "note"})"));
 
     EXPECT_EQ(m_form.rect(), (Rect{0, 0, 3000, 2000}));
     EXPECT_EQ(m_form.field("F").rect(), (Rect{10, 20, 300, 40}));
@@ -60,6 +62,9 @@ TEST_F(DesignLoaderTest, BuildsEveryKindWithItsProperties) {
     EXPECT_EQ(m_form.object("#EDITREGION4").fill(), (Color{192, 192, 192}));
     EXPECT_EQ(m_form.object("#EDITREGION4").parent(), &m_form.field("G"));
     EXPECT_EQ(m_form.field("G").list(), nullptr);
+    // A rule drawn as a box of no height, a text of no width: zero is a size, as in any design.
+    EXPECT_EQ(m_form.object("Line").rect(), (Rect{0, 50, 3000, 0}));
+    EXPECT_EQ(m_form.text("#TEXT5").rect(), (Rect{5, 6, 0, 8}));
 }
 
 struct MalformedRow {

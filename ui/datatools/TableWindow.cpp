@@ -6,8 +6,11 @@
 #include "host/data/DataServices.h"
 #include "host/text/HostError.h"
 #include "host/text/Text.h"
+#include "ui/datatools/CostMeter.h"
 #include "ui/datatools/RecordModel.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
@@ -62,13 +65,21 @@ private:
 } // namespace
 
 QString recordsText(std::int64_t records) {
-    QString digits = QString::number(records);
-    for (qsizetype at = digits.size() - 3; at > (digits.startsWith(QLatin1Char('-')) ? 1 : 0); at -= 3)
-        digits.insert(at, QLatin1Char(','));
-    return records == 1 ? TableWindow::tr("1 record") : TableWindow::tr("%1 records").arg(digits);
+    return records == 1 ? TableWindow::tr("1 record") : TableWindow::tr("%1 records").arg(groupedNumber(records));
 }
 
 // ---- Life --------------------------------------------------------------------------------
+
+namespace {
+
+// A screen reader takes a top-level QWidget for a filler; the table window is a window.
+QAccessibleInterface* windowInterface(const QString&, QObject* object) {
+    if (auto* window = qobject_cast<TableWindow*>(object))
+        return new QAccessibleWidget(window, QAccessible::Window);
+    return nullptr;
+}
+
+} // namespace
 
 TableWindow::TableWindow(DataServices& services, QWidget* parent)
     : QWidget(parent, Qt::Window), m_data(services), m_model(new RecordModel(services, this)),
@@ -78,6 +89,13 @@ TableWindow::TableWindow(DataServices& services, QWidget* parent)
       m_refresh(new QAction(tr("Re&fresh"), this)), m_buttons(new QWidget(this)) {
     setObjectName(QStringLiteral("tableWindow"));
     setWindowTitle(tr("Table %1").arg(QLatin1String(table)));
+    static const bool accessible = [] {
+        QAccessible::installFactory(windowInterface);
+        return true;
+    }();
+    (void)accessible;
+    m_view->setAccessibleName(tr("Records of %1").arg(QLatin1String(table)));
+    m_order->setAccessibleName(tr("Order"));
 
     auto* top = new QHBoxLayout;
     auto* orderLabel = new QLabel(tr("&Order:"), this);
@@ -132,7 +150,14 @@ TableWindow::TableWindow(DataServices& services, QWidget* parent)
     connect(m_order, &QComboBox::activated, this, [this] {
         m_model->open(table, m_order->currentData().toString().toStdString());
         showCount();
+        showSortIndicator();
     });
+    // A click on a column's header orders by that column where an index serves it; the header
+    // shows which column orders the rows, always upward, as the indexes do.
+    QHeaderView* header = m_view->horizontalHeader();
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    connect(header, &QHeaderView::sectionClicked, this, &TableWindow::orderByColumn);
     connect(m_model, &RecordModel::refused, this, [this](const QString& error) { showError(error, this); });
     connect(m_model, &RecordModel::recordMoved, this, [this](int row) {
         const QModelIndex at = m_model->index(row, std::max(m_view->currentIndex().column(), 0));
@@ -205,6 +230,42 @@ void TableWindow::reload() {
     fillOrderChoice();
     m_order->setCurrentIndex(std::max(m_order->findData(fromHost(chosen)), 0));
     showCount();
+    showSortIndicator();
+}
+
+int TableWindow::orderOfColumn(int column) const {
+    const Table& description = m_model->description();
+    if (column < 0 || static_cast<std::size_t>(column) >= description.fields().size())
+        return -1;
+    const std::string& field = description.fields()[static_cast<std::size_t>(column)].name;
+    if (!description.keyField().empty() && field == description.keyField())
+        return 0;
+    for (std::size_t index = 0; index < description.indexes().size(); ++index)
+        if (description.indexes()[index].field == field)
+            return m_order->findData(fromHost(description.indexes()[index].name));
+    return -1;
+}
+
+void TableWindow::orderByColumn(int column) {
+    const int order = orderOfColumn(column);
+    if (order >= 0 && order != m_order->currentIndex()) {
+        m_order->setCurrentIndex(order);
+        m_model->open(table, m_order->currentData().toString().toStdString());
+        showCount();
+    }
+    // Qt turned the arrow round on the click; the order stays upward.
+    showSortIndicator();
+}
+
+void TableWindow::showSortIndicator() {
+    QHeaderView* header = m_view->horizontalHeader();
+    for (int column = 0; column < m_model->columnCount(); ++column)
+        if (orderOfColumn(column) == m_order->currentIndex()) {
+            header->setSortIndicator(column, Qt::AscendingOrder);
+            return;
+        }
+    // Insertion order: no column orders the rows.
+    header->setSortIndicator(-1, Qt::AscendingOrder);
 }
 
 void TableWindow::refresh() {

@@ -22,7 +22,8 @@ class RecordModel;
 QString recordsText(std::int64_t records);
 
 // Data > Table Load1: the records of Load1 in a table view, in key order or through one of its
-// secondary indexes (the choice above the view), the type of each field in its header, each
+// secondary indexes (the choice above the view, or a click on the column's header, which shows
+// the sort indicator), the type of each field in its header, each
 // record's number in the chosen order beside it. A cell edited, Add record and Delete record go
 // to the host's data services, so every rule of the table holds; a change the host refuses
 // shows the host's error, as the form shows its errors, and the view shows what is stored.
@@ -68,6 +69,11 @@ protected:
 
 private:
     void fillOrderChoice();
+    // The item of the order choice that orders by `column` (the key order for the key field, an
+    // index over the field); -1 for none.
+    int orderOfColumn(int column) const;
+    void orderByColumn(int column);
+    void showSortIndicator();
     void showError(const QString& error, QWidget* over);
     void showCount();
     // The key that follows the last one, for a new record: "00011" after "00010".

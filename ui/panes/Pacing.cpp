@@ -69,11 +69,51 @@ void Pacing::setSpeed(Speed speed) {
 
 void Pacing::updateObserver() {
     ActionLog& log = m_form.actionLog();
-    // At Normal speed every operation runs untold, as it does without a window.
+    log.removeObserver(*this);
+    // At Normal speed every operation runs untold, as it does without a window; with a
+    // breakpoint set only the actions' ends are heard, which end a step by lines.
     if (!m_finished && m_speed != Speed::Normal)
         log.addObserver(*this);
+    else if (!m_finished && !m_breakpoints.empty())
+        log.addObserver(*this, ActionLog::Hearing::Actions);
+}
+
+void Pacing::setBreakpoints(const QString& file, const std::set<int>& lines) {
+    if (lines.empty())
+        m_breakpoints.erase(file.toStdString());
     else
-        log.removeObserver(*this);
+        m_breakpoints[file.toStdString()] = lines;
+    if (!m_loop)
+        updateObserver();
+}
+
+bool Pacing::linesWanted() const {
+    if (m_finished)
+        return false;
+    return !m_breakpoints.empty() || m_lineStepping || (m_speed != Speed::Normal && !m_continuing);
+}
+
+bool Pacing::stopsAt(const char* file, int line) {
+    // Something that runs while a wait is under way is not paced again.
+    if (m_finished || m_loop)
+        return false;
+    const auto found = m_breakpoints.find(std::string_view(file));
+    m_breakpointHit = found != m_breakpoints.end() && found->second.contains(line);
+    if (m_breakpointHit || m_lineStepping)
+        return true;
+    return !m_continuing && m_speed != Speed::Normal;
+}
+
+void Pacing::stopped(const LineStop& stop) {
+    if (m_breakpointHit) {
+        m_lineStepping = true;
+        m_continuing = false;
+    }
+    m_current = {LogEntry::none, QStringLiteral("line %1").arg(stop.line), QString::fromUtf8(stop.file), stop.line};
+    m_view.objectChanged(nullptr);
+    m_view.syncNow();
+    emit lineReached(stop);
+    wait(m_form.actionLog(), m_speed == Speed::Step || m_lineStepping);
 }
 
 void Pacing::step() {
@@ -85,6 +125,7 @@ void Pacing::continueToEnd() {
     if (!m_loop)
         return;
     m_continuing = true;
+    m_lineStepping = false;
     release();
 }
 
@@ -105,6 +146,7 @@ void Pacing::entryRecorded(ActionLog& log, const LogEntry& entry) {
     // The outermost action's end stands just beneath it.
     if (entry.kind == EntryKind::End && entry.depth == 1) {
         m_continuing = false;
+        m_lineStepping = false;
         m_current = {};
         emit actionEnded();
         return;
@@ -118,6 +160,12 @@ void Pacing::entryRecorded(ActionLog& log, const LogEntry& entry) {
     m_current = {entry.sequence, describeOperation(entry),
                  entry.source.file ? QString::fromUtf8(entry.source.file) : QString(),
                  static_cast<int>(entry.source.line)};
+    // A Lua method's steps are its lines: its operations are shown, not waited at, at Step.
+    const bool luaLine = m_current.file.endsWith(QStringLiteral(".lua"));
+    if (luaLine && (m_speed == Speed::Step || m_lineStepping)) {
+        emit operationReached(m_current);
+        return;
+    }
     // The window shows what the operations so far did (the host itself draws only when the
     // action ends); while the method holds redraws, the last frame stays. The host reports an
     // object changed once for all its changes until the action ends, so the whole page is drawn

@@ -10,14 +10,24 @@
 // the Step button); continueToEnd() lets the action run to its end without waiting. Input other
 // than these waits, as the host queues all input that comes while an operation runs. The time
 // spent waiting is left out of the action's time.
+//
+// A Lua method is paced by its lines as well (LineObserver): at Slow each line waits as each
+// operation does; at Step the method stops before each line (its operations then wait no more,
+// the lines being its steps); at a breakpoint it stops whatever the speed, and F10 then steps on
+// by lines until F5 (continueToEnd) lets it go. With no breakpoint set and at Normal speed the
+// line hook is off.
 
 #include "host/form/ActionLog.h"
+#include "script/LuaMethods.h"
 
 #include <QObject>
 #include <QString>
 
 #include <chrono>
 #include <cstdint>
+#include <map>
+#include <set>
+#include <string>
 
 class QEventLoop;
 
@@ -36,7 +46,7 @@ struct PacedOperation {
     int line = 0;
 };
 
-class Pacing : public QObject, private ActionLog::Observer {
+class Pacing : public QObject, private ActionLog::Observer, public LineObserver {
     Q_OBJECT
 public:
     Pacing(Form& form, FormWidget& view, QObject* parent = nullptr);
@@ -55,6 +65,15 @@ public:
     // The operation reached last; its sequence is none once its action has ended.
     const PacedOperation& current() const { return m_current; }
 
+    // The breakpoints of a Lua file ("examples/lua/Example9.lua"), lines from 1.
+    void setBreakpoints(const QString& file, const std::set<int>& lines);
+    bool hasBreakpoints() const { return !m_breakpoints.empty(); }
+
+    // LineObserver.
+    bool linesWanted() const override;
+    bool stopsAt(const char* file, int line) override;
+    void stopped(const LineStop& stop) override;
+
 public slots:
     void step();
     void continueToEnd();
@@ -67,6 +86,8 @@ signals:
     // operations before it did.
     void operationReached(const ddl::PacedOperation& operation);
     void waitingForStepChanged(bool waiting);
+    // A Lua method stands before a line (Slow, Step, a breakpoint), its locals with it.
+    void lineReached(const ddl::LineStop& stop);
     // The action whose operations were paced has ended.
     void actionEnded();
 
@@ -90,6 +111,10 @@ private:
     // application quitting) is known.
     bool m_released = false;
     PacedOperation m_current;
+    std::map<std::string, std::set<int>, std::less<>> m_breakpoints;
+    // After a breakpoint: stepping by lines until F5 or the action's end.
+    bool m_lineStepping = false;
+    bool m_breakpointHit = false;
 };
 
 // "loadDropDownList1.count = 0", "executeQBEString "QUERY⏎⏎Load1.DB | …"": an operation as the

@@ -7,7 +7,8 @@
 //   tree and names ............................... FormTree.cpp
 //   methods, events and default handling ......... FormEvents.cpp
 //   operations: queued input, posted actions,
-//     coalesced redraws, boxes, the status line .. FormOperations.cpp
+//     coalesced redraws, boxes, the status line,
+//     facts told to the account and the view .... FormOperations.cpp
 //   keys and typed characters .................... FormEditing.cpp
 //   the account of each action ................... ActionRecorder.cpp (internal/ActionRecorder.h)
 //
@@ -193,8 +194,11 @@ public:
         UIObject* object; // the object the account names
     };
     KeyRoute routeKey(Key key) const;
+    // Whether a key goes where routeKey sends it: a press always, and the route becomes the
+    // one its repeats must share; a repeat only along that route, and never to a button.
+    bool reaches(const KeyRoute& route, Repeat repeat);
     // A key down and up, where routeKey sends it.
-    void keyDown(Key key);
+    void keyDown(Key key, Repeat repeat);
     void keyUp(Key key);
     void keyboardLost();
     // A press of `button`: its pushButton method, then the default.
@@ -256,6 +260,9 @@ private:
     // The hold was set during an operation, so it ends with the operation at the latest.
     bool m_holdFromOperation = false;
     std::string m_status;
+
+    // Where the last key that went down went, for its repeats.
+    KeyRoute m_pressedRoute{KeyRoute::To::Nobody, nullptr};
 
     // The owners of focus, the open list and the pointer.
     Focus m_focus{*this};

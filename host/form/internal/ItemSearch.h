@@ -1,9 +1,10 @@
 #pragma once
 
 // The search behind a list's default typing: the first item that begins with a text under the
-// host's comparison, found without reading every item. Built over the items as they stand and
-// thrown away when they change; its answers are always those of reading the items from the
-// first on.
+// host's comparison, found without reading every item, and without reading more of the text
+// than the longest item can match, so that a key costs the same however long the typed text
+// has grown. Built over the items as they stand and thrown away when they change; its answers
+// are always those of reading the items from the first on.
 
 #include "host/form/ItemStore.h"
 
@@ -64,17 +65,24 @@ public:
     static constexpr std::size_t worthBuilding = 64;
 
 private:
+    // Items by their sort keys, with the longest primary level among them: a text whose
+    // primary weights are longer begins none of them.
+    struct CollatedKeys {
+        SortedKeys keys;
+        std::size_t longestPrimary = 0;
+    };
     void buildCollated(const ItemStore& items, const std::vector<std::uint32_t>& positions,
-                       SortedKeys& into) const;
+                       CollatedKeys& into) const;
 
     // Under the printable-ASCII shortcut: the items of printable ASCII by their weights, which
-    // answer a printable ASCII text exactly.
+    // answer a printable ASCII text exactly, and the longest of them in bytes.
     SortedKeys m_asciiByWeight;
     std::vector<std::uint32_t> m_asciiPositions;
+    std::size_t m_longestAscii = 0;
     // The other items that split cleanly, by their sort keys; and, made on the first text that
     // is not printable ASCII, the ASCII items by theirs.
-    SortedKeys m_collated;
-    mutable std::unique_ptr<SortedKeys> m_asciiCollated;
+    CollatedKeys m_collated;
+    mutable std::unique_ptr<CollatedKeys> m_asciiCollated;
     // Items that do not split cleanly, tried one by one, in list order.
     std::vector<std::uint32_t> m_loose;
 };

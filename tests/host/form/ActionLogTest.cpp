@@ -7,6 +7,7 @@
 
 #include "host/data/Cursor.h"
 #include "host/form/ActionLog.h"
+#include "host/text/Text.h"
 
 #include <algorithm>
 #include <array>
@@ -352,6 +353,44 @@ TEST_F(ActionLogTest, PastTheLimitAnActionIsToldAndCountedButNotKept) {
               21);
     EXPECT_EQ(watcher.told.size(), 25u);
     EXPECT_EQ(fruitList().count(), 10);
+}
+
+// A text longer than the account keeps is cut before the character that would cross its
+// 4,096th byte, never inside one, so that what is shown of it is valid text.
+TEST_F(ActionLogTest, ATextOverTheKeptLengthIsCutAtACharacterBoundary) {
+    struct Row {
+        const char* what;
+        std::string text;
+        std::size_t kept; // bytes
+    };
+    auto repeated = [](std::string_view lead, std::string_view piece, std::size_t times) {
+        std::string text(lead);
+        for (std::size_t n = 0; n < times; ++n)
+            text += piece;
+        return text;
+    };
+    const std::array rows{
+        Row{"two-byte characters across the end", repeated("x", "\xC3\xA9", 3000), 4095},
+        Row{"three-byte characters across the end", repeated("", "\xE2\x82\xAC", 2000), 4095},
+        Row{"four-byte characters across the end", repeated("xx", "\xF0\x9F\x98\x80", 1500), 4094},
+        Row{"a character ending at the last byte", repeated("", "\xC3\xA9", 3000), 4096},
+        Row{"ASCII", std::string(5000, 'a'), 4096},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        mark();
+        form.onPushButton("pressButton", [&row](Form& self, Event&) { self.message(row.text); });
+        form.click("pressButton");
+        std::optional<std::string> kept;
+        for (const LogEntry& entry : log().entries())
+            if (entry.sequence >= m_from && entry.kind == EntryKind::Operation && entry.name == "message")
+                kept = std::string(entry.text);
+        ASSERT_TRUE(kept.has_value());
+        EXPECT_EQ(kept->size(), row.kept);
+        EXPECT_TRUE(isValidText(*kept));
+        EXPECT_EQ(row.text.compare(0, kept->size(), *kept), 0) << "the text's own beginning";
+        EXPECT_EQ(form.status(), row.text) << "the status line has the whole text";
+    }
 }
 
 TEST_F(ActionLogTest, TheOldestActionsGiveWayWhole) {

@@ -8,6 +8,7 @@
 #include "host/text/Text.h"
 #include "host/text/TextPositions.h"
 
+#include <algorithm>
 #include <array>
 #include <random>
 #include <utility>
@@ -74,6 +75,13 @@ std::string draw(std::mt19937& random, const std::vector<std::string>& pieces, i
     return text;
 }
 
+std::string repeated(std::string_view piece, int times) {
+    std::string text;
+    for (int n = 0; n < times; ++n)
+        text += piece;
+    return text;
+}
+
 // What reading the items from the first on finds: the number of the first item that begins
 // with `text`, 0 for none.
 std::int64_t readFromTheTop(const List& list, std::string_view text) {
@@ -94,7 +102,9 @@ struct SearchCase {
 class ListSearch : public FormTest, public ::testing::WithParamInterface<SearchCase> {
 protected:
     // Texts to type: beginnings of items cut after any character, in their own case and upper
-    // case, and texts drawn from the same pieces that may begin nothing.
+    // case, texts drawn from the same pieces that may begin nothing, and texts longer than the
+    // items: an item with more after it (which an ignorable or combining piece may still let
+    // it begin) and one with a long tail of ignorable characters, which it begins.
     std::vector<std::string> texts(std::mt19937& random) const {
         const ListItems items = fruitList().items();
         std::vector<std::string> result;
@@ -107,6 +117,22 @@ protected:
             result.push_back(beginning);
             result.push_back(upper(beginning));
             result.push_back(draw(random, *GetParam().pieces, 3));
+            result.push_back(item + draw(random, *GetParam().pieces, 3));
+            if (n % 10 == 0)
+                result.push_back(item + repeated("\xC2\xAD", 300)); // soft hyphens
+        }
+        // The longest items whole, and with an ignorable character after them: the search
+        // reads a text only as far as the longest items reach.
+        std::vector<std::string> longest;
+        for (const auto& item : items)
+            longest.emplace_back(item);
+        std::sort(longest.begin(), longest.end(),
+                  [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+        longest.resize(std::min<std::size_t>(longest.size(), 20));
+        for (const std::string& item : longest) {
+            result.push_back(item);
+            result.push_back(item + "\xC2\xAD");
+            result.push_back(item + "x");
         }
         return result;
     }
@@ -161,6 +187,37 @@ INSTANTIATE_TEST_SUITE_P(Lists, ListSearch,
                                            SearchCase{"plain", &plainPieces, 800, 3},
                                            SearchCase{"accented", &accentedPieces, 800, 4}),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// Long items that share their first 16 bytes are ordered on their whole text: two that differ
+// only at the end, standing in the list in the reverse of their order, are each found.
+TEST_F(FormTest, LongItemsThatDifferOnlyAtTheEndAreEachFound) {
+    struct Row {
+        const char* typed;
+        std::int64_t found;     // the first item that begins with it, 0 for none
+        std::int64_t selection; // after typing it key by key
+    };
+    const std::array rows{
+        Row{"Customer account 2", 1, 1},
+        Row{"Customer account 1", 2, 2},
+        Row{"customer ACCOUNT 1", 2, 2},
+        Row{"Customer account", 1, 1},
+        Row{"Customer account 3", 0, 1}, // left where "Customer account" put it
+    };
+    std::vector<std::string> items{"Customer account 2", "Customer account 1"};
+    for (int n = 0; n < 70; ++n)
+        items.push_back("Other item " + std::to_string(n));
+    List& list = fruitList();
+    list.setItems(items);
+    form.clickInto("fruitField");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.typed);
+        fruit->setValue("");
+        list.setSelection(5);
+        type(row.typed);
+        EXPECT_EQ(list.selection(), row.selection);
+        EXPECT_EQ(list.firstBeginningWith(row.typed), row.found);
+    }
+}
 
 // A method that rewrites the list between two keys: the second key finds the new items.
 TEST_F(FormTest, TypingAfterTheListChangedFindsTheNewItems) {

@@ -3,6 +3,7 @@
 #include "tests/host/form/FormFixture.h"
 
 #include <array>
+#include <malloc.h>
 
 namespace ddl::test {
 namespace {
@@ -27,6 +28,34 @@ TEST_F(FormTest, WalkingPastTheLastItemAppends) {
     list.setValue("two");
     EXPECT_THAT(list.items(), ElementsAre("1: West, 874", "two", "3: North, 5"))
         << "a current item is replaced";
+}
+
+// Regression guard: an item rewritten longer goes to the end of the list's storage and leaves
+// its old bytes behind; those are given back, so a method that grows one item 2,000 times holds
+// a few times the item, not the sum of every text it ever had (2 MB here).
+TEST_F(FormTest, AnItemRewrittenLongerAgainAndAgainKeepsTheListsMemoryBounded) {
+    List& list = fruitList();
+    form.onPushButton("pressButton", [](Form& self, Event&) {
+        List& own = self.list("fruitList");
+        std::string text;
+        for (int n = 0; n < 2000; ++n) {
+            text += "x";
+            own.setSelection(2);
+            own.setValue(text);
+        }
+    });
+    // The heap in use: chunks handed out and blocks mapped for large allocations.
+    auto heap = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return info.uordblks + info.hblkhd;
+    };
+    const std::size_t before = heap();
+    form.click("pressButton");
+    const std::size_t after = heap();
+    EXPECT_EQ(list.items()[1], std::string(2000, 'x'));
+    EXPECT_EQ(list.items()[0], foods[0]) << "the other items kept";
+    EXPECT_EQ(list.items()[2], foods[2]);
+    EXPECT_LT(after, before + 32 * 1024) << "heap grown by " << (after - before) << " bytes";
 }
 
 TEST_F(FormTest, CountEdges) {

@@ -5,6 +5,8 @@
 #include "tests/host/form/FormFixture.h"
 
 #include <array>
+#include <functional>
+#include <vector>
 
 namespace ddl::test {
 namespace {
@@ -29,6 +31,7 @@ TEST_F(FormTest, ADoublePressSelectsTheWordAtTheGap) {
         Row{"Mirugai maki", 12, "maki"}, // the end of the text
         Row{"a  b", 2, "  "},            // between blanks: the blanks
         Row{"East, 12.22", 8, "12.22"},  // a number with its point
+        Row{"450 West", 3, "450"},       // the end of a number, before a blank: that number
         Row{"don't stop", 1, "don't"},
         Row{"caf\xC3\xA9 au lait", 4, "caf\xC3\xA9"}, // é is one character, and part of the word
         Row{"x.", 2, "."},
@@ -143,6 +146,125 @@ TEST_F(FormTest, AButtonIsPressedOnlyWhenLetGoOverIt) {
     form.key(Key::Enter);
     form.key(Key::Left); // a button has no text to move in
     EXPECT_EQ(presses, 3);
+}
+
+// Regression: Space held on a button pressed it when the key's repeats began (the window took
+// the first repeat for the key let go), and the repeats then typed blanks into the field the
+// press had moved focus to. A held key's repeats go only where its press went, and never press
+// or hold a button.
+TEST_F(FormTest, AHeldKeyRepeatsOnlyIntoWhatItWentDownOn) {
+    int presses = 0;
+    // The button's method moves focus to a field, as Example 1's press opens its field's list.
+    form.onPushButton("pressButton", [&](Form& f, Event&) {
+        ++presses;
+        f.clickInto("colourField");
+    });
+    // fruitField's method moves focus on after its first key.
+    form.onKeyChar("fruitField", [](Form& f, KeyEvent& eventInfo) {
+        eventInfo.doDefault();
+        f.clickInto("colourField");
+    });
+    Button& button = form.button("pressButton");
+    auto repeat = [&](Key key, int times) {
+        for (int n = 0; n < times; ++n)
+            form.keyDown(key, Repeat::Yes);
+    };
+    auto repeatChar = [&](const char* character, int times) {
+        for (int n = 0; n < times; ++n)
+            form.typeChar(character, Repeat::Yes);
+    };
+    struct Row {
+        const char* what;
+        const char* focusFirst; // a field, or "" for the button
+        std::function<void()> keys;
+        int presses;
+        const char* fruit;
+        const char* colour;
+        const UIObject* focusAfter;
+    };
+    const std::vector<Row> rows{
+        {"Space held on the button, then let go", "",
+         [&] {
+             form.keyDown(Key::Space);
+             repeat(Key::Space, 5);
+             EXPECT_EQ(form.buttonDown(), &button);
+             form.keyUp(Key::Space);
+         },
+         1, "", "", colour},
+        {"Space let go at its repeats' onset, then repeating", "",
+         [&] {
+             form.keyDown(Key::Space);
+             form.keyUp(Key::Space);
+             repeat(Key::Space, 5);
+             form.keyUp(Key::Space);
+         },
+         1, "", "", colour},
+        {"Space repeating on the button after it was let go", "",
+         [&] {
+             form.keyDown(Key::Space);
+             form.keyUp(Key::Space);
+             form.clickInto("labeledValue");
+             form.tab();
+             repeat(Key::Space, 3);
+             EXPECT_EQ(form.buttonDown(), nullptr) << "a repeat holds no button";
+             form.keyUp(Key::Space);
+         },
+         1, "", "", &button},
+        {"Enter held on the button", "", [&] { form.keyDown(Key::Enter); repeat(Key::Enter, 4); }, 1, "", "",
+         colour},
+        {"a letter held in a field", "colourField",
+         [&] {
+             form.typeChar("x");
+             repeatChar("x", 3);
+         },
+         0, "", "xxxx", colour},
+        {"Space held in a field", "colourField",
+         [&] {
+             form.typeChar("x");
+             form.keyDown(Key::Space);
+             repeat(Key::Space, 2);
+         },
+         0, "", "x   ", colour},
+        {"a letter whose method moved focus on", "fruitField",
+         [&] {
+             form.typeChar("a");
+             repeatChar("a", 3);
+             repeat(Key::Backspace, 2);
+         },
+         0, "a", "", colour},
+        {"Tab held goes on round the focus order", "fruitField",
+         [&] {
+             form.keyDown(Key::Tab);
+             repeat(Key::Tab, 2);
+         },
+         0, "", "", &button},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        presses = 0;
+        fruit->setValue("");
+        colour->setValue("");
+        if (*row.focusFirst) {
+            form.clickInto(row.focusFirst);
+        } else {
+            form.clickInto("labeledValue");
+            form.tab();
+            ASSERT_EQ(form.focusedObject(), &button);
+        }
+        row.keys();
+        EXPECT_EQ(presses, row.presses);
+        EXPECT_EQ(fruit->value(), row.fruit);
+        EXPECT_EQ(colour->value(), row.colour);
+        EXPECT_EQ(form.focusedObject(), row.focusAfter);
+    }
+
+    // Down held in the open list walks it, item after item.
+    form.clickInto("fruitField");
+    form.key(Key::AltDown);
+    ASSERT_EQ(form.openList(), &fruitList());
+    form.keyDown(Key::Down);
+    repeat(Key::Down, 2);
+    EXPECT_EQ(fruitList().selection(), 4);
 }
 
 TEST_F(FormTest, ThePointerReachesOnlyTheShownPage) {

@@ -422,17 +422,41 @@ TEST_F(FormTest, CompletionToAnotherTextPutsTheCaretAtTheEnd) {
     expectState(*colour, {"Red and blue", 12, 12, 1});
 }
 
-// A keyChar method that fills an empty field (a pick, as browser picks do) has no typed part
-// to keep: the caret goes to the end and nothing is selected.
-TEST_F(FormTest, FillingAnEmptyFieldDuringKeyCharSelectsNothing) {
-    form.onKeyChar("fruitField", [](Form&, KeyEvent& eventInfo) {
-        eventInfo.disableDefault();
-        eventInfo.self<Field>().setValue("Cantalope");
-    });
-    form.clickInto("fruitField");
-    fruitList().setSelection(3);
-    type("C");
-    expectState(*fruit, {"Cantalope", 9, 9, 3});
+// A keyChar method that sets a value before its key has gone in picks that value rather than
+// completing what was typed: the caret goes to the end and nothing is selected, whether the
+// field was empty or the value begins with the text it showed (regression: "Mirugai maki"
+// picked after "Mirugai" left " maki" selected). A default that runs after the method then
+// types its key at that end.
+TEST_F(FormTest, APickWhoseKeyWasNotEnteredLeavesTheCaretAtTheEnd) {
+    enum class Default { Disabled, AfterTheMethod };
+    struct Row {
+        const char* what;
+        const char* shown;
+        const char* picked;
+        Default key;
+        FieldState after;
+    };
+    const std::array rows{
+        Row{"empty field", "", "Cantalope", Default::Disabled, {"Cantalope", 9, 9, 3}},
+        Row{"an item beginning with the text shown", "Mirugai", "Mirugai maki", Default::Disabled,
+            {"Mirugai maki", 12, 12, 8}},
+        Row{"the key typed after the method", "Mirugai", "Mirugai maki", Default::AfterTheMethod,
+            {"Mirugai makiM", 13, 13, 8}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        form.onKeyChar("fruitField", [&row](Form&, KeyEvent& eventInfo) {
+            if (row.key == Default::Disabled)
+                eventInfo.disableDefault();
+            eventInfo.self<Field>().setValue(row.picked);
+        });
+        form.clickInto("fruitField");
+        fruit->setValue(row.shown);
+        fruitList().setSelection(row.after.selection); // the picked item, as a pick leaves it
+        type("M");
+        expectState(*fruit, row.after);
+        form.clickInto("colourField");
+    }
 }
 
 TEST_F(FormTest, KeyCharSeesTheTypedCharacter) {

@@ -281,6 +281,43 @@ TEST(Comparison, AsciiShortcutAgreesWithTheCollatorOnTexts) {
     }
 }
 
+// A typed text is often longer than the item it is held against; the test for it reads only
+// as much of it as the item can match, and must answer as the collator does. Characters that
+// expand to several ASCII letters (㎉ is "kcal", ﬀ is "ff") and ignorable ones (soft hyphen,
+// zero width joiner) let a short item begin a longer text.
+TEST(Comparison, StartsWithAnswersAsTheCollatorForPrefixesLongerThanTheText) {
+    const std::vector<std::string> alphabet = {"a", "A", "f", "k", "c", "l", " ", "-", "\xC3\xA9",
+                                               "\xE3\x8E\x89", "\xEF\xAC\x80", "\xC2\xAD", "\xE2\x80\x8D",
+                                               "\xCC\x81"};
+    std::mt19937 random(2024);
+    auto text = [&](int most) {
+        std::string result;
+        const int length = static_cast<int>(random() % static_cast<unsigned>(most + 1));
+        for (int i = 0; i < length; ++i)
+            result += alphabet[random() % alphabet.size()];
+        return result;
+    };
+    const std::vector<std::pair<std::string, std::string>> named = {
+        {"\xE3\x8E\x89", "kcal"}, {"\xE3\x8E\x89", "kcalx"}, {"\xEF\xAC\x80", "FF"},
+        {"a", "a\xC2\xAD\xC2\xAD\xE2\x80\x8D"}, {"ab", "abc\xC3\xA9"}, {"ab", "a\xC3\xA9"},
+        {"caf\xC3\xA9", "CAF\xC3\x89 noir"}, {"ca", "car"},
+    };
+    auto check = [](const std::string& a, const std::string& b) {
+        ASSERT_EQ(textStartsWith(a, b), collation::compareWithCollator(substr(a, 1, size(b)), b) == 0)
+            << "'" << a << "' starts with '" << b << "'";
+    };
+    for (const auto& [a, b] : named)
+        check(a, b);
+    EXPECT_TRUE(textStartsWith("\xE3\x8E\x89", "KCAL"));
+    EXPECT_TRUE(textStartsWith("a", "A\xC2\xAD\xE2\x80\x8D"));
+    for (int i = 0; i < 20000; ++i) {
+        const std::string a = text(4);
+        check(a, a + text(3));
+        check(a, text(3) + std::string(40, 'x'));
+        check(a, std::string(random() % 6, 'k') + text(3));
+    }
+}
+
 TEST(StringBuiltIn, GivesPlainDigitsShortestDoublesAndTwoDecimalMoney) {
     EXPECT_EQ(String(6), "6");
     EXPECT_EQ(String(std::int64_t{-2147483648LL}), "-2147483648");
