@@ -192,10 +192,14 @@ QStringList RecordModel::record(int row) const {
 }
 
 bool RecordModel::stale() const {
+    // A table that could not be read is read again at Refresh alone: opening a damaged file
+    // checks it whole again, seconds for a million records, and says the same.
+    if (m_failed)
+        return false;
     try {
         return m_data.tableVersion(m_table) != m_version;
     } catch (const HostError&) {
-        return !m_failed;
+        return true; // damaged or gone since: reading it again says so, once
     }
 }
 

@@ -38,7 +38,7 @@ public:
     void reload() { open(m_table, m_index); }
     // True when the table changed since the model last read it (another program's edit, a
     // Restore in another window): what the model holds may be gone. A table that could not be
-    // read, and still cannot, is not stale: it is told once.
+    // read is not stale: its error is told once, and Refresh reads it again.
     bool stale() const;
 
     const Table& description() const { return m_description; }

@@ -179,16 +179,16 @@ std::shared_ptr<TableStore> TableStore::open(const std::filesystem::path& file, 
             ~End() { sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr); }
         } end{db};
         // The first read takes sqlite's shared lock, which first rolls back a change that a kill
-        // cut short; only then does the file's size say what it holds.
-        // sqlite finds a truncated file damaged; the header says which it is.
+        // cut short; only then does the file's size say what it holds. sqlite reports a
+        // truncated file as damaged, and the header says which it is, unless the read failed at
+        // the rollback itself (a read-only file cannot have one): that header is still the one
+        // the cut-short change wrote.
         std::int64_t id = 0;
         try {
             sql::Statement read(db, "PRAGMA application_id", table);
             if (read.step())
                 id = read.columnInteger(0);
         } catch (const HostError&) {
-            // Unless the failure was the rollback itself (a read-only file cannot have one),
-            // which leaves the header as the cut-short change wrote it.
             std::error_code error;
             if (!std::filesystem::exists(file.string() + "-journal", error))
                 checkHeader(store->m_db, file, table, Header::Read);
