@@ -10,6 +10,7 @@
 #include "host/text/HostError.h"
 #include "host/text/Text.h"
 #include "host/text/TextPositions.h"
+#include "script/LuaMethods.h"
 
 #include <nlohmann/json.hpp>
 
@@ -19,6 +20,8 @@
 #include <charconv>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <sstream>
 #include <unistd.h>
 #include <istream>
 #include <optional>
@@ -48,6 +51,21 @@ public:
 // replaced rather than allowed to abort the run.
 std::string dumpLine(const Json& json) {
     return json.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// U+2028, U+2029 and U+0085 end a line for many line-based readers (and for JavaScript before
+// 2019), though JSON lets them stand raw in a string: written as escapes, every answer stays on
+// one line for every reader. Outside strings a JSON line holds none of them.
+std::string oneLine(std::string line) {
+    constexpr std::array<std::pair<std::string_view, std::string_view>, 3> breaks{{
+        {"\xE2\x80\xA8", "\\u2028"},
+        {"\xE2\x80\xA9", "\\u2029"},
+        {"\xC2\x85", "\\u0085"},
+    }};
+    for (const auto& [raw, escaped] : breaks)
+        for (std::size_t at = 0; (at = line.find(raw, at)) != std::string::npos; at += escaped.size())
+            line.replace(at, raw.size(), escaped);
+    return line;
 }
 
 Json describe(UIObject& object) {
@@ -198,7 +216,7 @@ struct ScriptDriver::Command {
 
 std::span<const ScriptDriver::Command> ScriptDriver::commands() {
     using enum Command::Argument;
-    static constexpr std::array<Command, 32> table{{
+    static constexpr std::array<Command, 33> table{{
         {"press", Trimmed, "NAME", "a button name", &ScriptDriver::press, "click the button NAME"},
         {"focus", Trimmed, "NAME", "a field name", &ScriptDriver::focus,
          "click into the field NAME (its canDepart may refuse the move)"},
@@ -242,9 +260,9 @@ std::span<const ScriptDriver::Command> ScriptDriver::commands() {
         {"status", None, "", "", &ScriptDriver::status, "print the status line"},
         {"table", Trimmed, "NAME", "a table name", &ScriptDriver::table,
          "print the fields and records of the table NAME, in key order"},
-        {"addrecord", Verbatim, "V1|V2|...", "the values", &ScriptDriver::addrecord,
+        {"addrecord", Verbatim, "V1|V2|...", "a record (its values between bars)", &ScriptDriver::addrecord,
          "as the table window's Add record: a record of Load1, its values in field order"},
-        {"changerecord", Verbatim, "KEY|FIELD|VALUE", "a key, a field and a value",
+        {"changerecord", Verbatim, "KEY|FIELD|VALUE", "a change (KEY|FIELD|VALUE)",
          &ScriptDriver::changerecord,
          "as an edit in the table window: FIELD of Load1's record KEY becomes VALUE"},
         {"deleterecord", Verbatim, "KEY", "a key", &ScriptDriver::deleterecord,
@@ -257,6 +275,8 @@ std::span<const ScriptDriver::Command> ScriptDriver::commands() {
          "draw the shown page, open list and status line to the PNG file FILE"},
         {"record", Trimmed, "FILE", "a file name", &ScriptDriver::record,
          "write the actions of the lines after this one to the new file FILE, as a script"},
+        {"method", Trimmed, "NAME EVENT FILE", "an object name, an event and a file", &ScriptDriver::method,
+         "attach the Lua method of FILE to NAME for EVENT (pushButton, keyChar, arrive, ...)"},
     }};
     return table;
 }
@@ -288,7 +308,8 @@ std::string ScriptDriver::commandList() {
 
 ScriptDriver::ScriptDriver(Session& session, std::ostream& out, Options options)
     : m_session(session), m_form(session.form()), m_out(out), m_options(std::move(options)) {
-    m_form.setView(this);
+    if (m_options.asView)
+        m_form.setView(this);
     if (m_options.trace == Trace::Operations)
         m_form.actionLog().addObserver(*this);
     else if (m_options.trace == Trace::Totals)
@@ -304,7 +325,7 @@ ScriptDriver::~ScriptDriver() {
 void ScriptDriver::print(const std::string& line) {
     // Flushed line by line, so that a reader at the other end of a pipe sees each answer as
     // it happens.
-    m_out << line << '\n' << std::flush;
+    m_out << oneLine(line) << '\n' << std::flush;
 }
 
 int ScriptDriver::run(std::istream& script) {
@@ -322,20 +343,34 @@ int ScriptDriver::run(std::istream& script) {
 }
 
 void ScriptDriver::runLine(std::string_view line, int lineNumber) {
+    const std::optional<std::string> error = execute(line);
+    if (!error)
+        return;
+    m_anyError = true;
+    Json json;
+    json["error"] = *error;
+    json["line"] = lineNumber;
+    print(dumpLine(json));
+}
+
+std::optional<std::string> ScriptDriver::runOne(std::string_view line) {
+    return execute(line);
+}
+
+std::optional<std::string> ScriptDriver::execute(std::string_view line) {
     // Scripts written on another system may end their lines with a carriage return.
     if (!line.empty() && line.back() == '\r')
         line.remove_suffix(1);
     while (!line.empty() && isBlankChar(line.front()))
         line.remove_prefix(1);
     if (trimmed(line).empty() || line.starts_with("//"))
-        return;
+        return std::nullopt;
 
     const std::size_t blank = line.find_first_of(" \t");
     const std::string_view name = line.substr(0, blank);
     const std::string_view rest =
         blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1);
 
-    std::string error;
     try {
         // A NUL is no character a user types, and C-string handling further on would cut the
         // line at it: refused, like broken UTF-8, before anything of the line runs.
@@ -359,16 +394,11 @@ void ScriptDriver::runLine(std::string_view line, int lineNumber) {
         (this->*command.run)(argument);
         if (m_recording && recordsAction(command.name))
             writeRecorded(command.name, argument);
-        return;
+        return std::nullopt;
     } catch (const std::exception& exception) {
         // A HostError from the form, or a line the driver cannot read.
-        error = exception.what();
+        return std::string(exception.what());
     }
-    m_anyError = true;
-    Json json;
-    json["error"] = error;
-    json["line"] = lineNumber;
-    print(dumpLine(json));
 }
 
 // ---- Recording -------------------------------------------------------------------------
@@ -671,6 +701,28 @@ void ScriptDriver::screenshot(std::string_view argument) {
     if (!m_options.screenshot)
         throw ScriptError("screenshot: this build has no window to render");
     m_options.screenshot(m_form, std::string(argument));
+}
+
+void ScriptDriver::method(std::string_view argument) {
+    const std::vector<std::string_view> parts = words(argument);
+    if (parts.size() < 3)
+        throw ScriptError("method: an object name, an event and a file are needed: method NAME EVENT FILE");
+    static constexpr std::array events{EventKind::Open, EventKind::PushButton, EventKind::KeyChar,
+                                       EventKind::Arrive, EventKind::Depart, EventKind::CanDepart};
+    const auto event = std::find_if(events.begin(), events.end(),
+                                    [&](EventKind kind) { return eventName(kind) == parts[1]; });
+    if (event == events.end())
+        throw ScriptError("method: unknown event " + inQuotes(parts[1]) +
+                          " (events: open, pushButton, keyChar, arrive, depart, canDepart)");
+    // The file is the rest of the line, blanks inside it kept.
+    const std::string file(trimmed(argument.substr(parts[2].data() - argument.data())));
+    std::ifstream in(file, std::ios::binary);
+    if (!in || std::filesystem::is_directory(file))
+        throw ScriptError("method: cannot read the file " + inQuotes(file));
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (std::optional<LoadError> error = m_session.scripts().attach(parts[0], *event, file, text.str()))
+        throw ScriptError("method: " + error->message);
 }
 
 // ---- What the form shows ---------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <iosfwd>
 #include <span>
 #include <string>
@@ -37,6 +38,9 @@ public:
         Trace trace = Trace::Off;
         // Empty in a build without the window: `screenshot` is then an error line.
         Screenshot screenshot;
+        // Whether the driver is the form's view (its boxes and refusals printed). Not so for
+        // the window's replay, where the window is the view and shows them itself.
+        bool asView = true;
     };
 
     // Prints to `out`. The driver is the form's view for as long as it lives.
@@ -48,6 +52,11 @@ public:
     // Opens the form, then runs every line of `script`. Returns the exit status: 2 when any
     // line printed an error, else 0.
     int run(std::istream& script);
+
+    // Runs one line of a script against the form as it stands (for the window's replay):
+    // nullopt when it ran (a blank line and a comment run as nothing), else the error's text,
+    // which is not printed.
+    std::optional<std::string> runOne(std::string_view line);
 
     // The commands with their arguments and what each does, and the key names, for --help.
     static std::string commandList();
@@ -66,6 +75,8 @@ private:
 
     // Runs one line, numbered from 1 for its error line.
     void runLine(std::string_view line, int lineNumber);
+    // Runs one line; the error's text when it could not run.
+    std::optional<std::string> execute(std::string_view line);
     void print(const std::string& line);
 
     // The commands, in the order of the table in ScriptDriver.cpp.
@@ -105,6 +116,7 @@ private:
     static bool recordsAction(std::string_view command);
     void writeRecorded(std::string_view command, std::string_view argument);
     void writeRecordedLine(const std::string& line);
+    void method(std::string_view argument);
     // {"clipboard": TEXT}, after a copy or a cut.
     void printClipboard();
 

@@ -10,23 +10,89 @@
 #include "host/data/PrivateDirectory.h"
 #include "host/form/Form.h"
 #include "host/text/HostError.h"
+#include "host/text/Text.h"
+#include "script/LuaMethods.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 namespace ddl {
 
 // The members are made in this order and go in the reverse one: the form lets go of the data
 // services before they close, and the private directory goes last.
-Session::Session(std::filesystem::path dataDirectory)
+Session::Session(std::filesystem::path dataDirectory, MethodLanguage methods)
     : m_dataDirectory(std::move(dataDirectory)), m_sampleSize(ddl::sampleSizes.front()),
       m_private(std::make_unique<PrivateDirectory>()),
       m_data(std::make_unique<DataServices>(m_dataDirectory, m_private->path())),
-      m_form(std::make_unique<Form>("DropDownList", *m_data)) {
+      m_form(std::make_unique<Form>("DropDownList", *m_data)),
+      m_scripts(std::make_unique<ScriptMethods>(*m_form)) {
     buildDropDownList(*m_form);
-    attachSourceTable(*m_form);
-    attachLoadingExamples(*m_form);
-    attachUsingExamples(*m_form);
-    attachValCheckExamples(*m_form);
+    useMethods(MethodLanguage::Cpp);
+    if (methods == MethodLanguage::Lua)
+        useMethods(methods);
+}
+
+std::vector<std::pair<std::string, LoadError>> Session::useMethods(MethodLanguage language) {
+    if (m_scripts->running())
+        throw HostError("methods", "a Lua method is running; the methods change when it has ended");
+    m_methods = language;
+    if (language == MethodLanguage::Cpp) {
+        attachSourceTable(*m_form);
+        attachLoadingExamples(*m_form);
+        attachUsingExamples(*m_form);
+        attachValCheckExamples(*m_form);
+        return {};
+    }
+    return m_scripts->attachAll([this](std::string_view name) { return editedMethod(name); });
+}
+
+namespace {
+
+// Only the shipped methods' names are kept as edits, so that a name cannot reach outside the
+// directory.
+std::filesystem::path editFile(const std::filesystem::path& directory, std::string_view name) {
+    const ScriptedMethod* method = scriptedMethod(name);
+    if (!method)
+        throw HostError("edited method", inQuotes(name) + " is no method of the examples");
+    return directory / (std::string(method->name) + ".lua");
+}
+
+} // namespace
+
+std::optional<std::string> Session::editedMethod(std::string_view name) const {
+    std::ifstream in(editFile(editsDirectory(), name), std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void Session::keepEdit(std::string_view name, std::string_view text) {
+    const std::filesystem::path file = editFile(editsDirectory(), name);
+    std::error_code error;
+    std::filesystem::create_directories(editsDirectory(), error);
+    const std::filesystem::path aside = file.string() + ".new";
+    {
+        std::ofstream out(aside, std::ios::binary | std::ios::trunc);
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        out.flush();
+        if (!out) {
+            std::filesystem::remove(aside, error);
+            throw HostError("edited method", "cannot write " + inQuotes(aside.string()));
+        }
+    }
+    std::filesystem::rename(aside, file, error);
+    if (error) {
+        std::filesystem::remove(aside, error);
+        throw HostError("edited method", "cannot put the edit in place as " + inQuotes(file.string()));
+    }
+}
+
+void Session::forgetEdit(std::string_view name) {
+    std::error_code error;
+    std::filesystem::remove(editFile(editsDirectory(), name), error);
 }
 
 Session::~Session() = default;

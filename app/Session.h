@@ -1,11 +1,18 @@
 #pragma once
 
 #include "host/data/BuildProgress.h"
+#include "script/LuaMethods.h"
 #include "ui/datatools/SampleData.h"
+#include "ui/panes/MethodEdits.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace ddl {
 
@@ -13,13 +20,14 @@ class DataServices;
 class Form;
 class PrivateDirectory;
 
+
 // One run of the form: a private directory, the data services on the data directory, and the
 // form DropDownList built from its design with every method attached. The form works on the
 // ten sample records of the data directory until it is moved to another sample size; the
 // window's Data menu moves it (SampleData).
-class Session : public SampleData {
+class Session : public SampleData, public MethodEdits {
 public:
-    explicit Session(std::filesystem::path dataDirectory);
+    explicit Session(std::filesystem::path dataDirectory, MethodLanguage methods = MethodLanguage::Cpp);
     ~Session() override;
 
     // $XDG_DATA_HOME/dropdownlist, or ~/.local/share/dropdownlist.
@@ -30,6 +38,26 @@ public:
 
     Form& form() { return *m_form; }
     DataServices& data() { return *m_data; }
+
+    // ---- The methods' language and the learner's edits ---------------------------------
+
+    MethodLanguage methods() const override { return m_methods; }
+    // Attaches every example's method (and the form's open method) in `language`, the form's
+    // state kept. In Lua an edited method is attached from its edit; one whose edit does not
+    // load keeps its shipped text, and its error is returned.
+    std::vector<std::pair<std::string, LoadError>> useMethods(MethodLanguage language) override;
+    // The Lua methods of the form.
+    ScriptMethods& scripts() override { return *m_scripts; }
+
+    // Where the edited Lua methods are kept: DIR/methods, one file per method ("Example9.lua").
+    std::filesystem::path editsDirectory() const { return m_dataDirectory / "methods"; }
+    // The learner's edit of the method `name` ("Example9"), if one is kept.
+    std::optional<std::string> editedMethod(std::string_view name) const override;
+    // Keeps `text` as the edit of `name`, written aside and put in place whole; a HostError when
+    // it cannot be written (the edit kept before stays).
+    void keepEdit(std::string_view name, std::string_view text) override;
+    // Forgets the edit of `name`.
+    void forgetEdit(std::string_view name) override;
 
     // The sizes of Load1 (sampleSizes), and the number of records of the one the form works on.
     std::vector<std::int64_t> sampleSizes() const override;
@@ -54,6 +82,8 @@ private:
     std::unique_ptr<PrivateDirectory> m_private;
     std::unique_ptr<DataServices> m_data;
     std::unique_ptr<Form> m_form;
+    std::unique_ptr<ScriptMethods> m_scripts;
+    MethodLanguage m_methods = MethodLanguage::Cpp;
 };
 
 } // namespace ddl

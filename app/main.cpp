@@ -5,6 +5,7 @@
 #include "app/Session.h"
 #include "data/SampleTables.h"
 #include "host/text/Text.h"
+#include "script/LuaMethods.h"
 
 #if defined(DDL_WITH_UI) && __has_include("ui/window/Window.h")
 #include "ui/window/Window.h"
@@ -37,7 +38,7 @@ constexpr int exitCannotStart = 1;
 constexpr int exitUsage = 2;
 
 constexpr std::string_view usageText =
-    "Usage: dropdownlist [--data-dir DIR] [--sample N] [--script FILE [--trace[=ops|=totals]]]\n"
+    "Usage: dropdownlist [--data-dir DIR] [--sample N] [--methods=cpp|lua] [--script FILE [--trace[=ops|=totals]]]\n"
     "\n"
     "Opens the form DropDownList in a window, or with --script runs a script against it\n"
     "without one and prints one JSON object a line.\n"
@@ -47,6 +48,8 @@ constexpr std::string_view usageText =
     "  --sample N      work on the sample table Load1 of N records: 10 (the data\n"
     "                  directory's own), 1000, 100000 or 1000000 (in DIR/samples/N,\n"
     "                  generated there first when missing)\n"
+    "  --methods=LANG  run every example's method from its C++ twin (cpp, the default) or\n"
+    "                  from its Lua twin (lua), the learner's edits in DIR/methods applied\n"
     "  --script FILE   run the commands of FILE (\"-\": standard input) and exit;\n"
     "                  the status is 2 when a line could not be run, else 0\n"
     "  --trace         with --script, also print status-line changes, event methods run,\n"
@@ -62,6 +65,7 @@ struct Arguments {
     std::optional<std::string> dataDirectory;
     std::optional<std::string> script;
     std::optional<std::int64_t> sample;
+    std::optional<ddl::MethodLanguage> methods;
     ddl::ScriptDriver::Trace trace = ddl::ScriptDriver::Trace::Off;
     bool help = false;
 };
@@ -119,6 +123,14 @@ Arguments parseArguments(int argc, char** argv) {
                 throw UsageError("--sample is given twice");
             once(text);
             arguments.sample = sampleSize(*text);
+        } else if (option == "--methods") {
+            std::optional<std::string> text;
+            if (arguments.methods)
+                throw UsageError("--methods is given twice");
+            once(text);
+            if (*text != "cpp" && *text != "lua")
+                throw UsageError("--methods takes cpp or lua, not " + ddl::inQuotes(*text));
+            arguments.methods = *text == "lua" ? ddl::MethodLanguage::Lua : ddl::MethodLanguage::Cpp;
         } else if (option == "--trace" && !inlineValue) {
             arguments.trace = ddl::ScriptDriver::Trace::On;
         } else if (option == "--trace") {
@@ -157,6 +169,14 @@ std::unique_ptr<std::istream> openScript(const std::string& file) {
     return script;
 }
 
+// Runs the form's methods from the twin named. An edit that does not load is said, and its
+// shipped method runs in its place.
+void useMethods(ddl::Session& session, ddl::MethodLanguage language) {
+    for (const auto& [name, error] : session.useMethods(language))
+        std::cerr << "dropdownlist: the edited method " << name << " does not load, so the shipped one runs: "
+                  << error.message << '\n';
+}
+
 int runScript(ddl::Session& session, std::istream& script, ddl::ScriptDriver::Trace trace) {
     ddl::ScriptDriver::Options options;
     options.trace = trace;
@@ -187,12 +207,82 @@ bool displayIsSeen() {
 }
 #endif
 
-int runWindowed(ddl::Session& session, int argc, char** argv) {
 #ifdef DDL_HAS_WINDOW
-    return ddl::runWindow(
-        session.form(), argc, argv, [&session] { session.open(); }, &session);
+// The form in the window, and started again from its start state for the event log's Run to
+// here: a new session (a new private directory and answer) on the same data directory and
+// sample size, and a driver of its own for the window's Replay, which is not the form's view
+// (the window is) and prints nothing.
+class WindowedRun {
+public:
+    WindowedRun(std::unique_ptr<ddl::Session> first, std::filesystem::path dataDirectory)
+        : m_dataDirectory(std::move(dataDirectory)), m_sample(first->sampleSize()) {
+        adopt(std::move(first));
+    }
+
+    ddl::FormStart start() {
+        ddl::FormStart start;
+        start.form = &m_session->form();
+        start.samples = m_session.get();
+        start.methods = m_session.get();
+        start.runLine = [this](std::string_view line) { return m_lines->runOne(line); };
+        start.open = [this] {
+            m_session->open();
+            m_stamp = tableStamp();
+        };
+        start.tableChanged = [this] { return tableStamp() != m_stamp; };
+        return start;
+    }
+
+    ddl::FormStart restart(bool restoreTable) {
+        // The form starts again on the methods it ran, the learner's edits among them.
+        const ddl::MethodLanguage methods = m_session->methods();
+        m_lines.reset();
+        m_session.reset(); // its private directory goes with it
+        auto session = std::make_unique<ddl::Session>(m_dataDirectory);
+        session->useSample(m_sample);
+        if (restoreTable)
+            session->restoreSampleData();
+        useMethods(*session, methods);
+        adopt(std::move(session));
+        return start();
+    }
+
+private:
+    void adopt(std::unique_ptr<ddl::Session> session) {
+        m_session = std::move(session);
+        ddl::ScriptDriver::Options options;
+        options.asView = false;
+#ifdef DDL_HAS_SCREENSHOT
+        options.screenshot = ddl::renderScreenshot;
+#endif
+        m_lines = std::make_unique<ddl::ScriptDriver>(*m_session, m_nowhere, std::move(options));
+    }
+
+    // Load1's file as the start left it: its time of last change and its size.
+    std::pair<std::filesystem::file_time_type, std::uintmax_t> tableStamp() const {
+        const std::filesystem::path file = ddl::sampleDirectory(m_dataDirectory, m_sample) / "Load1.DB";
+        std::error_code error;
+        const auto when = std::filesystem::last_write_time(file, error);
+        const auto size = std::filesystem::file_size(file, error);
+        return {when, error ? 0 : size};
+    }
+
+    std::filesystem::path m_dataDirectory;
+    std::int64_t m_sample;
+    std::unique_ptr<ddl::Session> m_session;
+    std::ostream m_nowhere{nullptr};
+    std::unique_ptr<ddl::ScriptDriver> m_lines;
+    std::pair<std::filesystem::file_time_type, std::uintmax_t> m_stamp{};
+};
+#endif
+
+int runWindowed(std::unique_ptr<ddl::Session> session, const std::filesystem::path& dataDirectory, int argc,
+                char** argv) {
+#ifdef DDL_HAS_WINDOW
+    WindowedRun run(std::move(session), dataDirectory);
+    return ddl::runWindow(argc, argv, run.start(), [&run](bool restoreTable) { return run.restart(restoreTable); });
 #else
-    (void)session, (void)argc, (void)argv;
+    (void)session, (void)dataDirectory, (void)argc, (void)argv;
     std::cerr << "dropdownlist: this build has no window; run a script with --script FILE\n";
     return exitCannotStart;
 #endif
@@ -233,13 +323,15 @@ int main(int argc, char** argv) {
         const std::filesystem::path dataDirectory = arguments.dataDirectory
                                                         ? std::filesystem::path(*arguments.dataDirectory)
                                                         : ddl::Session::defaultDataDirectory();
-        ddl::Session session(dataDirectory);
+        auto session = std::make_unique<ddl::Session>(dataDirectory);
         // Moved there before the form opens, so that its open method finds the table there.
         if (arguments.sample)
-            session.useSample(*arguments.sample);
+            session->useSample(*arguments.sample);
+        if (arguments.methods)
+            useMethods(*session, *arguments.methods);
         if (script)
-            return runScript(session, *script, arguments.trace);
-        return runWindowed(session, argc, argv);
+            return runScript(*session, *script, arguments.trace);
+        return runWindowed(std::move(session), dataDirectory, argc, argv);
     } catch (const std::exception& error) {
         // A HostError (a data directory it cannot use, no HOME) or any other failure to start.
         std::cerr << "dropdownlist: " << error.what() << '\n';

@@ -1,12 +1,13 @@
-// The six loading examples pressed on a Load1 of 100,000 and of 1,000,000 records, each beside
-// the fastest bare sqlite3 loop that gives the same item texts: a connection of its own on the
-// same table file (with the host's comparison registered under the collation name that the
-// file's text columns carry), a query chosen for its plan, and the texts built in the loop. The
-// plan each baseline relies on is checked before it is timed, so that a baseline never quietly
-// falls back to a slower plan.
+// The six loading examples pressed on the sample Load1 of 100,000 and of 1,000,000 records (as
+// --sample makes it, its regions sometimes spelt in another case), each beside the fastest bare
+// sqlite3 loop that gives the same item texts: a connection of its own on the same table file,
+// a query chosen for its plan, and the texts written in the loop straight into one packed
+// buffer with an offset per item. The plan each baseline relies on is checked before it is
+// timed, so that a baseline never quietly falls back to a slower plan. Example 3's press also
+// reports the heap its list holds per byte of item text, beside the packed buffer's.
 //
-// Sections: the table (generated rows, the host's Load1); the bare connection; the baselines;
-// the form's presses.
+// Sections: the table (the host's sample Load1); the bare connection; the baselines; the form's
+// presses.
 
 #include "app/Session.h"
 #include "bench/support/BenchSupport.h"
@@ -18,6 +19,7 @@
 #include "host/form/Object.h"
 #include "host/text/Money.h"
 #include "host/text/Text.h"
+#include "data/SampleTables.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -40,54 +42,19 @@ namespace {
 using ddl::bench::benchDirectory;
 using ddl::bench::ErrorWatch;
 
-using ddl::Money;
-
 // The sizes every press is timed at.
 constexpr std::array<std::int64_t, 2> recordCounts{100'000, 1'000'000};
 
 // ---- The table -------------------------------------------------------------------------
 
-struct Row {
-    std::string key;
-    std::string field1;
-    std::int64_t hundredths;
-};
-
-// A Load1-shaped table of `recordCount` records: keys of seven digits, a spread of words,
-// amounts from 0.00 to 999.99 (about one in seven between 5 and 150).
-std::vector<Row> generatedRows(std::int64_t recordCount) {
-    static const std::array<const char*, 5> words{"West", "East", "Mid", "North", "South"};
-    std::vector<Row> rows;
-    rows.reserve(static_cast<std::size_t>(recordCount));
-    std::uint32_t seed = 12345;
-    for (std::int64_t n = 1; n <= recordCount; ++n) {
-        seed = seed * 1664525u + 1013904223u;
-        std::string key = std::to_string(n);
-        key.insert(0, 7 - key.size(), '0');
-        rows.push_back(
-            {key, words[(seed >> 8) % words.size()], static_cast<std::int64_t>((seed >> 12) % 100'000)});
-    }
-    return rows;
+// The form on the sample directory of `recordCount` records, its Load1 generated there first.
+std::filesystem::path sampleMade(std::int64_t recordCount) {
+    ddl::ensureSampleTable(benchDirectory(), recordCount);
+    return ddl::sampleDirectory(benchDirectory(), recordCount);
 }
 
-// The form on a data directory of its own whose Load1 holds the generated rows.
 struct FormUnderTest {
-    explicit FormUnderTest(std::int64_t recordCount)
-        : directory(benchDirectory() / ("form-" + std::to_string(recordCount))), session(directory) {
-        ddl::DataServices& data = session.data();
-        data.createTable("Load1", {{"Key", "A7"}, {"Field 1", "A5"}, {"Field 2", "$"}}, "Key");
-        data.createIndex("Load1", "Field 1", "Field_1_Index");
-        data.createIndex("Load1", "Field 2", "Field_2_Index");
-        ddl::TCursor TC(data);
-        TC.open("Load1");
-        TC.edit();
-        for (const Row& row : generatedRows(recordCount)) {
-            TC.insertRecord();
-            TC["Key"] = row.key;
-            TC["Field 1"] = row.field1;
-            TC["Field 2"] = Money::fromHundredths(row.hundredths);
-        }
-        TC.endEdit();
+    explicit FormUnderTest(std::int64_t recordCount) : directory(sampleMade(recordCount)), session(directory) {
         session.open();
         session.form().setView(&errors);
     }
@@ -173,7 +140,29 @@ BareTable& bareTable(std::int64_t recordCount) {
 // Each makes the texts as the host's String gives them: plain decimal digits for a number,
 // two decimals for money.
 
-using Items = std::vector<std::string>;
+// The items as the fastest plain container holds them: every text in one buffer, and where each
+// one ends.
+struct Items {
+    std::string text;
+    std::vector<std::uint32_t> ends;
+
+    std::size_t size() const { return ends.size(); }
+    // Ends the item written since the last one.
+    void endItem() { ends.push_back(static_cast<std::uint32_t>(text.size())); }
+    void push(std::string_view item) {
+        text += item;
+        endItem();
+    }
+    std::vector<std::string> texts() const {
+        std::vector<std::string> all;
+        std::uint32_t begin = 0;
+        for (const std::uint32_t end : ends) {
+            all.emplace_back(text, begin, end - begin);
+            begin = end;
+        }
+        return all;
+    }
+};
 
 void appendNumber(std::string& text, std::int64_t number) {
     char digits[24];
@@ -181,8 +170,7 @@ void appendNumber(std::string& text, std::int64_t number) {
     text.append(digits, end);
 }
 
-std::string moneyText(std::int64_t hundredths) {
-    std::string text;
+void appendMoney(std::string& text, std::int64_t hundredths) {
     if (hundredths < 0) {
         text += '-';
         hundredths = -hundredths;
@@ -191,7 +179,6 @@ std::string moneyText(std::int64_t hundredths) {
     text += '.';
     text += static_cast<char>('0' + hundredths % 100 / 10);
     text += static_cast<char>('0' + hundredths % 10);
-    return text;
 }
 
 // Example 1: one item per record in key order. A WITHOUT ROWID table is stored in key order,
@@ -204,13 +191,12 @@ Items baselineScan(BareTable& table) {
     Items items;
     std::int64_t recNo = 0;
     while (select.step()) {
-        std::string item;
-        appendNumber(item, ++recNo);
-        item += ": ";
-        item += select.text(0);
-        item += ", ";
-        item += moneyText(select.integer(1));
-        items.push_back(std::move(item));
+        appendNumber(items.text, ++recNo);
+        items.text += ": ";
+        items.text += select.text(0);
+        items.text += ", ";
+        appendMoney(items.text, select.integer(1));
+        items.endItem();
     }
     return items;
 }
@@ -231,11 +217,10 @@ Items baselineUniqueScan(BareTable& table) {
     while (select.step()) {
         const std::string_view value = select.text(0);
         if (value != prevValue && !ddl::textEqual(prevValue, value)) {
-            std::string item;
-            appendNumber(item, static_cast<std::int64_t>(items.size() + 1));
-            item += ": ";
-            item += value;
-            items.push_back(std::move(item));
+            appendNumber(items.text, static_cast<std::int64_t>(items.size() + 1));
+            items.text += ": ";
+            items.text += value;
+            items.endItem();
             prevValue = value;
         }
     }
@@ -250,7 +235,7 @@ Items baselineField1(BareTable& table) {
     BareTable::Statement select(table.db(), field1Sql);
     Items items;
     while (select.step())
-        items.emplace_back(select.text(0));
+        items.push(select.text(0));
     return items;
 }
 
@@ -265,7 +250,7 @@ Items baselineCheckQuery(BareTable& table) {
     BareTable::Statement select(table.db(), distinctField1Sql);
     Items items;
     while (select.step())
-        items.emplace_back(select.text(0));
+        items.push(select.text(0));
     return items;
 }
 
@@ -290,9 +275,11 @@ Items baselineFilteredQuery(BareTable& table) {
     std::sort(amounts.begin(), amounts.end());
     amounts.erase(std::unique(amounts.begin(), amounts.end()), amounts.end());
     Items items;
-    items.reserve(amounts.size());
-    for (const std::int64_t amount : amounts)
-        items.push_back(moneyText(amount));
+    items.ends.reserve(amounts.size());
+    for (const std::int64_t amount : amounts) {
+        appendMoney(items.text, amount);
+        items.endItem();
+    }
     return items;
 }
 
@@ -305,8 +292,10 @@ constexpr std::string_view filteredCursorSql =
 Items baselineFilteredCursor(BareTable& table) {
     BareTable::Statement select(table.db(), filteredCursorSql);
     Items items;
-    while (select.step())
-        items.push_back(moneyText(select.integer(0)));
+    while (select.step()) {
+        appendMoney(items.text, select.integer(0));
+        items.endItem();
+    }
     return items;
 }
 
@@ -319,13 +308,15 @@ struct Example {
     std::string_view sql;
     // What EXPLAIN QUERY PLAN must show for the baseline's query.
     std::string_view plan;
+    // Whether the press and the baseline report the heap their items hold per text byte.
+    bool memory = false;
 };
 
 const std::array<Example, 6> examples{{
     {"#BUTTON5", "loadDropDownList1", baselineScan, scanSql, "SCAN record_data\n"},
     {"#BUTTON14", "loadDropDownList2", baselineUniqueScan, uniqueScanSql,
      "SCAN record_data USING COVERING INDEX index field_1_index\n"},
-    {"#BUTTON20", "loadDropDownList3", baselineField1, field1Sql, "SCAN record_data\n"},
+    {"#BUTTON20", "loadDropDownList3", baselineField1, field1Sql, "SCAN record_data\n", true},
     {"#BUTTON25", "loadDropDownList4", baselineCheckQuery, distinctField1Sql,
      "SCAN record_data USING COVERING INDEX index field_1_index\n"},
     {"#BUTTON31", "loadDropDownList5", baselineFilteredQuery, filteredQuerySql, "SCAN record_data\n"},
@@ -339,15 +330,27 @@ void pressExample(benchmark::State& state, const Example& example) {
     form.session.form().click(example.button);
     if (form.errors.failed(state))
         return;
-    if (form.session.form().list(example.list).items() != example.baseline(bareTable(state.range(0)))) {
+    ddl::List& list = form.session.form().list(example.list);
+    if (list.items() != example.baseline(bareTable(state.range(0))).texts()) {
         state.SkipWithError("the press and the baseline give different items");
         return;
     }
     for (auto _ : state) {
         form.session.form().click(example.button);
-        benchmark::DoNotOptimize(form.session.form().list(example.list).items().size());
+        benchmark::DoNotOptimize(list.items().size());
     }
-    state.counters["items"] = static_cast<double>(form.session.form().list(example.list).items().size());
+    state.counters["items"] = static_cast<double>(list.items().size());
+    if (example.memory) {
+        // What a press leaves on the heap, from an empty list on.
+        list.setItems({});
+        const std::size_t before = ddl::bench::heapBytesInUse();
+        form.session.form().click(example.button);
+        const double held = static_cast<double>(ddl::bench::heapBytesInUse() - before);
+        double textBytes = 0;
+        for (const ddl::ItemText item : list.items())
+            textBytes += static_cast<double>(item.size());
+        state.counters["bytes per text byte"] = held / textBytes;
+    }
 }
 
 void runBaseline(benchmark::State& state, const Example& example) {
@@ -360,9 +363,15 @@ void runBaseline(benchmark::State& state, const Example& example) {
     for (auto _ : state) {
         Items items = example.baseline(table);
         count = items.size();
-        benchmark::DoNotOptimize(items.data());
+        benchmark::DoNotOptimize(items.text.data());
     }
     state.counters["items"] = static_cast<double>(count);
+    if (example.memory) {
+        const std::size_t before = ddl::bench::heapBytesInUse();
+        const Items items = example.baseline(table);
+        const double held = static_cast<double>(ddl::bench::heapBytesInUse() - before);
+        state.counters["bytes per text byte"] = held / static_cast<double>(items.text.size());
+    }
 }
 
 const bool registered = [] {

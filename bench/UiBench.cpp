@@ -1,10 +1,13 @@
 // The window, each figure beside a bare Qt baseline in the same run:
 // - start-up to the first drawn frame once Qt exists (a plain widget's first frame), and from
 //   nothing, in a new process, QApplication included (a new process showing a plain widget);
-// - opening a 100,000- and a 1,000,000-item list until the popup has drawn (a plain QListView
-//   over a QStringListModel of the same texts);
-// - a key typed into a drop-down field of 100,000 and 1,000,000 items, with its list open and
-//   with it closed, until the window has drawn (an editable QComboBox with the same items).
+// - opening a list of 1,000 to 1,000,000 items until the popup has drawn: opening it again (a
+//   kept QListView over a QStringListModel of the same texts shown again) and the first time
+//   in a window (a new QListView);
+// - a key typed into a drop-down field of 100,000 and 1,000,000 items, until the window has
+//   drawn: with its list open (a QLineEdit completing inline through a QCompleter, with an
+//   8-row QListView below it that follows the text), and with it closed (an editable QComboBox
+//   with the same items, its list closed).
 //
 // Sections: helpers; start-up; start-up from nothing; opening a list; a key into a field; main.
 
@@ -22,6 +25,7 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
@@ -36,10 +40,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -74,6 +81,7 @@ QStringList toQStrings(const std::vector<std::string>& items) {
 }
 
 using ddl::bench::clickAt;
+using ddl::bench::settle;
 
 void pressEscape(QWidget& widget) {
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -223,69 +231,151 @@ void BM_BareStartUpFromNothing(benchmark::State& state) {
 BENCHMARK(BM_BareStartUpFromNothing)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // ---- Opening a list --------------------------------------------------------------------
+// A click on the arrow of a field whose list holds 1,000 to 1,000,000 items, until the popup
+// has drawn. Reopening: the list was open before in the same window and closed again (Escape,
+// outside the timing), beside a kept QListView hidden and shown again. The first open: a new
+// window each round (made outside the timing), beside a new QListView made and shown.
 
-// A click on the arrow of a field whose list holds `items` (0: the stored three items of
-// loadDropDownList2), until the popup has drawn; the list is closed again (Escape) outside the
-// timing.
-void openThroughTheForm(benchmark::State& state, std::int64_t items) {
-    ddl::Session session(benchDirectory());
-    session.open();
-    ddl::List& list = session.form().list(items > 0 ? "loadDropDownList3" : "loadDropDownList2");
-    if (items > 0) {
-        list.setItems(generatedItems(items));
-        list.setSelection(items / 2);
+constexpr std::array<std::int64_t, 4> listSizes{1'000, 10'000, 100'000, 1'000'000};
+
+void withListSizes(benchmark::internal::Benchmark* bench) {
+    for (const std::int64_t items : listSizes)
+        bench->Arg(items);
+    bench->Unit(benchmark::kMillisecond);
+}
+
+// The session whose loadDropDownList3 holds `items` (0: the stored three items of
+// loadDropDownList2), the middle one selected.
+struct OpeningForm {
+    explicit OpeningForm(std::int64_t items)
+        : session(benchDirectory()),
+          list([&]() -> ddl::List& {
+              session.open();
+              return session.form().list(items > 0 ? "loadDropDownList3" : "loadDropDownList2");
+          }()) {
+        if (items > 0) {
+            list.setItems(generatedItems(items));
+            list.setSelection(items / 2);
+        }
     }
-    ddl::FormWidget widget(session.form());
-    widget.show();
+    QPoint arrow() const { return ddl::view::pixelRect(list.pageRect()).center(); }
+
+    ddl::Session session;
+    ddl::List& list;
+};
+
+// One click on the arrow of `form`'s list in `widget`, until the popup has drawn; false when
+// the list did not open.
+bool openOnce(ddl::FormWidget& widget, const OpeningForm& form) {
     PaintCounter counter(widget.listPopup().viewport());
-    const QPoint arrow = ddl::view::pixelRect(list.pageRect()).center();
+    clickAt(widget, form.arrow());
+    waitForPaint(counter.paints, 0);
+    return widget.listPopup().isVisible();
+}
+
+void reopenThroughTheForm(benchmark::State& state, std::int64_t items) {
+    OpeningForm form(items);
+    ddl::FormWidget widget(form.session.form());
+    widget.show();
+    // The first open is timed on its own below.
+    openOnce(widget, form);
+    pressEscape(widget);
+    QCoreApplication::processEvents();
     for (auto _ : state) {
-        const int before = counter.paints;
-        clickAt(widget, arrow);
-        waitForPaint(counter.paints, before);
-        state.PauseTiming();
-        if (!widget.listPopup().isVisible())
+        if (!openOnce(widget, form))
             state.SkipWithError("the list did not open");
+        state.PauseTiming();
         pressEscape(widget);
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
-    state.counters["items"] = double(list.count());
+    state.counters["items"] = double(form.list.count());
 }
 
-void BM_OpenList(benchmark::State& state) {
-    openThroughTheForm(state, state.range(0));
+void BM_ReopenList(benchmark::State& state) {
+    reopenThroughTheForm(state, state.range(0));
 }
-BENCHMARK(BM_OpenList)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReopenList)->Apply(withListSizes);
 
-void BM_OpenList3(benchmark::State& state) {
-    openThroughTheForm(state, 0);
+void BM_ReopenList3(benchmark::State& state) {
+    reopenThroughTheForm(state, 0);
 }
-BENCHMARK(BM_OpenList3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReopenList3)->Unit(benchmark::kMillisecond);
 
-// Baseline: a bare QListView over a QStringListModel of the same texts, the middle row made
-// current, shown until it has drawn. The model is built outside the timing.
-void BM_BareListView(benchmark::State& state) {
-    const std::int64_t items = state.range(0);
-    QStringListModel model(toQStrings(generatedItems(items)));
-    QWidget window;
-    window.setFixedSize(758, 464);
-    window.show();
+void BM_FirstOpenList(benchmark::State& state) {
+    OpeningForm form(state.range(0));
     for (auto _ : state) {
-        QListView view(&window);
-        view.setUniformItemSizes(true);
-        view.setModel(&model);
+        state.PauseTiming();
+        auto widget = std::make_unique<ddl::FormWidget>(form.session.form());
+        widget->show();
+        settle();
+        state.ResumeTiming();
+        if (!openOnce(*widget, form))
+            state.SkipWithError("the list did not open");
+        state.PauseTiming();
+        pressEscape(*widget);
+        widget.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["items"] = double(form.list.count());
+}
+BENCHMARK(BM_FirstOpenList)->Apply(withListSizes);
+
+// The baselines: a bare QListView over a QStringListModel of the same texts, the middle row
+// made current, shown until it has drawn. The model is built outside the timing.
+struct BareListWindow {
+    explicit BareListWindow(std::int64_t items) : model(toQStrings(generatedItems(items))), middle(items / 2 - 1) {
+        window.setFixedSize(758, 464);
+        window.show();
+    }
+    // Shows `view` with the middle row current, until it has drawn.
+    void showMiddle(QListView& view) {
         PaintCounter counter(view.viewport());
-        view.setGeometry(14, 134, 140, 150);
-        const QModelIndex middle = model.index(static_cast<int>(items / 2 - 1));
-        view.setCurrentIndex(middle);
-        view.scrollTo(middle);
+        const QModelIndex current = model.index(middle);
+        view.setCurrentIndex(current);
+        view.scrollTo(current);
         view.show();
         waitForPaint(counter.paints, 0);
     }
-    state.counters["items"] = double(items);
+
+    QStringListModel model;
+    int middle;
+    QWidget window;
+};
+
+// A new view each time, as the first open makes one.
+void BM_BareListView_New(benchmark::State& state) {
+    BareListWindow bare(state.range(0));
+    for (auto _ : state) {
+        QListView view(&bare.window);
+        view.setUniformItemSizes(true);
+        view.setModel(&bare.model);
+        view.setGeometry(14, 134, 140, 150);
+        bare.showMiddle(view);
+    }
+    state.counters["items"] = double(state.range(0));
 }
-BENCHMARK(BM_BareListView)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareListView_New)->Apply(withListSizes);
+
+// One view kept, hidden (outside the timing) and shown again, as a reopened list is.
+void BM_BareListView_Kept(benchmark::State& state) {
+    BareListWindow bare(state.range(0));
+    QListView view(&bare.window);
+    view.setUniformItemSizes(true);
+    view.setModel(&bare.model);
+    view.setGeometry(14, 134, 140, 150);
+    bare.showMiddle(view);
+    for (auto _ : state) {
+        state.PauseTiming();
+        view.hide();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        bare.showMiddle(view);
+    }
+    state.counters["items"] = double(state.range(0));
+}
+BENCHMARK(BM_BareListView_Kept)->Apply(withListSizes);
 
 // ---- A key into a field ----------------------------------------------------------------
 // "Item 00000" to "Item 99999" (six digits for a million). Each timed key is the last digit of
@@ -341,8 +431,6 @@ void typeKey(char character) {
 template <class Done> bool processUntil(Done&& done) {
     return ddl::bench::processUntil(std::forward<Done>(done), 2000);
 }
-
-using ddl::bench::settle;
 
 // Rows a model tells its views to lay out again: every row of a reset, and the rows marked
 // changed. A model that reports only what changed marks a row or two per key.
@@ -429,12 +517,9 @@ void keyIntoTheForm(benchmark::State& state, ListState list) {
     }
 }
 
-// Baseline: an editable QComboBox of the field's size with the same items. With its list
-// open, Qt hands typed keys to the list, whose keyboard search makes current the first item,
-// from the current one on, that begins with the keys typed so far (here "Item 5000" and then
-// "7"); the edit line keeps its text. With its list closed, the key goes into the edit line,
-// which completes inline from the items.
-void keyIntoComboBox(benchmark::State& state, ListState list) {
+// Baseline: an editable QComboBox of the field's size with the same items, its list closed:
+// the key goes into the edit line, which completes inline from the items.
+void BM_KeyIntoClosedList_ComboBox(benchmark::State& state) {
     const std::int64_t count = state.range(0);
     try {
         QStringListModel model(toQStrings(numberedItems(count)));
@@ -448,74 +533,113 @@ void keyIntoComboBox(benchmark::State& state, ListState list) {
         window.activateWindow();
         combo.setFocus();
         settle();
-        if (list == ListState::Open)
-            combo.showPopup();
-        settle();
-        QAbstractItemView* view = combo.view();
-        PaintCounter viewPaints(view->viewport());
         PaintCounter editPaints(combo.lineEdit());
         std::int64_t round = 0;
         for (auto _ : state) {
             const TimedKey key = timedKey(count, round++);
             const QString before = QString::fromStdString(key.before);
-            const int shownView = viewPaints.paints;
             const int shownEdit = editPaints.paints;
-            if (list == ListState::Open) {
-                // An empty search starts the keyboard search afresh; then it takes the text
-                // typed so far.
-                view->keyboardSearch(QString());
-                view->setCurrentIndex(model.index(0));
-                view->keyboardSearch(before);
-                if (view->currentIndex().row() + 1 != key.current)
-                    throw std::runtime_error("the keyboard search did not find the text before the key");
-                processUntil([&] { return viewPaints.paints != shownView; });
-            } else {
-                combo.lineEdit()->setText(before);
-                processUntil([&] { return editPaints.paints != shownEdit; });
-            }
-            const int viewFrames = viewPaints.paints;
+            combo.lineEdit()->setText(before);
+            processUntil([&] { return editPaints.paints != shownEdit; });
             const int editFrames = editPaints.paints;
 
             const auto start = std::chrono::steady_clock::now();
             typeKey(typedDigit);
-            const bool drawn = processUntil([&] {
-                return list == ListState::Open ? viewPaints.paints != viewFrames
-                                               : editPaints.paints != editFrames;
-            });
+            const bool drawn = processUntil([&] { return editPaints.paints != editFrames; });
             state.SetIterationTime(
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 
-            const bool followed = list == ListState::Open
-                                      ? view->currentIndex().row() + 1 == key.after
-                                      : combo.lineEdit()->text() == before + QChar::fromLatin1(typedDigit);
-            if (!drawn || !followed)
+            if (!drawn || combo.lineEdit()->text() != before + QChar::fromLatin1(typedDigit))
                 throw std::runtime_error("the combo box did not follow the key");
         }
-        if (list == ListState::Open)
-            combo.hidePopup();
         state.counters["items"] = double(count);
     } catch (const std::exception& error) {
         state.SkipWithError(error.what());
     }
 }
 
-void BM_KeyIntoOpenList_Form(benchmark::State& state) {
-    keyIntoTheForm(state, ListState::Open);
+// Baseline: what a user's own field with a list that follows it comes to in plain Qt: a
+// QLineEdit of the field's size that completes inline from the items through a QCompleter
+// (told the items are sorted, so it searches them by halves), and below it an 8-row QListView
+// over the same items whose current row follows the text at each edit (the first item at or
+// after it, found by halves).
+void BM_KeyIntoOpenList_LineEditCompleterList(benchmark::State& state) {
+    const std::int64_t count = state.range(0);
+    try {
+        QStringListModel model(toQStrings(numberedItems(count)));
+        QWidget window;
+        window.setFixedSize(758, 464);
+        QLineEdit edit(&window);
+        edit.setGeometry(14, 134, 140, 28);
+        QCompleter completer(&model);
+        completer.setCompletionMode(QCompleter::InlineCompletion);
+        completer.setModelSorting(QCompleter::CaseSensitivelySortedModel);
+        edit.setCompleter(&completer);
+        QListView view(&window);
+        view.setUniformItemSizes(true);
+        view.setModel(&model);
+        view.setFocusPolicy(Qt::NoFocus);
+        const int rowHeight = view.sizeHintForRow(0);
+        view.setGeometry(14, 162, 140, 8 * rowHeight + 2 * view.frameWidth());
+        const auto follow = [&view, &completer](int row) {
+            const QModelIndex index = view.model()->index(row, 0);
+            view.setCurrentIndex(index);
+            view.scrollTo(index);
+        };
+        // The first item at or after the text, found by halves in the sorted items.
+        const QStringList texts = model.stringList();
+        QObject::connect(&edit, &QLineEdit::textEdited, &view, [&](const QString& text) {
+            const auto found = std::lower_bound(texts.cbegin(), texts.cend(), text);
+            if (found != texts.cend())
+                follow(static_cast<int>(found - texts.cbegin()));
+        });
+        window.show();
+        window.activateWindow();
+        edit.setFocus();
+        settle();
+        PaintCounter viewPaints(view.viewport());
+        PaintCounter editPaints(&edit);
+        std::int64_t round = 0;
+        for (auto _ : state) {
+            const TimedKey key = timedKey(count, round++);
+            const QString before = QString::fromStdString(key.before);
+            const int shownView = viewPaints.paints;
+            const int shownEdit = editPaints.paints;
+            edit.setText(before);
+            follow(static_cast<int>(key.current - 1));
+            processUntil([&] { return viewPaints.paints != shownView && editPaints.paints != shownEdit; });
+            const int viewFrames = viewPaints.paints;
+            const int editFrames = editPaints.paints;
+
+            const auto start = std::chrono::steady_clock::now();
+            typeKey(typedDigit);
+            const bool drawn =
+                processUntil([&] { return viewPaints.paints != viewFrames && editPaints.paints != editFrames; });
+            state.SetIterationTime(
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+
+            if (!drawn || view.currentIndex().row() + 1 != key.after ||
+                edit.text() != before + QChar::fromLatin1(typedDigit))
+                throw std::runtime_error("the line edit and its list did not follow the key: " +
+                                         edit.text().toStdString());
+        }
+        state.counters["items"] = double(count);
+    } catch (const std::exception& error) {
+        state.SkipWithError(error.what());
+    }
 }
-void BM_KeyIntoOpenList_ComboBox(benchmark::State& state) {
-    keyIntoComboBox(state, ListState::Open);
-}
-void BM_KeyIntoClosedList_Form(benchmark::State& state) {
-    keyIntoTheForm(state, ListState::Closed);
-}
-void BM_KeyIntoClosedList_ComboBox(benchmark::State& state) {
-    keyIntoComboBox(state, ListState::Closed);
-}
-BENCHMARK(BM_KeyIntoOpenList_ComboBox)
+BENCHMARK(BM_KeyIntoOpenList_LineEditCompleterList)
     ->Arg(100'000)
     ->Arg(1'000'000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+void BM_KeyIntoOpenList_Form(benchmark::State& state) {
+    keyIntoTheForm(state, ListState::Open);
+}
+void BM_KeyIntoClosedList_Form(benchmark::State& state) {
+    keyIntoTheForm(state, ListState::Closed);
+}
 BENCHMARK(BM_KeyIntoOpenList_Form)
     ->Arg(100'000)
     ->Arg(1'000'000)
@@ -535,8 +659,9 @@ BENCHMARK(BM_KeyIntoClosedList_Form)
 const bool compared = ddl::bench::compareWithBaselines({
     {"BM_StartUpToFirstFrame", "BM_BareWidgetFirstFrame"},
     {"BM_StartUpFromNothing", "BM_BareStartUpFromNothing"},
-    {"BM_OpenList", "BM_BareListView"},
-    {"BM_KeyIntoOpenList_Form", "BM_KeyIntoOpenList_ComboBox"},
+    {"BM_ReopenList", "BM_BareListView_Kept"},
+    {"BM_FirstOpenList", "BM_BareListView_New"},
+    {"BM_KeyIntoOpenList_Form", "BM_KeyIntoOpenList_LineEditCompleterList"},
     {"BM_KeyIntoClosedList_Form", "BM_KeyIntoClosedList_ComboBox"},
 });
 

@@ -8,6 +8,9 @@
 #include "host/data/DataServices.h"
 #include "host/data/PrivateDirectory.h"
 #include "host/text/HostError.h"
+#include "host/text/Text.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <string>
@@ -49,6 +52,17 @@ void requireSampleSize(std::int64_t records) {
                                             "and 1000000 records");
 }
 
+// A sample directory, or the "samples" directory above it, that is a symbolic link would lead
+// a build of 100 MB, and Restore, out of the data directory to wherever it points; a table
+// file that is a link is refused in the same way.
+void requireNoLink(const std::filesystem::path& directory) {
+    struct stat info {};
+    if (::lstat(directory.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+        throw HostError("sample table", "the sample directory " + inQuotes(directory.string()) +
+                                            " is a symbolic link; sample tables are made only inside the "
+                                            "data directory, and it was left as it was");
+}
+
 } // namespace
 
 // ---- Sizes and directories ---------------------------------------------------------------
@@ -61,7 +75,10 @@ std::filesystem::path sampleDirectory(const std::filesystem::path& dataDirectory
     requireSampleSize(records);
     if (records == sampleSizes.front())
         return dataDirectory;
-    return dataDirectory / "samples" / std::to_string(records);
+    requireNoLink(dataDirectory / "samples");
+    const std::filesystem::path directory = dataDirectory / "samples" / std::to_string(records);
+    requireNoLink(directory);
+    return directory;
 }
 
 // ---- The records -------------------------------------------------------------------------
@@ -163,6 +180,9 @@ SampleTable restoreSampleTable(DataServices& data, std::int64_t records, const B
         restoreSourceTable(data);
         return SampleTable::Built;
     }
+    // The services were moved there before; a link may have been put in its place since.
+    requireNoLink(data.workingDirectory().parent_path());
+    requireNoLink(data.workingDirectory());
     return generate(data, records, progress, TableBuild::Existing::Replace);
 }
 

@@ -30,7 +30,7 @@ bool isSampleSize(std::int64_t records);
 
 // Where Load1 of `records` records lives: the data directory itself for the ten sample
 // records, else its subdirectory "samples/<records>". A size that is not one of sampleSizes
-// is a HostError naming it.
+// is a HostError naming it; so is a "samples" or "samples/<records>" that is a symbolic link.
 std::filesystem::path sampleDirectory(const std::filesystem::path& dataDirectory, std::int64_t records);
 
 struct GeneratedRecord {

@@ -4,9 +4,9 @@
 
 #include "host/data/DataModel.h"
 #include "host/data/DataServices.h"
-#include "host/data/FaultInjection.h"
 #include "host/data/internal/CursorState.h"
 #include "host/data/internal/Failure.h"
+#include "host/data/internal/FaultInjection.h"
 #include "host/data/internal/Storage.h"
 #include "host/text/TemporaryChange.h"
 #include "host/text/Text.h"

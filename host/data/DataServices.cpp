@@ -68,6 +68,12 @@ Table DataServices::describeTable(std::string_view tableRef) {
                  std::move(indexes));
 }
 
+DataServices::TableVersion DataServices::tableVersion(std::string_view tableRef) {
+    OperationScope scope("tableVersion");
+    const auto [file, changes] = m_storage->published(parseTableName(tableRef))->version();
+    return {file, changes};
+}
+
 bool DataServices::IsTable(std::string_view tableRef) {
     OperationScope scope("IsTable");
     return m_storage->existingFile(parseTableName(tableRef)).has_value();

@@ -63,6 +63,17 @@ public:
     // An existing table's fields with their type codes, its key and its secondary indexes.
     Table describeTable(std::string_view tableRef);
 
+    // Which state of a table a reader finds now: it moves with every write to the table, by
+    // this program or any other, and when another file is put in its place. While it stays the
+    // same, what was read from the table still holds; a view compares it before trusting what
+    // it shows. Reads no record.
+    struct TableVersion {
+        std::uint64_t file = 0;
+        std::uint32_t changes = 0;
+        bool operator==(const TableVersion&) const = default;
+    };
+    TableVersion tableVersion(std::string_view tableRef);
+
     // INDEX … MAINTAINED CASEINSENSITIVE ON field TO indexName ENDINDEX.
     void createIndex(std::string_view tableRef, std::string_view field, std::string_view indexName,
                      CallSite where = CallSite::current());

@@ -2,6 +2,8 @@
 
 #include "host/text/Text.h"
 
+#include <utility>
+
 namespace ddl {
 
 std::string String(const Value& value) {
@@ -13,6 +15,12 @@ std::string String(const Value& value) {
         std::string operator()(Money amount) const { return ddl::String(amount); }
     };
     return std::visit(Visitor{}, value);
+}
+
+std::string String(Value&& value) {
+    if (auto* text = std::get_if<std::string>(&value))
+        return std::move(*text);
+    return String(static_cast<const Value&>(value));
 }
 
 } // namespace ddl

@@ -15,5 +15,8 @@ using Value = std::variant<std::monostate, std::string, std::int64_t, double, Mo
 // The host's `String` applied to a field value: text unchanged, numbers as the text rules say,
 // blank as "".
 std::string String(const Value& value);
+// The same for a value read just now (`String(TC["Field 1"])`): its text is moved out, not
+// copied.
+std::string String(Value&& value);
 
 } // namespace ddl

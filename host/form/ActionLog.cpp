@@ -3,6 +3,7 @@
 
 #include "host/form/ActionLog.h"
 
+#include "host/text/NameTable.h"
 #include "host/text/TemporaryChange.h"
 
 #include <algorithm>
@@ -12,30 +13,26 @@
 
 namespace ddl {
 
+namespace {
+
+constexpr NameTable<EntryKind, 10> entryKindNames{{{
+    {EntryKind::Action, "action"},
+    {EntryKind::Event, "event"},
+    {EntryKind::Operation, "op"},
+    {EntryKind::Default, "default"},
+    {EntryKind::Refused, "refused"},
+    {EntryKind::Box, "box"},
+    {EntryKind::Posted, "post"},
+    {EntryKind::Created, "create"},
+    {EntryKind::Deleted, "delete"},
+    {EntryKind::End, "end"},
+}}};
+static_assert(entryKindNames.complete(EntryKind::End));
+
+} // namespace
+
 std::string_view entryKindName(EntryKind kind) {
-    switch (kind) {
-    case EntryKind::Action:
-        return "action";
-    case EntryKind::Event:
-        return "event";
-    case EntryKind::Operation:
-        return "op";
-    case EntryKind::Default:
-        return "default";
-    case EntryKind::Refused:
-        return "refused";
-    case EntryKind::Box:
-        return "box";
-    case EntryKind::Posted:
-        return "post";
-    case EntryKind::Created:
-        return "create";
-    case EntryKind::Deleted:
-        return "delete";
-    case EntryKind::End:
-        return "end";
-    }
-    return "?";
+    return entryKindNames.name(kind, "?");
 }
 
 // ---- The clock -------------------------------------------------------------------------

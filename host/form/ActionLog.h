@@ -161,6 +161,10 @@ public:
         ActionLog& m_log;
     };
 
+    // The time spent inside ClockPauses since the log was made, a pause under way included: a
+    // method that limits its own time leaves the waits out as the action's totals do.
+    std::chrono::nanoseconds pausedTime() const;
+
     ActionLog();
     explicit ActionLog(Limits limits);
     ~ActionLog();
@@ -211,7 +215,6 @@ private:
     void tellProgress(const ActionProgress& progress);
     // The action whose entries must stay (LogEntry::none: none under way).
     void setOpenAction(std::uint64_t sequence) { m_openAction = sequence; }
-    std::chrono::nanoseconds pausedTime() const;
 
     const Stored& stored(std::uint64_t sequence) const;
     LogEntry entryAt(std::uint64_t sequence) const;

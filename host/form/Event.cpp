@@ -2,29 +2,34 @@
 
 #include "host/form/Object.h"
 #include "host/form/internal/FormCore.h"
+#include "host/text/NameTable.h"
 
 namespace ddl {
 
+namespace {
+
+constexpr NameTable<EventKind, 6> eventNames{{{
+    {EventKind::Open, "open"},
+    {EventKind::PushButton, "pushButton"},
+    {EventKind::KeyChar, "keyChar"},
+    {EventKind::Arrive, "arrive"},
+    {EventKind::Depart, "depart"},
+    {EventKind::CanDepart, "canDepart"},
+}}};
+static_assert(eventNames.complete(EventKind::CanDepart));
+
+} // namespace
+
 std::string_view eventName(EventKind kind) {
-    switch (kind) {
-    case EventKind::Open:
-        return "open";
-    case EventKind::PushButton:
-        return "pushButton";
-    case EventKind::KeyChar:
-        return "keyChar";
-    case EventKind::Arrive:
-        return "arrive";
-    case EventKind::Depart:
-        return "depart";
-    case EventKind::CanDepart:
-        return "canDepart";
-    }
-    return "";
+    return eventNames.name(kind);
 }
 
 Event::Event(EventKind kind, UIObject& self, std::function<void()> defaultHandling)
     : m_kind(kind), m_self(self), m_default(std::move(defaultHandling)) {}
+
+void Event::raisedBy(FormCore* core, FormPass) {
+    m_core = core;
+}
 
 namespace {
 

@@ -15,6 +15,7 @@ namespace ddl {
 
 class Form;
 class FormCore;
+class FormPass;
 class UIObject;
 
 enum class EventKind { Open, PushButton, KeyChar, Arrive, Depart, CanDepart };
@@ -42,6 +43,8 @@ public:
     void disableDefault(CallSite where = CallSite::current());
     // Called by the host after the method: runs the default unless it ran or was disabled.
     void finish();
+    // Whether the default handling has run (at doDefault, or after the method).
+    bool defaultRan() const { return m_ran; }
 
     // open: true on a pre-filter pass, false when the form itself opens.
     bool isPreFilter() const { return m_preFilter; }
@@ -51,8 +54,11 @@ protected:
     // The form that raised the event, for the account; nullptr for an event raised by hand.
     FormCore* core() const { return m_core; }
 
+public:
+    // The form that raises the event says so, for the account.
+    void raisedBy(FormCore* core, FormPass);
+
 private:
-    friend class FormCore;
     enum class DefaultTime { AtDoDefault, AfterMethod };
     void runDefault(DefaultTime when);
 

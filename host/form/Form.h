@@ -146,6 +146,10 @@ public:
     // or the account is off (the stop is looked for where the account records a method's
     // operations).
     bool requestStop();
+    // For a method that works long between host operations (a loop of a script's own): the
+    // observers hear the action's progress when it is time, and a stop asked for fails here
+    // as at the next operation. Nothing happens outside a method.
+    void checkIn();
 
     // The mouse's left button: down, moved while down, up. A button is pressed when the mouse
     // comes up over it after going down on it, and is drawn pressed in while the pointer is

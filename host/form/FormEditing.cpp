@@ -57,7 +57,7 @@ void FormCore::typeChar(Field& field, std::string_view character) {
             // the method set that begins with the field's text keeps the typed part and selects
             // the rest. A method that never let the key in picks a value rather than completing
             // what was typed, and the caret stays at the end of it.
-            if (event.m_ran && editor.completeInline())
+            if (event.defaultRan() && editor.completeInline())
                 requestRedraw(&field);
             editor.clearCompletion();
         }

@@ -60,7 +60,7 @@ private:
 };
 
 ActionRecorder::Scope FormCore::recordEvent(Event& event, bool methodRuns, std::string_view text) {
-    event.m_core = this;
+    event.raisedBy(this, FormPass());
     return m_recorder.event(eventName(event.kind()), event.self().name(), text, methodRuns);
 }
 
@@ -119,6 +119,10 @@ bool FormCore::requestStop() {
 
 bool Form::requestStop() {
     return core().requestStop();
+}
+
+void Form::checkIn() {
+    core().recorder().checkIn();
 }
 
 void FormCore::undo(const MethodRun& run) {

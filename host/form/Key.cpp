@@ -77,8 +77,12 @@ std::span<const std::string_view> modifierNames() {
     return modifierNameList;
 }
 
-std::string keyName(Key key) {
-    // A chord with a name of its own is written by it, as it always was.
+namespace {
+
+constexpr std::size_t modifierSets = 8; // every set of Shift, Ctrl and Alt
+
+std::string composedName(Key key) {
+    // A chord with a name of its own is written by it.
     for (std::size_t i = keyCodeCount; i < keyTable.size(); ++i)
         if (keyTable[i].key == key)
             return std::string(keyTable[i].name);
@@ -87,6 +91,24 @@ std::string keyName(Key key) {
         if (any(key.modifiers(), modifier.modifier))
             name.append(modifier.name).append("+");
     return name.append(keyTable[static_cast<std::size_t>(key.code())].name);
+}
+
+} // namespace
+
+std::string_view keyName(Key key) {
+    // Every key's name, made once: the account keeps a view of it.
+    static const std::array<std::string, keyCodeCount * modifierSets> names = [] {
+        std::array<std::string, keyCodeCount * modifierSets> made;
+        for (std::size_t code = 0; code < keyCodeCount; ++code)
+            for (std::size_t set = 0; set < modifierSets; ++set)
+                made[code * modifierSets + set] =
+                    composedName(Key(static_cast<KeyCode>(code), static_cast<Modifiers>(set)));
+        return made;
+    }();
+    const auto code = static_cast<std::size_t>(key.code());
+    const auto set = static_cast<std::size_t>(key.modifiers());
+    return code < keyCodeCount && set < modifierSets ? std::string_view(names[code * modifierSets + set])
+                                                     : std::string_view();
 }
 
 std::optional<Key> keyNamed(std::string_view name) {

@@ -113,8 +113,8 @@ std::span<const NamedKey> namedKeys();
 std::span<const std::string_view> modifierNames();
 
 // The key's name as the account and the script driver write it: "Backspace", "AltDown",
-// "Ctrl+Left".
-std::string keyName(Key key);
+// "Ctrl+Left". The text lives as long as the program.
+std::string_view keyName(Key key);
 // The key a name gives, case ignored: a key's or a chord's own name, or modifiers and a name
 // joined by "+" ("Ctrl+Left", "shift+end", "Ctrl+ShiftLeft"); nullopt for anything else (an
 // unknown name, a modifier given twice or alone).

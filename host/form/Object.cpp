@@ -9,6 +9,7 @@
 #include "host/form/internal/FormCore.h"
 #include "host/form/internal/ItemSearch.h"
 #include "host/text/HostError.h"
+#include "host/text/NameTable.h"
 #include "host/text/Text.h"
 #include "host/text/TextPositions.h"
 
@@ -20,56 +21,57 @@ namespace ddl {
 
 // ---- Kind and style names --------------------------------------------------------------
 
+namespace {
+
+constexpr NameTable<ObjectKind, 8> kindNames{{{
+    {ObjectKind::Form, "Form"},
+    {ObjectKind::Page, "Page"},
+    {ObjectKind::Text, "Text"},
+    {ObjectKind::Box, "Box"},
+    {ObjectKind::Field, "Field"},
+    {ObjectKind::List, "List"},
+    {ObjectKind::Button, "Button"},
+    {ObjectKind::EditRegion, "EditRegion"},
+}}};
+static_assert(kindNames.complete(ObjectKind::EditRegion));
+
+} // namespace
+
 std::string_view kindName(ObjectKind kind) {
-    switch (kind) {
-    case ObjectKind::Form:
-        return "Form";
-    case ObjectKind::Page:
-        return "Page";
-    case ObjectKind::Text:
-        return "Text";
-    case ObjectKind::Box:
-        return "Box";
-    case ObjectKind::Field:
-        return "Field";
-    case ObjectKind::List:
-        return "List";
-    case ObjectKind::Button:
-        return "Button";
-    case ObjectKind::EditRegion:
-        return "EditRegion";
-    }
-    return "";
+    return kindNames.name(kind);
 }
+
+namespace {
+
+constexpr NameTable<StyleRole, 7> styleRoleNames{{{
+    {StyleRole::None, ""},
+    {StyleRole::Title, "title"},
+    {StyleRole::Heading, "heading"},
+    {StyleRole::Caption, "caption"},
+    {StyleRole::Note, "note"},
+    {StyleRole::Label, "label"},
+    {StyleRole::PageLabel, "pageLabel"},
+}}};
+static_assert(styleRoleNames.complete(StyleRole::PageLabel));
+
+} // namespace
 
 std::string_view styleRoleName(StyleRole role) {
-    switch (role) {
-    case StyleRole::None:
-        return "";
-    case StyleRole::Title:
-        return "title";
-    case StyleRole::Heading:
-        return "heading";
-    case StyleRole::Caption:
-        return "caption";
-    case StyleRole::Note:
-        return "note";
-    case StyleRole::Label:
-        return "label";
-    case StyleRole::PageLabel:
-        return "pageLabel";
-    }
-    return "";
+    return styleRoleNames.name(role);
 }
 
+namespace {
+
+constexpr NameTable<FieldAction, 2> fieldActionNames{{{
+    {FieldAction::EditDropDownList, "EditDropDownList"},
+    {FieldAction::DataRefresh, "DataRefresh"},
+}}};
+static_assert(fieldActionNames.complete(FieldAction::DataRefresh));
+
+} // namespace
+
 std::string_view fieldActionName(FieldAction action) {
-    switch (action) {
-    case FieldAction::EditDropDownList:
-        return "EditDropDownList";
-    case FieldAction::DataRefresh:
-        return "DataRefresh";
-    }
-    return "";
+    return fieldActionNames.name(action);
 }
 
 namespace {

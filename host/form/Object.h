@@ -71,8 +71,9 @@ const TextStyle& fieldValueStyle();
 
 // ---- UIObject --------------------------------------------------------------------------
 
-// A pass that only the form's own side can make. The operations that take one build the tree
-// and edit a field's text for the key handling: they are the form's, not for methods to call.
+// A pass that only the form's own side can make. The operations that take one build the tree,
+// edit a field's text for the key handling and tie an event to the form that raises it: they
+// are the form's, not for methods to call.
 class FormPass {
     friend class FormCore;
     FormPass() = default;

@@ -1,40 +1,35 @@
 #include "host/form/TraceRecorder.h"
 
 #include "host/form/Object.h"
+#include "host/text/NameTable.h"
 
 #include <algorithm>
 #include <iterator>
 
 namespace ddl {
 
+namespace {
+
+constexpr NameTable<TraceKind, 12> traceKindNames{{{
+    {TraceKind::Dialog, "dialog"},
+    {TraceKind::Refused, "refused"},
+    {TraceKind::Message, "message"},
+    {TraceKind::Event, "event"},
+    {TraceKind::Post, "post"},
+    {TraceKind::Create, "create"},
+    {TraceKind::Delete, "delete"},
+    {TraceKind::Redraw, "redraw"},
+    {TraceKind::Page, "page"},
+    {TraceKind::Open, "open"},
+    {TraceKind::Close, "close"},
+    {TraceKind::Focus, "focus"},
+}}};
+static_assert(traceKindNames.complete(TraceKind::Focus));
+
+} // namespace
+
 std::string_view traceKindName(TraceKind kind) {
-    switch (kind) {
-    case TraceKind::Dialog:
-        return "dialog";
-    case TraceKind::Refused:
-        return "refused";
-    case TraceKind::Message:
-        return "message";
-    case TraceKind::Event:
-        return "event";
-    case TraceKind::Post:
-        return "post";
-    case TraceKind::Create:
-        return "create";
-    case TraceKind::Delete:
-        return "delete";
-    case TraceKind::Redraw:
-        return "redraw";
-    case TraceKind::Page:
-        return "page";
-    case TraceKind::Open:
-        return "open";
-    case TraceKind::Close:
-        return "close";
-    case TraceKind::Focus:
-        return "focus";
-    }
-    return "?";
+    return traceKindNames.name(kind, "?");
 }
 
 std::string TraceRecord::line() const {

@@ -116,7 +116,8 @@ Money Money::fromText(std::string_view text) {
         tooLarge();
     std::uint64_t hundredths = 0;
     for (std::int64_t i = 0; i < wholeDigits; ++i) {
-        const std::uint64_t digit = i < length ? static_cast<std::uint64_t>(digits[static_cast<std::size_t>(i)] - '0') : 0;
+        const std::uint64_t digit =
+            i < length ? static_cast<std::uint64_t>(digits[static_cast<std::size_t>(i)] - '0') : 0;
         if (hundredths > (most - digit) / 10)
             tooLarge();
         hundredths = hundredths * 10 + digit;

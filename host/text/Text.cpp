@@ -280,11 +280,13 @@ std::string inQuotes(std::string_view text) {
         UChar32 c = 0;
         if (length > 1) {
             std::int32_t at = 0;
-            U8_NEXT(reinterpret_cast<const std::uint8_t*>(text.data() + i), at, static_cast<std::int32_t>(length), c);
+            U8_NEXT(reinterpret_cast<const std::uint8_t*>(text.data() + i), at,
+                    static_cast<std::int32_t>(length), c);
         }
         if (length > 1 && isInvisible(c)) {
             char escape[16];
-            std::snprintf(escape, sizeof escape, c > 0xFFFF ? "\\U%08X" : "\\u%04X", static_cast<unsigned>(c));
+            std::snprintf(escape, sizeof escape, c > 0xFFFF ? "\\U%08X" : "\\u%04X",
+                          static_cast<unsigned>(c));
             result += escape;
         } else {
             result.append(text.substr(i, length));

@@ -37,8 +37,8 @@ std::string upper(std::string_view text);
 bool isBlank(std::string_view text);
 // The ASCII control characters, U+0000..U+001F and U+007F: they arrive as keys (Enter, Tab,
 // Backspace) rather than as typed text, no field name holds one, and a message shows them
-// escaped. In UTF-8 each is a byte that no longer character contains, so a byte of a text
-// (as unsigned char) can be tested as well as a code point.
+// escaped. In UTF-8 each is one byte, and no byte of a longer character has those values, so
+// a byte of a text (as unsigned char) can be tested as well as a code point.
 constexpr bool isControlCharacter(char32_t c) {
     return c < 0x20 || c == 0x7F;
 }

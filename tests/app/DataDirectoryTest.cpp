@@ -10,6 +10,7 @@
 #include "host/data/DataServices.h"
 #include "host/data/PrivateDirectory.h"
 #include "host/form/Form.h"
+#include "host/text/HostError.h"
 #include "tests/app/ScriptRun.h"
 #include "tests/support/TempDir.h"
 
@@ -335,12 +336,14 @@ TEST_F(KilledWriteTest, AKillAtAWriteThatGrowsTheTableFileLosesNothingAndLocksNo
     struct Row {
         const char* where;
         rlim_t limit;
+        // The file made read-only before the next run, which then cannot roll the change back.
+        bool readOnlyFirst = false;
     };
     const std::array rows = {
         Row{"the journal's header", 256},
         Row{"the journal's first page", 2000},
         Row{"a page rewritten in place", size - 4096 + 512},
-        Row{"the first page past the end", size},
+        Row{"the first page past the end", size, true},
         Row{"a new page torn after its first bytes", size + 100},
         Row{"the second page past the end", size + 4096},
         Row{"a later page, torn", size + 3 * 4096 + 1000},
@@ -350,6 +353,17 @@ TEST_F(KilledWriteTest, AKillAtAWriteThatGrowsTheTableFileLosesNothingAndLocksNo
         freshDataDirectory();
         { std::ofstream(m_data / "Load1.DB", std::ios::binary) << sound; }
         ASSERT_TRUE(killedAtTheLimit(m_data, script, m_tmp, row.limit)) << "no write reached the limit";
+        if (row.readOnlyFirst) {
+            ::chmod((m_data / "Load1.DB").c_str(), 0444);
+            const ScriptResult refused = runScript(m_data, "table Load1\n");
+            ASSERT_EQ(refused.lines.size(), 1u);
+            EXPECT_NE(refused.lines[0]
+                          .value("error", std::string())
+                          .find("a change to the table file was cut short"),
+                      std::string::npos)
+                << refused.lines[0].dump();
+            ::chmod((m_data / "Load1.DB").c_str(), 0644);
+        }
 
         const ScriptResult after = runScript(m_data, "table Load1\n");
         ASSERT_EQ(after.status, 0) << (after.lines.empty() ? std::string() : after.lines[0].dump());
@@ -361,7 +375,8 @@ TEST_F(KilledWriteTest, AKillAtAWriteThatGrowsTheTableFileLosesNothingAndLocksNo
             const int n = static_cast<int>(i) - 9;
             std::ostringstream key;
             key << "A" << std::setw(4) << std::setfill('0') << n;
-            EXPECT_EQ(records[i], json::parse("[\"" + key.str() + "\", \"West\", \"" + std::to_string(n) + ".00\"]"))
+            EXPECT_EQ(records[i],
+                      json::parse("[\"" + key.str() + "\", \"West\", \"" + std::to_string(n) + ".00\"]"))
                 << "the records added are not a whole prefix of the script's";
         }
 
@@ -405,8 +420,8 @@ TEST_F(KilledWriteTest, EditorsBesideARestorerStoreEveryEditAndSeeWholeTables) {
             ::setenv("TMPDIR", m_tmp.c_str(), 1);
             const int out = ::open(outputs.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             ::dup2(out, STDOUT_FILENO);
-            ::execl(DDL_TEST_PROGRAM, DDL_TEST_PROGRAM, "--data-dir", m_data.c_str(), "--script", file.c_str(),
-                    static_cast<char*>(nullptr));
+            ::execl(DDL_TEST_PROGRAM, DDL_TEST_PROGRAM, "--data-dir", m_data.c_str(), "--script",
+                    file.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
         children.push_back(child);
@@ -432,7 +447,8 @@ TEST_F(KilledWriteTest, EditorsBesideARestorerStoreEveryEditAndSeeWholeTables) {
 
     const json& seed = seededTable()["records"];
     const auto whole = [&](const json& records) {
-        return records.size() >= seed.size() && json(std::vector<json>(records.begin(), records.begin() + 10)) == seed;
+        return records.size() >= seed.size() &&
+               json(std::vector<json>(records.begin(), records.begin() + 10)) == seed;
     };
     for (const fs::path& output : outputs)
         for (const json& line : parseLines(bytesOf(output))) {
@@ -658,6 +674,14 @@ TEST_F(HostileFilesTest, EachIsReportedNamingTheTableAndLeftAsItWas) {
              ::chmod(table.c_str(), 0);
          },
          "cannot be read", User::Ordinary},
+        // Once only "cannot be opened".
+        {"a symbolic link in place of its journal",
+         [&] {
+             write(m_sound);
+             std::ofstream(m_elsewhere / "target") << "a file of the user's";
+             fs::create_symlink(m_elsewhere / "target", m_data / "Load1.DB-journal");
+         },
+         "the journal \"Load1.DB-journal\" beside \"Load1.DB\" is a symbolic link"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -770,6 +794,45 @@ TEST_F(HostileFilesTest, WhereNothingCanBeWrittenTheTableIsReadOrNothingIsMade) 
         }
         EXPECT_TRUE(namesIn(m_tmp).empty()) << "a private directory was left";
     }
+}
+
+// Regression: a "samples" or "samples/1000" that was a symbolic link led the sample's build (100 MB
+// for the million) and Restore to write wherever it pointed. Each is refused, naming it, as a
+// table file that is a link is, and nothing is written where it leads.
+TEST_F(HostileFilesTest, ALinkedSampleDirectoryIsRefusedAndWhereItLeadsIsLeftAsItWas) {
+    for (const char* linked : {"samples", "samples/1000"}) {
+        SCOPED_TRACE(linked);
+        fs::remove_all(m_data);
+        fs::remove_all(m_elsewhere);
+        fs::create_directories(m_data / "samples");
+        fs::create_directories(m_elsewhere);
+        fs::remove(m_data / linked);
+        fs::create_directory_symlink(m_elsewhere, m_data / linked);
+
+        const ScriptResult moved = runScript(m_data, "sample 1000\npress #BUTTON5\n");
+        ASSERT_FALSE(moved.lines.empty());
+        const std::string error = moved.lines[0].value("error", std::string());
+        EXPECT_NE(error.find("is a symbolic link"), std::string::npos) << moved.lines[0].dump();
+        EXPECT_NE(error.find(linked), std::string::npos) << error;
+        EXPECT_TRUE(namesIn(m_elsewhere).empty());
+    }
+
+    // Put in place of the sample directory after the form moved there: Restore is refused.
+    fs::remove_all(m_data);
+    fs::remove_all(m_elsewhere);
+    Session session(m_data);
+    session.open();
+    ASSERT_TRUE(session.useSample(1000));
+    fs::rename(m_data / "samples" / "1000", m_elsewhere);
+    fs::create_directory_symlink(m_elsewhere, m_data / "samples" / "1000");
+    const std::string before = snapshot(m_elsewhere);
+    try {
+        session.restoreSampleData();
+        ADD_FAILURE() << "restored through a link";
+    } catch (const HostError& error) {
+        EXPECT_NE(std::string(error.what()).find("is a symbolic link"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(snapshot(m_elsewhere), before);
 }
 
 // Regression: the error of a table that cannot be made in a read-only data directory named the

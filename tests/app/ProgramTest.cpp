@@ -73,13 +73,13 @@ protected:
 TEST_F(ProgramTest, HelpPrintsTheUsageAndEveryScriptCommand) {
     const Outcome outcome = launch({"--help"});
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_NE(outcome.out.find("Usage: dropdownlist [--data-dir DIR] [--sample N] "
+    EXPECT_NE(outcome.out.find("Usage: dropdownlist [--data-dir DIR] [--sample N] [--methods=cpp|lua] "
                                "[--script FILE [--trace[=ops|=totals]]]"),
               std::string::npos);
     // Each command with its argument at the start of a line, and the key names.
     for (const char* command :
          {"press NAME", "focus NAME", "tab ", "backtab ", "type TEXT", "key KEY", "dropdown NAME", "pick N",
-          "show NAME", "page ", "status ", "table NAME", "screenshot FILE"}) {
+          "show NAME", "page ", "status ", "table NAME", "screenshot FILE", "method NAME EVENT FILE"}) {
         EXPECT_NE(outcome.out.find(std::string("\n  ") + command), std::string::npos) << command;
     }
     for (const char* key : {"Backspace", "AltDown", "ShiftHome", "SelectAll"})
@@ -108,6 +108,8 @@ TEST_F(ProgramTest, BadOptionsPrintTheUsageAndExitWithTwo) {
         Row{{"--sample=", "--script", "-"}, "--sample needs a non-empty value"},
         Row{{"--script", "-", "--sample"}, "--sample needs a value"},
         Row{{"--sample", "1000", "--sample", "10", "--script", "-"}, "--sample is given twice"},
+        Row{{"--methods=python", "--script", "-"}, "--methods takes cpp or lua, not \"python\""},
+        Row{{"--methods=lua", "--methods=cpp", "--script", "-"}, "--methods is given twice"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.mentions));

@@ -569,5 +569,57 @@ TEST_F(ScriptDriverTest, RecordEditsRestoreAndSampleSizesReachTheExamplesAtTheir
     EXPECT_TRUE(std::filesystem::exists(m_dir.path() / "data" / "samples" / "1000" / "Load1.DB"));
 }
 
+// A record command refuses what an edit refuses and says which command lacks what; a change to
+// nothing after the bar blanks the field. Regressions: `addrecord` stored control characters
+// that `paste` leaves out, and a missing record was "the values is missing".
+TEST_F(ScriptDriverTest, RecordCommandsRefuseWhatAnEditRefusesAndAnEmptyValueBlanksTheField) {
+    const ScriptResult result = run("addrecord\n"
+                                    "changerecord\n"
+                                    "addrecord 00011|We\tst|1\n"
+                                    "addrecord 00012|West|1\x7F\n"
+                                    "changerecord 00002|Field 1|Ea\x0Bst\n"
+                                    "changerecord 00002|Field 2|\n"
+                                    "changerecord 00003|Field 1|\n"
+                                    "table Load1\n");
+    EXPECT_EQ(result.status, 2);
+    const std::array<std::pair<int, const char*>, 5> errors{{
+        {1, "addrecord: a record (its values between bars) is missing"},
+        {2, "changerecord: a change (KEY|FIELD|VALUE) is missing"},
+        {3, "\"Field 1\" holds text without control characters: \"We\\x09st\" has one"},
+        {4, "\"Field 2\" holds money: \"1\\x7F\" is not a number"},
+        {5, "\"Field 1\" holds text without control characters: \"Ea\\x0Bst\" has one"},
+    }};
+    ASSERT_EQ(result.lines.size(), errors.size() + 1) << result.lines.back().dump();
+    for (std::size_t i = 0; i < errors.size(); ++i) {
+        SCOPED_TRACE(result.lines[i].dump());
+        EXPECT_EQ(result.lines[i].value("line", 0), errors[i].first);
+        EXPECT_NE(result.lines[i].value("error", std::string()).find(errors[i].second), std::string::npos);
+    }
+    const json& records = result.lines.back()["records"];
+    ASSERT_EQ(records.size(), 10u) << "nothing refused was stored";
+    EXPECT_EQ(records[1], json::parse(R"(["00002", "West", ""])")) << "the amount blanked";
+    EXPECT_EQ(records[2], json::parse(R"(["00003", "", "17.01"])"));
+}
+
+// U+2028, U+2029 and U+0085 end a line for many line-based readers: the output has them as JSON
+// escapes, never raw, and reads back as the text that holds them.
+TEST_F(ScriptDriverTest, OutputLinesEscapeTheCharactersThatOtherReadersTakeForLineEnds) {
+    const std::string text = "a\u2028b\u2029c\u0085d";
+    Session session(m_dir.path() / "data");
+    std::ostringstream out;
+    {
+        ScriptDriver driver(session, out, {});
+        std::istringstream script("focus loadDropDownField1\ntype " + text + "\nshow loadDropDownField1\n");
+        EXPECT_EQ(driver.run(script), 0);
+    }
+    const std::string printed = out.str();
+    for (const char* raw : {"\u2028", "\u2029", "\u0085"})
+        EXPECT_EQ(printed.find(raw), std::string::npos) << printed;
+    EXPECT_NE(printed.find("a\\u2028b\\u2029c\\u0085d"), std::string::npos) << printed;
+    const std::vector<json> lines = parseLines(printed);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["value"], text);
+}
+
 } // namespace
 } // namespace ddl::test

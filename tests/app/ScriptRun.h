@@ -5,6 +5,7 @@
 
 #include "app/ScriptDriver.h"
 #include "app/Session.h"
+#include "tests/support/MethodsUnderTest.h"
 #include "tests/support/TempDir.h"
 
 #include <nlohmann/json.hpp>
@@ -38,7 +39,7 @@ inline std::vector<nlohmann::json> jsonLines(std::initializer_list<const char*> 
 
 inline ScriptResult runScript(const std::filesystem::path& dataDirectory, const std::string& script,
                               ScriptDriver::Options options = {}) {
-    Session session(dataDirectory);
+    Session session(dataDirectory, methodsUnderTest());
     std::ostringstream out;
     ScriptResult result;
     {

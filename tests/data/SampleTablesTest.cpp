@@ -2,7 +2,7 @@
 // back through the data services.
 
 #include "data/SampleTables.h"
-#include "host/data/FaultInjection.h"
+#include "host/data/internal/FaultInjection.h"
 #include "tests/host/data/DataFixture.h"
 
 #include <sys/stat.h>

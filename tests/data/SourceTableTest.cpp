@@ -1,7 +1,7 @@
 // The form's open method, run through the form as the host runs it.
 
 #include "data/SourceTable.h"
-#include "host/data/FaultInjection.h"
+#include "host/data/internal/FaultInjection.h"
 #include "host/form/Event.h"
 #include "host/form/Form.h"
 #include "host/form/TraceRecorder.h"

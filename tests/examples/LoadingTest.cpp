@@ -13,6 +13,7 @@
 #include "host/form/Form.h"
 #include "host/form/Object.h"
 #include "host/form/TraceRecorder.h"
+#include "tests/support/MethodsUnderTest.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -174,7 +175,7 @@ protected:
 
 TEST_P(SeedRecordsTest, PressShowsTheTableInTheOpenListAndASecondPressDoesNotDouble) {
     const Example& example = GetParam();
-    Session session(m_dir.path());
+    Session session(m_dir.path(), test::methodsUnderTest());
     session.open();
     Recorder recorder(session.form());
 
@@ -187,7 +188,7 @@ TEST_P(SeedRecordsTest, PressShowsTheTableInTheOpenListAndASecondPressDoesNotDou
 
 TEST_P(SeedRecordsTest, EmptyLoad1LeavesTheListEmptyAndOpen) {
     const Example& example = GetParam();
-    Session session(m_dir.path());
+    Session session(m_dir.path(), test::methodsUnderTest());
     makeLoad1(session.data(), {});
     session.open();
     Recorder recorder(session.form());
@@ -199,7 +200,7 @@ TEST_P(SeedRecordsTest, EmptyLoad1LeavesTheListEmptyAndOpen) {
 INSTANTIATE_TEST_SUITE_P(Loading, SeedRecordsTest, testing::ValuesIn(examples), exampleName);
 
 TEST_F(LoadingTest, ExamplesFourAndFiveEachWriteTheAnswerAnewBeforeTheirListReadsIt) {
-    Session session(m_dir.path());
+    Session session(m_dir.path(), test::methodsUnderTest());
     session.open();
     Form& form = session.form();
 
@@ -294,7 +295,7 @@ protected:
 
 TEST_P(OtherContentsTest, ListShowsTheTableAsItIs) {
     const Contents& contents = GetParam();
-    Session session(m_dir.path());
+    Session session(m_dir.path(), test::methodsUnderTest());
     makeLoad1(session.data(), contents.records);
     session.open();
     Recorder recorder(session.form());
@@ -355,7 +356,7 @@ TEST(QueryTextTest, FilteredTextPutsOtherArgumentsInPlaceUnchanged) {
 }
 
 TEST_F(LoadingTest, FillDropDownFilteredOnAnotherTableListsTheDataFieldOfTheMatchingRecords) {
-    Session session(m_dir.path());
+    Session session(m_dir.path(), test::methodsUnderTest());
     session.open();
     DataServices& data = session.data();
     data.createTable("Stock", {{"Item", "A10"}, {"Shelf", "A5"}, {"Price", "$"}}, "Item");
@@ -387,7 +388,7 @@ TEST_F(LoadingTest, FillDropDownFilteredOnAnotherTableListsTheDataFieldOfTheMatc
 // ---- Example 6's temporary objects -----------------------------------------------------
 
 TEST_F(LoadingTest, ExampleSixAnnouncesEachStageAndHoldsItsFieldAndTableOnlyDuringThePress) {
-    Session session(m_dir.path());
+    Session session(m_dir.path(), test::methodsUnderTest());
     session.open();
     Form& form = session.form();
     const auto restingObjects = form.page("Page1_Loading").children().size();
@@ -438,7 +439,7 @@ protected:
 // box naming the table, nothing is left behind, and the form goes on once the table is back.
 TEST_P(BrokenLoad1Test, PressShowsTheErrorAndTheFormGoesOn) {
     const auto& [example, damage] = GetParam();
-    Session session(m_dir.path());
+    Session session(m_dir.path(), test::methodsUnderTest());
     session.open();
     Form& form = session.form();
     Recorder recorder(form);
@@ -489,7 +490,7 @@ TEST_F(LoadingTest, ExampleSixLeavesNothingBehindWhenAStepFails) {
     for (const std::string broken : {"NoField2Index", "NoField2"}) {
         SCOPED_TRACE(broken);
         test::TempDir dir;
-        Session session(dir.path());
+        Session session(dir.path(), test::methodsUnderTest());
         if (broken == "NoField2Index") {
             makeLoad1(session.data(), {{"00001", "East", 12.22}}, Indexes::Field1Only);
         } else {
@@ -519,7 +520,7 @@ TEST_F(LoadingTest, ExampleSixLeavesNothingBehindWhenAStepFails) {
     }
 
     // A second press after a failure starts from the same state as the first.
-    Session session(m_dir.path());
+    Session session(m_dir.path(), test::methodsUnderTest());
     makeLoad1(session.data(), {{"00001", "East", 12.22}}, Indexes::Field1Only);
     session.open();
     Form& form = session.form();

@@ -8,6 +8,7 @@
 #include "host/form/Form.h"
 #include "host/form/Object.h"
 #include "host/form/TraceRecorder.h"
+#include "tests/support/MethodsUnderTest.h"
 #include "tests/support/TempDir.h"
 
 #include <algorithm>
@@ -24,7 +25,7 @@ enum class ShownPage { Using, ValChecks };
 
 class PageUser {
 public:
-    explicit PageUser(ShownPage page) : m_session(m_dir.path()) {
+    explicit PageUser(ShownPage page) : m_session(m_dir.path(), methodsUnderTest()) {
         m_session.open();
         // Page 1 leads to page 2, and page 2 to page 3, as a user goes.
         form().click("#BUTTON94");

@@ -5,6 +5,7 @@
 #include "ui/datatools/CostMeter.h"
 #include "ui/panes/ExampleHelp.h"
 #include "ui/view/FormWidget.h"
+#include "ui/view/PagePainter.h"
 #include "ui/datatools/LongWork.h"
 
 #include <QBarCategoryAxis>
@@ -16,6 +17,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -39,6 +42,13 @@ QTableWidgetItem* numberItem(const QString& text) {
 
 } // namespace
 
+QString CompareDialog::techniqueName(const Technique& technique) {
+    const ExampleHelp* help = helpFor(technique.example);
+    return tr("Example %1: %2")
+        .arg(technique.example)
+        .arg(help ? QString::fromUtf8(help->title.data(), static_cast<int>(help->title.size())) : QString());
+}
+
 CompareDialog::CompareDialog(Form& form, FormWidget& view, CostMeter& meter, LongWork& work, QWidget* parent)
     : QDialog(parent), m_form(form), m_view(view), m_meter(meter), m_work(work),
       m_table(new QTableWidget(0, 4, this)), m_times(new QBarSet(tr("Time (ms)"))),
@@ -54,20 +64,46 @@ CompareDialog::CompareDialog(Form& form, FormWidget& view, CostMeter& meter, Lon
 
     m_table->setObjectName(QStringLiteral("costs"));
     m_table->setAccessibleName(tr("What each technique cost"));
-    m_table->setHorizontalHeaderLabels({tr("Technique"), tr("Rows read"), tr("Items"), tr("Time")});
     m_table->verticalHeader()->hide();
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    for (int column = 1; column < 4; ++column)
-        m_table->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
-    // The six rows in view, each on one line.
-    m_table->setWordWrap(false);
+    // Each column as wide as the widest text it can come to hold, from the start (a name wraps
+    // past a few words instead), so that the dialog keeps its width as the rows come.
+    const QStringList heads{tr("Technique"), tr("Rows read"), tr("Items"), tr("Time")};
+    QStringList widest[4] = {{heads[0]},
+                             {heads[1], QStringLiteral("1,000,000"), tr("not pressed")},
+                             {heads[2], QStringLiteral("1,000,000")},
+                             {heads[3], QStringLiteral("999 ms"), tr("stopped")}};
+    for (const Technique& technique : techniques)
+        widest[0] << techniqueName(technique);
+    const QFontMetrics metrics(m_table->font());
+    // A cell's and a header's padding round their text, with room to spare.
+    const int padding = 4 * m_table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_table) + 16;
+    int tableWidth = 2 * m_table->frameWidth();
+    for (int column = 0; column < 4; ++column) {
+        int width = 0;
+        for (const QString& text : widest[column])
+            width = std::max(width, metrics.horizontalAdvance(text) + padding);
+        // A long technique's name wraps onto a second line rather than widening the dialog.
+        if (column == 0)
+            width = std::min(width, metrics.averageCharWidth() * 36 + padding);
+        m_table->horizontalHeader()->setSectionResizeMode(column, QHeaderView::Fixed);
+        m_table->horizontalHeader()->resizeSection(column, width);
+        tableWidth += width;
+    }
+    m_table->setHorizontalHeaderLabels(heads);
+    m_table->setMinimumWidth(tableWidth);
+    // The six rows in view, each as high as its name's lines.
+    m_table->setWordWrap(true);
     m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_table->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
-    m_table->setMinimumHeight(m_table->horizontalHeader()->sizeHint().height() +
-                              static_cast<int>(techniques.size()) *
-                                  m_table->verticalHeader()->defaultSectionSize() +
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    int rowsHeight = 0;
+    for (const QString& name : widest[0].mid(1))
+        rowsHeight += metrics
+                          .boundingRect(QRect(0, 0, m_table->columnWidth(0) - padding, 1000), Qt::TextWordWrap, name)
+                          .height() +
+                      padding / 2;
+    m_table->setMinimumHeight(m_table->horizontalHeader()->sizeHint().height() + rowsHeight +
                               2 * m_table->frameWidth());
 
     auto* series = new QBarSeries;
@@ -76,7 +112,8 @@ CompareDialog::CompareDialog(Form& form, FormWidget& view, CostMeter& meter, Lon
     chart->addSeries(series);
     chart->setTitle(tr("Time of each press"));
     chart->legend()->hide();
-    auto* examples = new QBarCategoryAxis;
+    m_times->setSelectedColor(Qt::gray);
+    auto* examples = m_examples = new QBarCategoryAxis;
     for (const Technique& technique : techniques)
         examples->append(QString::number(technique.example));
     examples->setTitleText(tr("Example"));
@@ -101,13 +138,15 @@ CompareDialog::CompareDialog(Form& form, FormWidget& view, CostMeter& meter, Lon
     connect(this, &QDialog::finished, this, &CompareDialog::cancel);
 
     m_state->setTextFormat(Qt::PlainText);
+    // A long closing word wraps rather than widening the dialog.
+    m_state->setWordWrap(true);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(intro);
     layout->addWidget(m_table);
     layout->addWidget(chartView, 1);
     layout->addWidget(m_state);
     layout->addWidget(buttons);
-    resize(640, 600);
+    resize(sizeHint().width(), 600);
 }
 
 void CompareDialog::start() {
@@ -117,6 +156,9 @@ void CompareDialog::start() {
     m_table->setRowCount(0);
     if (m_times->count() > 0)
         m_times->remove(0, m_times->count());
+    m_times->deselectAllBars();
+    for (std::size_t at = 0; at < techniques.size(); ++at)
+        m_examples->replace(m_examples->at(static_cast<int>(at)), QString::number(techniques[at].example));
     m_cancel->setEnabled(true);
     m_state->setText(tr("Pressing… Escape stops a long press."));
     QTimer::singleShot(0, this, &CompareDialog::runNext);
@@ -142,6 +184,7 @@ void CompareDialog::runNext() {
     }
     const Technique technique = techniques[m_next++];
     const std::string button(technique.button);
+    placeAwayFrom(technique.example);
     // As the user would: to the loading page, then the press, each through the host.
     if (m_form.shownPage().name() != loadingPage)
         m_view.forward([this] { m_form.showPage(loadingPage); });
@@ -151,16 +194,9 @@ void CompareDialog::runNext() {
     // A press the host refused (the button gone from the page) is not measured.
     const bool pressed = m_meter.pressesMeasured() != before && measured && measured->button == button;
 
-    const ExampleHelp* help = helpFor(technique.example);
     const int row = m_table->rowCount();
     m_table->insertRow(row);
-    m_table->setItem(
-        row, 0,
-        new QTableWidgetItem(
-            tr("Example %1: %2")
-                .arg(technique.example)
-                .arg(help ? QString::fromUtf8(help->title.data(), static_cast<int>(help->title.size()))
-                          : QString())));
+    m_table->setItem(row, 0, new QTableWidgetItem(techniqueName(technique)));
     if (pressed) {
         const ActionTotals& totals = measured->totals;
         m_table->setItem(row, 1, numberItem(groupedNumber(totals.rowsRead)));
@@ -169,7 +205,9 @@ void CompareDialog::runNext() {
         const double ms = std::chrono::duration<double, std::milli>(totals.elapsed).count();
         m_times->append(ms);
         m_longest = std::max(m_longest, ms);
+        // Ticks at round numbers of milliseconds.
         m_timeAxis->setRange(0, m_longest > 0 ? m_longest * 1.1 : 1);
+        m_timeAxis->applyNiceNumbers();
     } else {
         m_table->setItem(row, 1, new QTableWidgetItem(tr("not pressed")));
         m_times->append(0);
@@ -177,10 +215,55 @@ void CompareDialog::runNext() {
     if (m_work.stopAsked()) {
         if (QTableWidgetItem* time = m_table->item(row, 3))
             time->setText(tr("stopped"));
+        // Its bar is drawn apart, in grey, and its example named as stopped: the time is
+        // only how long it ran.
+        m_times->selectBar(row);
+        m_examples->replace(m_examples->at(row), tr("%1 (stopped)").arg(technique.example));
         finish(tr("Stopped by the user."));
         return;
     }
     QTimer::singleShot(0, this, &CompareDialog::runNext);
+}
+
+void CompareDialog::placeAwayFrom(int example) {
+    const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    const QScreen* shown = owner ? owner->screen() : nullptr;
+    if (!shown)
+        return;
+    const QRect room = shown->availableGeometry();
+    const QRect window = owner->frameGeometry();
+    const QSize size = frameGeometry().size();
+    // Beside the program's window, right or left, where the screen has room: nothing of the page
+    // is covered.
+    for (const QPoint at : {QPoint(window.right() + 1, window.top()), QPoint(window.left() - size.width(), window.top())})
+        if (room.contains(QRect(at, size))) {
+            move(at);
+            return;
+        }
+    // Else in the corner of the screen that covers least of the field being filled and the list
+    // that drops down below it.
+    QRect keepOff;
+    if (const UIObject* field = m_form.find("loadDropDownField" + std::to_string(example))) {
+        const QRect pixels = view::pixelRect(field->pageRect());
+        const qreal zoom = m_view.zoom();
+        const QRect shownField(m_view.mapToGlobal(QPoint(qRound(pixels.left() * zoom), qRound(pixels.top() * zoom))),
+                               QSize(qRound(pixels.width() * zoom), qRound(pixels.height() * zoom)));
+        keepOff = shownField.adjusted(0, 0, shownField.width(), shownField.height() * 8);
+    }
+    const QPoint corners[] = {QPoint(room.right() + 1 - size.width(), room.bottom() + 1 - size.height()),
+                              QPoint(room.left(), room.bottom() + 1 - size.height()),
+                              QPoint(room.right() + 1 - size.width(), room.top()), room.topLeft()};
+    QPoint best = corners[0];
+    qint64 least = -1;
+    for (const QPoint at : corners) {
+        const QRect covered = QRect(at, size) & keepOff;
+        const qint64 area = covered.isEmpty() ? 0 : qint64(covered.width()) * covered.height();
+        if (least < 0 || area < least) {
+            least = area;
+            best = at;
+        }
+    }
+    move(best);
 }
 
 void CompareDialog::finish(const QString& state) {

@@ -12,6 +12,7 @@
 #include <array>
 #include <string_view>
 
+class QBarCategoryAxis;
 class QBarSet;
 class QLabel;
 class QPushButton;
@@ -46,6 +47,12 @@ public:
     bool running() const { return m_running; }
     // The presses measured so far, one row each.
     QTableWidget& table() const { return *m_table; }
+    // The chart's bars (one per press) and its axes.
+    QBarSet& times() const { return *m_times; }
+    QValueAxis& timeAxis() const { return *m_timeAxis; }
+    QBarCategoryAxis& examples() const { return *m_examples; }
+    // "Example 1: Load from table".
+    static QString techniqueName(const Technique& technique);
 
 public slots:
     // No press begins after this one; the dialog stays with what was measured.
@@ -57,6 +64,9 @@ signals:
 
 private:
     void runNext();
+    // Moves the dialog where it covers nothing of the page (beside the window) or, on a screen
+    // without that room, least of the field of `example` and its list.
+    void placeAwayFrom(int example);
     void finish(const QString& state);
 
     Form& m_form;
@@ -66,6 +76,7 @@ private:
     QTableWidget* m_table;
     QBarSet* m_times;
     QValueAxis* m_timeAxis;
+    QBarCategoryAxis* m_examples = nullptr;
     QLabel* m_state;
     QPushButton* m_cancel;
     std::size_t m_next = 0;

@@ -6,6 +6,7 @@
 #include "host/text/HostError.h"
 #include "ui/datatools/SampleData.h"
 #include "ui/datatools/TableWindow.h"
+#include "ui/view/Application.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -13,17 +14,20 @@
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QProgressDialog>
+#include <QWindow>
 #include <QPushButton>
+#include <QTimer>
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 namespace ddl {
 
 namespace {
 
-constexpr auto programTitle = "DropDownList";
 
 bool isTheSample(const SampleData& samples, std::int64_t records) {
     const auto sizes = samples.sampleSizes();
@@ -38,6 +42,74 @@ struct BusyCursor {
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
+// While a table is built, only the progress dialog and the boxes over it hear the user: input
+// to the program's window and the windows it owns is dropped, as a modal dialog would drop it.
+// The dialog blocks no window itself, so that closing the program's window still comes through:
+// it is noted, to be asked about between two steps of the build.
+class BuildGuard : public QObject {
+public:
+    BuildGuard(QWidget& window, QWidget& dialog) : m_window(window), m_dialog(dialog) {
+        qApp->installEventFilter(this);
+    }
+    ~BuildGuard() override { qApp->removeEventFilter(this); }
+    BuildGuard(const BuildGuard&) = delete;
+    BuildGuard& operator=(const BuildGuard&) = delete;
+
+    // Whether the program's window was asked to close since the last look.
+    bool takeCloseAsked() { return std::exchange(m_closeAsked, false); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::Close:
+            if (watched == &m_window || watched == static_cast<QObject*>(m_window.windowHandle())) {
+                m_closeAsked = true;
+                event->ignore();
+                return true;
+            }
+            // The table window stays while the build runs; it shows the table built next.
+            if (owned(watched)) {
+                event->ignore();
+                return true;
+            }
+            return false;
+        case QEvent::ShortcutOverride:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+            if (!owned(watched))
+                return false;
+            if (event->type() == QEvent::MouseButtonPress)
+                m_dialog.raise();
+            event->accept();
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    // A widget of the program's window or of a window it owns, the dialog and its boxes aside.
+    bool owned(QObject* watched) const {
+        for (const QWidget* up = qobject_cast<QWidget*>(watched); up; up = up->parentWidget()) {
+            // A box that comes up meanwhile (an error) hears the user.
+            if (up == &m_dialog || (up->isWindow() && up->isModal()))
+                return false;
+            if (up == &m_window)
+                return true;
+        }
+        return false;
+    }
+
+    QWidget& m_window;
+    QWidget& m_dialog;
+    bool m_closeAsked = false;
+};
+
 } // namespace
 
 // ---- Life --------------------------------------------------------------------------------
@@ -47,8 +119,10 @@ DataMenu::DataMenu(Form& form, SampleData* samples, QMainWindow* window)
     setObjectName(QStringLiteral("dataMenu"));
     m_tableAction = addAction(tr("&Table Load1"), this, &DataMenu::showTable);
     m_tableAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
-    if (!m_samples)
+    if (!m_samples) {
+        showSize();
         return;
+    }
     m_restoreAction = addAction(tr("&Restore sample data…"), this, &DataMenu::restoreSampleData);
     addSeparator();
     QMenu* sizes = addMenu(tr("Sample &size"));
@@ -135,15 +209,19 @@ void DataMenu::restoreSampleData() {
 }
 
 void DataMenu::showSize() {
-    if (!m_samples)
+    // The window's title, set here alone: the program's name, and the sample size when the
+    // form works on other records than the ten of the sample.
+    const QString program = QString::fromLatin1(programName);
+    if (!m_samples) {
+        m_window->setWindowTitle(program);
         return;
+    }
     const std::int64_t records = m_samples->sampleSize();
     if (QAction* size = sizeAction(records))
         size->setChecked(true);
-    m_window->setWindowTitle(
-        isTheSample(*m_samples, records)
-            ? QString::fromLatin1(programTitle)
-            : QStringLiteral("%1 — %2").arg(QLatin1String(programTitle), recordsText(records)));
+    m_window->setWindowTitle(isTheSample(*m_samples, records)
+                                 ? program
+                                 : QStringLiteral("%1 — %2").arg(program, recordsText(records)));
 }
 
 // ---- Progress ----------------------------------------------------------------------------
@@ -154,11 +232,18 @@ void DataMenu::showSize() {
 
 template <typename Build>
 bool DataMenu::underProgress(const QString& label, std::int64_t records, const Build& build) {
-    QProgressDialog dialog(label, tr("Cancel"), 0, static_cast<int>(std::min<std::int64_t>(records, INT_MAX)),
-                           m_window);
+    // A window of its own, modal to none, placed over the program's window: BuildGuard keeps the
+    // input from the rest, and closing the program's window is heard.
+    QProgressDialog dialog(label, tr("Cancel"), 0, static_cast<int>(std::min<std::int64_t>(records, INT_MAX)));
     dialog.setObjectName(QStringLiteral("buildProgress"));
     dialog.setWindowTitle(tr("Sample data"));
-    dialog.setWindowModality(Qt::ApplicationModal);
+    // Its bar is named by what it counts, for a screen reader.
+    if (auto* bar = dialog.findChild<QProgressBar*>())
+        bar->setAccessibleName(label);
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.move(m_window->frameGeometry().center() - QPoint(dialog.sizeHint().width(), dialog.sizeHint().height()) / 2);
+    BuildGuard guard(*m_window, dialog);
+    bool closeWhenDone = false;
     dialog.setAutoReset(false);
     dialog.setAutoClose(false);
     dialog.setValue(0);
@@ -182,12 +267,37 @@ bool DataMenu::underProgress(const QString& label, std::int64_t records, const B
             }
             QCoreApplication::processEvents();
         }
+        if (guard.takeCloseAsked() && !dialog.wasCanceled()) {
+            // Closing the window stops the build, when the user agrees, and closes it after.
+            QMessageBox ask(QMessageBox::Question, tr("Close DropDownList"),
+                            tr("Stop making Load1 and close the window?"), QMessageBox::NoButton, &dialog);
+            ask.setInformativeText(tr("Load1 stays as it was, and the form on the size it is on."));
+            QPushButton* stop = ask.addButton(tr("Stop and Close"), QMessageBox::DestructiveRole);
+            ask.addButton(tr("Go On"), QMessageBox::RejectRole);
+            ask.setDefaultButton(stop);
+            ask.exec();
+            if (ask.clickedButton() == stop) {
+                closeWhenDone = true;
+                dialog.cancel();
+            }
+        }
         return dialog.wasCanceled() ? BuildAnswer::Stop : BuildAnswer::GoOn;
     };
+    const auto closeIfAsked = [&] {
+        if (closeWhenDone)
+            QTimer::singleShot(0, m_window, &QWidget::close);
+    };
     try {
-        return build(progress);
+        const bool built = build(progress);
+        closeIfAsked();
+        return built;
     } catch (const HostError& error) {
         dialog.hide();
+        // Stopped on the way to closing, the build's refusal is what the user asked for.
+        if (closeWhenDone) {
+            closeIfAsked();
+            return false;
+        }
         m_form.showError(error.what());
         return false;
     }

@@ -15,8 +15,7 @@
 // clicks on the form's view go on to it, and the host queues them until the action ends, as it
 // queues all input during an operation; those meant for anything else (a menu, a pane) are
 // dropped. Closing the window stops the method, as Escape does, and closes it once the action
-// has ended. Outside those moments nothing is filtered (the
-// pacing's waits hear their keys as before).
+// has ended. Outside those moments nothing is filtered, so the pacing's waits hear their keys.
 
 #include "host/form/ActionLog.h"
 

@@ -8,6 +8,7 @@
 #include "host/text/Text.h"
 
 #include <QMetaObject>
+#include <QRegularExpression>
 
 #include <functional>
 
@@ -19,6 +20,27 @@
 namespace ddl {
 
 namespace {
+
+// A refusal in words the user of the table window reads: the operation of the host that failed
+// left out, and the table (the window's own) too; a key another record has said as such.
+QString forUser(const HostError& error, const std::string& table) {
+    QString reason = QString::fromStdString(error.reason());
+    const QString own = QString::fromStdString(table) + QStringLiteral(": ");
+    if (reason.startsWith(own))
+        reason.remove(0, own.size());
+    static const QRegularExpression taken(
+        QStringLiteral("^a record with the key (\"(?:[^\"]|\"\")*\") is stored already and was kept; "
+                       "none of this edit's (changes|records) were stored$"));
+    if (const QRegularExpressionMatch match = taken.match(reason); match.hasMatch())
+        return RecordModel::tr("%1 is already a key: another record has it. Nothing was stored.")
+            .arg(match.captured(1));
+    static const QRegularExpression nothingStored(
+        QStringLiteral("; none of this edit's (changes|records) were stored$"));
+    reason.replace(nothingStored, QStringLiteral(". Nothing was stored."));
+    if (!reason.isEmpty())
+        reason[0] = reason[0].toUpper();
+    return reason;
+}
 
 // What a type code holds, for the header's tool tip.
 QString typeText(const std::string& code) {
@@ -100,7 +122,9 @@ void RecordModel::open(const std::string& table, const std::string& index) {
     m_failed = false;
     m_count = 0;
     m_cursor.reset();
+    m_version = {};
     try {
+        m_version = m_data.tableVersion(table);
         m_description = m_data.describeTable(table);
         const auto& fields = m_description.fields();
         m_keyColumn = 0;
@@ -122,7 +146,7 @@ void RecordModel::open(const std::string& table, const std::string& index) {
         m_numeric.clear();
         m_count = 0;
         m_failed = true;
-        fail(QString::fromUtf8(error.what()));
+        fail(forUser(error, m_table));
     }
     endResetModel();
 }
@@ -167,14 +191,31 @@ QStringList RecordModel::record(int row) const {
     return texts;
 }
 
+bool RecordModel::stale() const {
+    try {
+        return m_data.tableVersion(m_table) != m_version;
+    } catch (const HostError&) {
+        return !m_failed;
+    }
+}
+
+void RecordModel::rememberVersion() {
+    try {
+        m_version = m_data.tableVersion(m_table);
+    } catch (const HostError&) {
+        m_version = {}; // read again at the next look
+    }
+}
+
 void RecordModel::forget() {
     m_pages->clear();
+    rememberVersion();
     try {
         if (m_cursor)
             m_count = m_cursor->nRecords();
     } catch (const HostError& error) {
         m_failed = true;
-        fail(QString::fromUtf8(error.what()));
+        fail(forUser(error, m_table));
     }
 }
 
@@ -259,7 +300,7 @@ bool RecordModel::setData(const QModelIndex& index, const QVariant& value, int r
         tc[field.name] = text.empty() ? Value() : Value(text);
         tc.endEdit();
     } catch (const HostError& error) {
-        fail(QString::fromUtf8(error.what()));
+        fail(forUser(error, m_table));
         // The view shows what is stored again, which may be newer than the page it read.
         forget();
         emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
@@ -288,7 +329,7 @@ QString RecordModel::addRecord(const std::vector<std::string>& texts, int* row) 
                 tc[fields[i].name] = texts[i];
         tc.endEdit();
     } catch (const HostError& error) {
-        return QString::fromUtf8(error.what());
+        return forUser(error, m_table);
     }
     const std::int64_t before = m_count;
     const int at = rowOfKey(m_cursor.get(), m_description.keyField(), texts[m_keyColumn]);
@@ -302,6 +343,7 @@ QString RecordModel::addRecord(const std::vector<std::string>& texts, int* row) 
         beginInsertRows(QModelIndex(), at, at);
         m_pages->clear();
         m_count = now;
+        rememberVersion();
         endInsertRows();
     } else {
         // Another program changed the table too: everything is read again.
@@ -340,7 +382,7 @@ QString RecordModel::removeRecords(std::vector<int> rows) {
         tc.endEdit();
         // A cursor dropped in the middle of its edit rolls it back: nothing is deleted then.
     } catch (const HostError& error) {
-        return QString::fromUtf8(error.what());
+        return forUser(error, m_table);
     }
     const std::int64_t expected = m_count - static_cast<std::int64_t>(keys.size());
     const bool oneRun =
@@ -355,6 +397,7 @@ QString RecordModel::removeRecords(std::vector<int> rows) {
         beginRemoveRows(QModelIndex(), rows.front(), rows.back());
         m_pages->clear();
         m_count = now;
+        rememberVersion();
         endRemoveRows();
     } else {
         beginResetModel();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/data/DataServices.h"
 #include "host/data/Table.h"
 
 #include <QAbstractTableModel>
@@ -12,7 +13,6 @@
 
 namespace ddl {
 
-class DataServices;
 class TCursor;
 
 // A table's records as a Qt model, read through the host's data services as a view asks for
@@ -36,6 +36,10 @@ public:
     void open(const std::string& table, const std::string& index);
     // The same table and order, read again (after the table changed, or the data directory).
     void reload() { open(m_table, m_index); }
+    // True when the table changed since the model last read it (another program's edit, a
+    // Restore in another window): what the model holds may be gone. A table that could not be
+    // read, and still cannot, is not stale: it is told once.
+    bool stale() const;
 
     const Table& description() const { return m_description; }
     const std::string& orderIndex() const { return m_index; }
@@ -72,6 +76,8 @@ private:
     // Forgets every page and reads the count again; the views are told of new records and
     // gone ones by the caller.
     void forget();
+    // Takes the table's state as the one the model now holds (after its own change).
+    void rememberVersion();
     void fail(const QString& error) const;
 
     DataServices& m_data;
@@ -82,6 +88,8 @@ private:
     std::vector<bool> m_numeric; // per column: drawn right-aligned
     std::unique_ptr<TCursor> m_cursor;
     std::int64_t m_count = 0;
+    // The table's state when the model last read it.
+    DataServices::TableVersion m_version;
     std::unique_ptr<Pages> m_pages;
     // Set when a read failed: nothing more is read until the table is opened again, so that a
     // damaged table is reported once, not at every paint.

@@ -6,8 +6,11 @@
 #include "host/data/DataServices.h"
 #include "host/text/HostError.h"
 #include "host/text/Text.h"
+#include "ui/datatools/CostMeter.h"
 #include "ui/datatools/RecordModel.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
@@ -21,11 +24,13 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace ddl {
@@ -38,24 +43,59 @@ QString fromHost(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// The records' view, which asks the window before a cell's editor opens: a table that changed
+// since it was shown is read again first, and the edit is not begun on a record that may be gone.
+class RecordView : public QTableView {
+public:
+    RecordView(std::function<bool()> changedSinceShown, QWidget* parent)
+        : QTableView(parent), m_changedSinceShown(std::move(changedSinceShown)) {}
+
+protected:
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override {
+        const bool opens = trigger == AllEditTriggers || (editTriggers() & trigger) != 0;
+        if (opens && state() != EditingState && m_changedSinceShown())
+            return false;
+        return QTableView::edit(index, trigger, event);
+    }
+
+private:
+    std::function<bool()> m_changedSinceShown;
+};
+
 } // namespace
 
 QString recordsText(std::int64_t records) {
-    QString digits = QString::number(records);
-    for (qsizetype at = digits.size() - 3; at > (digits.startsWith(QLatin1Char('-')) ? 1 : 0); at -= 3)
-        digits.insert(at, QLatin1Char(','));
-    return records == 1 ? TableWindow::tr("1 record") : TableWindow::tr("%1 records").arg(digits);
+    return records == 1 ? TableWindow::tr("1 record") : TableWindow::tr("%1 records").arg(groupedNumber(records));
 }
 
 // ---- Life --------------------------------------------------------------------------------
 
+namespace {
+
+// A screen reader takes a top-level QWidget for a filler; the table window is a window.
+QAccessibleInterface* windowInterface(const QString&, QObject* object) {
+    if (auto* window = qobject_cast<TableWindow*>(object))
+        return new QAccessibleWidget(window, QAccessible::Window);
+    return nullptr;
+}
+
+} // namespace
+
 TableWindow::TableWindow(DataServices& services, QWidget* parent)
     : QWidget(parent, Qt::Window), m_data(services), m_model(new RecordModel(services, this)),
-      m_order(new QComboBox(this)), m_count(new QLabel(this)), m_view(new QTableView(this)),
+      m_order(new QComboBox(this)), m_count(new QLabel(this)),
+      m_view(new RecordView([this] { return refreshIfChanged(); }, this)),
       m_add(new QPushButton(tr("&Add record…"), this)), m_delete(new QPushButton(tr("&Delete record"), this)),
-      m_buttons(new QWidget(this)) {
+      m_refresh(new QAction(tr("Re&fresh"), this)), m_buttons(new QWidget(this)) {
     setObjectName(QStringLiteral("tableWindow"));
     setWindowTitle(tr("Table %1").arg(QLatin1String(table)));
+    static const bool accessible = [] {
+        QAccessible::installFactory(windowInterface);
+        return true;
+    }();
+    (void)accessible;
+    m_view->setAccessibleName(tr("Records of %1").arg(QLatin1String(table)));
+    m_order->setAccessibleName(tr("Order"));
 
     auto* top = new QHBoxLayout;
     auto* orderLabel = new QLabel(tr("&Order:"), this);
@@ -77,10 +117,26 @@ TableWindow::TableWindow(DataServices& services, QWidget* parent)
     m_view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                             QAbstractItemView::AnyKeyPressed);
 
+    // F5, as in other programs' views of data: the table read again, as another program left it.
+    m_refresh->setObjectName(QStringLiteral("refresh"));
+    QList<QKeySequence> keys{QKeySequence(Qt::Key_F5)};
+    for (const QKeySequence& key : QKeySequence::keyBindings(QKeySequence::Refresh))
+        if (!keys.contains(key))
+            keys.push_back(key);
+    m_refresh->setShortcuts(keys);
+    m_refresh->setShortcutContext(Qt::WindowShortcut);
+    m_refresh->setToolTip(tr("Read the table again, as it is stored now (F5)"));
+    addAction(m_refresh);
+    connect(m_refresh, &QAction::triggered, this, &TableWindow::refresh);
+    auto* refresh = new QToolButton(m_buttons);
+    refresh->setDefaultAction(m_refresh);
+    refresh->setToolButtonStyle(Qt::ToolButtonTextOnly);
+
     auto* buttons = new QHBoxLayout(m_buttons);
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->addWidget(m_add);
     buttons->addWidget(m_delete);
+    buttons->addWidget(refresh);
     buttons->addStretch();
 
     auto* layout = new QVBoxLayout(this);
@@ -94,7 +150,14 @@ TableWindow::TableWindow(DataServices& services, QWidget* parent)
     connect(m_order, &QComboBox::activated, this, [this] {
         m_model->open(table, m_order->currentData().toString().toStdString());
         showCount();
+        showSortIndicator();
     });
+    // A click on a column's header orders by that column where an index serves it; the header
+    // shows which column orders the rows, always upward, as the indexes do.
+    QHeaderView* header = m_view->horizontalHeader();
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    connect(header, &QHeaderView::sectionClicked, this, &TableWindow::orderByColumn);
     connect(m_model, &RecordModel::refused, this, [this](const QString& error) { showError(error, this); });
     connect(m_model, &RecordModel::recordMoved, this, [this](int row) {
         const QModelIndex at = m_model->index(row, std::max(m_view->currentIndex().column(), 0));
@@ -118,6 +181,13 @@ TableWindow::TableWindow(DataServices& services, QWidget* parent)
 }
 
 TableWindow::~TableWindow() = default;
+
+void TableWindow::changeEvent(QEvent* event) {
+    // Back from another window, perhaps another program's that changed the table.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        refreshIfChanged();
+    QWidget::changeEvent(event);
+}
 
 bool TableWindow::eventFilter(QObject* watched, QEvent* event) {
     // Delete on the view, outside a cell's editor (which takes its own Delete), deletes the
@@ -160,6 +230,62 @@ void TableWindow::reload() {
     fillOrderChoice();
     m_order->setCurrentIndex(std::max(m_order->findData(fromHost(chosen)), 0));
     showCount();
+    showSortIndicator();
+}
+
+int TableWindow::orderOfColumn(int column) const {
+    const Table& description = m_model->description();
+    if (column < 0 || static_cast<std::size_t>(column) >= description.fields().size())
+        return -1;
+    const std::string& field = description.fields()[static_cast<std::size_t>(column)].name;
+    if (!description.keyField().empty() && field == description.keyField())
+        return 0;
+    for (std::size_t index = 0; index < description.indexes().size(); ++index)
+        if (description.indexes()[index].field == field)
+            return m_order->findData(fromHost(description.indexes()[index].name));
+    return -1;
+}
+
+void TableWindow::orderByColumn(int column) {
+    const int order = orderOfColumn(column);
+    if (order >= 0 && order != m_order->currentIndex()) {
+        m_order->setCurrentIndex(order);
+        m_model->open(table, m_order->currentData().toString().toStdString());
+        showCount();
+    }
+    // Qt turned the arrow round on the click; the order stays upward.
+    showSortIndicator();
+}
+
+void TableWindow::showSortIndicator() {
+    QHeaderView* header = m_view->horizontalHeader();
+    for (int column = 0; column < m_model->columnCount(); ++column)
+        if (orderOfColumn(column) == m_order->currentIndex()) {
+            header->setSortIndicator(column, Qt::AscendingOrder);
+            return;
+        }
+    // Insertion order: no column orders the rows.
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+}
+
+void TableWindow::refresh() {
+    // The same place in the table, as far as it still has records there.
+    const QModelIndex current = m_view->currentIndex();
+    const int scrolled = m_view->verticalScrollBar()->value();
+    reload();
+    if (current.isValid() && m_model->rowCount() > 0) {
+        const QModelIndex at =
+            m_model->index(std::min(current.row(), m_model->rowCount() - 1), current.column());
+        m_view->selectionModel()->setCurrentIndex(at, QItemSelectionModel::NoUpdate);
+    }
+    m_view->verticalScrollBar()->setValue(scrolled);
+}
+
+bool TableWindow::refreshIfChanged() {
+    if (!m_model->stale())
+        return false;
+    refresh();
+    return true;
 }
 
 void TableWindow::fillOrderChoice() {

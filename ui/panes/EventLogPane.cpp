@@ -5,6 +5,7 @@
 #include "host/form/Form.h"
 #include "ui/panes/EventLogModel.h"
 #include "ui/panes/ExampleHelp.h"
+#include "ui/panes/Pacing.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -13,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSaveFile>
@@ -23,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,6 +103,8 @@ EventLogPane::EventLogPane(Form& form, QWidget* parent)
     connect(saveButton, &QPushButton::clicked, this, &EventLogPane::save);
 
     m_view->setModel(m_filter);
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_view, &QWidget::customContextMenuRequested, this, &EventLogPane::showRowMenu);
     m_view->setAccessibleName(tr("Actions, their events and operations"));
     m_view->setUniformRowHeights(true);
     m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -258,6 +263,45 @@ void EventLogPane::save() {
     if (!error.isEmpty())
         QMessageBox::critical(this, tr("Cannot save the event log"),
                               tr("The event log could not be saved to %1: %2").arg(file, error));
+}
+
+} // namespace ddl
+
+namespace ddl {
+
+std::uint64_t EventLogPane::actionOf(const QModelIndex& row) const {
+    QModelIndex top = row;
+    while (top.parent().isValid())
+        top = top.parent();
+    return top.isValid() ? m_model->sequenceAt(m_filter->mapToSource(top)) : LogEntry::none;
+}
+
+void EventLogPane::showRowMenu(const QPoint& at) {
+    const QModelIndex row = m_view->indexAt(at);
+    const std::uint64_t action = actionOf(row);
+    if (action == LogEntry::none)
+        return;
+    QMenu menu(this);
+    QAction* runTo = menu.addAction(tr("&Run to Here"));
+    runTo->setToolTip(tr("Start the form again and replay the actions up to this one"));
+    // An event whose method ran, or a method's operation: a place to stop at next time.
+    std::optional<Breakpoint> stop;
+    if (const std::optional<LogEntry> entry = m_form.actionLog().find(m_model->sequenceAt(m_filter->mapToSource(row)))) {
+        if (entry->kind == EntryKind::Event && entry->methodRan)
+            stop = Breakpoint{Breakpoint::Kind::Event, std::string(entry->name), std::string(entry->object)};
+        else if (entry->kind == EntryKind::Operation)
+            stop = Breakpoint{Breakpoint::Kind::Operation, std::string(entry->name), {}};
+    }
+    QAction* stopHere = nullptr;
+    if (stop) {
+        menu.addSeparator();
+        stopHere = menu.addAction(stop->text());
+    }
+    const QAction* chosen = menu.exec(m_view->viewport()->mapToGlobal(at));
+    if (chosen == runTo)
+        emit runToHereRequested(action);
+    else if (stop && chosen == stopHere)
+        emit breakpointRequested(*stop);
 }
 
 } // namespace ddl

@@ -11,6 +11,8 @@
 #include <cstdint>
 
 class QComboBox;
+class QModelIndex;
+class QPoint;
 class QSortFilterProxyModel;
 class QTimer;
 class QTreeView;
@@ -18,6 +20,7 @@ class QTreeView;
 namespace ddl {
 
 class EventLogModel;
+struct Breakpoint;
 class Form;
 
 class EventLogPane : public QWidget {
@@ -42,6 +45,15 @@ public:
     // the file cannot be written ("" when all went well).
     QString saveTo(const QString& file) const;
 
+    // The account's sequence number of the action a row belongs to (LogEntry::none for none).
+    std::uint64_t actionOf(const QModelIndex& row) const;
+
+signals:
+    // Run to here, from a row's context menu: the form to be brought to the end of `action`.
+    void runToHereRequested(std::uint64_t action);
+    // From an event's or an operation's context menu: stop there the next time.
+    void breakpointRequested(const ddl::Breakpoint& breakpoint);
+
 public slots:
     void clear();
     // The selected rows with what stands beneath them, or all shown rows when none is
@@ -60,6 +72,8 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    void showRowMenu(const QPoint& at);
+
     Form& m_form;
     EventLogModel* m_model;
     QSortFilterProxyModel* m_filter;

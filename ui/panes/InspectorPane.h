@@ -2,12 +2,18 @@
 
 // The inspector: the shown page's objects as a tree, and the properties of the one selected,
 // live: name, kind, position and size in twips, value, focus, a list's count, selection, data
-// source and first items. Ctrl+click on an object of the page selects it here. It reads the
-// form only while it is shown.
+// source and first items; texts in quotes, their trailing blanks as middle dots. Ctrl+click
+// on an object of the page selects it here. It reads the form only while it is shown.
+//
+// The values the host has a setter for (visible, a field's value, a list's count, selection,
+// value and items, a button's label, a text) are edited in place (double click, F2, Enter),
+// and a list's items inserted and removed from the rows' context menu; each edit goes to the
+// editor (setEditor), by default the host's Form::setProperty with a refusal said in a box.
 
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,8 +37,24 @@ public:
     QString selectedObject() const;
     // Selects the object of that name when it stands on the shown page; false when it does not.
     bool select(const QString& name);
-    // The value shown for a property of the selected object ("" when it has no such row).
+    // A property of the selected object by its row's name: its value as the host holds it,
+    // and as the pane shows it ("" when it has no such row).
     QString property(const QString& name) const;
+    QString shownProperty(const QString& name) const;
+    // Whether the row's value can be set, and opens its editor (false when it cannot).
+    bool editable(const QString& name) const;
+    bool startEditing(const QString& name);
+
+    // Makes an edit of the selected object: the host's property (Form::setProperty's names)
+    // becomes `value`. True when it was made.
+    using Editor = std::function<bool(const QString& object, const QString& property, const QString& value)>;
+    void setEditor(Editor editor);
+    bool edit(const QString& property, const QString& value);
+    bool edit(const QString& object, const QString& property, const QString& value);
+    // A list's items: a new empty item before `before` (count + 1: at the end), its editor
+    // opened where it is shown; item `item` removed.
+    bool insertItem(int before);
+    bool removeItem(int item);
 
     QTreeWidget& objects() const { return *m_objects; }
     QTreeWidget& properties() const { return *m_properties; }
@@ -48,11 +70,14 @@ private:
     void rebuildTree();
     void showProperties();
     const UIObject* selected() const;
+    QTreeWidgetItem* row(const QString& name) const;
+    void showItemMenu(const QPoint& at);
 
     Form& m_form;
     QTreeWidget* m_objects;
     QTreeWidget* m_properties;
     QTimer* m_timer;
+    Editor m_editor;
     // The objects the tree shows, in its order, to know when it must be built again (a name as
     // well: a new object may come where a deleted one was).
     std::vector<std::pair<const UIObject*, std::string>> m_shown;

@@ -10,14 +10,25 @@
 // the Step button); continueToEnd() lets the action run to its end without waiting. Input other
 // than these waits, as the host queues all input that comes while an operation runs. The time
 // spent waiting is left out of the action's time.
+//
+// A Lua method is paced by its lines as well (LineObserver): at Slow each line waits as each
+// operation does; at Step the method stops before each line (its operations then wait no more,
+// the lines being its steps); at a breakpoint it stops whatever the speed, and F10 then steps on
+// by lines until F5 (continueToEnd) lets it go. With no breakpoint set and at Normal speed the
+// line hook is off.
 
 #include "host/form/ActionLog.h"
+#include "script/LuaMethods.h"
 
 #include <QObject>
 #include <QString>
 
 #include <chrono>
 #include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
 
 class QEventLoop;
 
@@ -28,6 +39,18 @@ class FormWidget;
 
 enum class Speed { Normal, Slow, Step };
 
+// Where the window stops and switches to Step: when an event's method runs for an object
+// ("Stop when keyChar of useDropDownField9 runs"), or at every call of an operation by a method
+// ("Stop at selection", the account's name of the operation).
+struct Breakpoint {
+    enum class Kind { Event, Operation };
+    Kind kind = Kind::Event;
+    std::string name;   // the event ("keyChar") or the operation ("selection")
+    std::string object; // the event's object; none for an operation
+    QString text() const;
+    bool operator==(const Breakpoint&) const = default;
+};
+
 // The operation whose turn it is: about to run, at Slow or Step.
 struct PacedOperation {
     std::uint64_t sequence = LogEntry::none; // in the account; none when it was not kept
@@ -36,7 +59,7 @@ struct PacedOperation {
     int line = 0;
 };
 
-class Pacing : public QObject, private ActionLog::Observer {
+class Pacing : public QObject, private ActionLog::Observer, public LineObserver {
     Q_OBJECT
 public:
     Pacing(Form& form, FormWidget& view, QObject* parent = nullptr);
@@ -55,6 +78,24 @@ public:
     // The operation reached last; its sequence is none once its action has ended.
     const PacedOperation& current() const { return m_current; }
 
+    // The breakpoints of a Lua file ("examples/lua/Example9.lua"), lines from 1.
+    void setBreakpoints(const QString& file, const std::set<int>& lines);
+    bool hasBreakpoints() const { return !m_lineBreakpoints.empty(); }
+
+    // LineObserver.
+    bool linesWanted() const override;
+    bool stopsAt(const char* file, int line) override;
+    void stopped(const LineStop& stop) override;
+
+    // Breakpoints: while there are any, the pacing hears every entry of the account. At one,
+    // the speed becomes Step (speedChanged) and the action waits: an operation before it runs,
+    // an event at its method's first operation.
+    const std::vector<Breakpoint>& breakpoints() const { return m_breakpoints; }
+    // False when it is set already.
+    bool addBreakpoint(const Breakpoint& breakpoint);
+    void removeBreakpoint(const Breakpoint& breakpoint);
+    void clearBreakpoints();
+
 public slots:
     void step();
     void continueToEnd();
@@ -67,8 +108,13 @@ signals:
     // operations before it did.
     void operationReached(const ddl::PacedOperation& operation);
     void waitingForStepChanged(bool waiting);
+    // A Lua method stands before a line (Slow, Step, a breakpoint), its locals with it.
+    void lineReached(const ddl::LineStop& stop);
     // The action whose operations were paced has ended.
     void actionEnded();
+    // The speed changed of its own accord: a breakpoint was reached.
+    void speedChanged(ddl::Speed speed);
+    void breakpointReached(const ddl::Breakpoint& breakpoint);
 
 private:
     void entryRecorded(ActionLog& log, const LogEntry& entry) override;
@@ -90,6 +136,11 @@ private:
     // application quitting) is known.
     bool m_released = false;
     PacedOperation m_current;
+    std::map<std::string, std::set<int>, std::less<>> m_lineBreakpoints;
+    // After a breakpoint: stepping by lines until F5 or the action's end.
+    bool m_lineStepping = false;
+    bool m_breakpointHit = false;
+    std::vector<Breakpoint> m_breakpoints;
 };
 
 // "loadDropDownList1.count = 0", "executeQBEString "QUERY⏎⏎Load1.DB | …"": an operation as the

@@ -4,18 +4,30 @@
 #include "host/form/Form.h"
 #include "ui/panes/ExampleCode.h"
 #include "ui/panes/ExampleHelp.h"
+#include "ui/panes/LuaEditor.h"
+#include "ui/panes/MethodEdits.h"
 
 #include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTabWidget>
+#include <QTreeWidget>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QScrollBar>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 
 namespace ddl {
 
@@ -44,7 +56,10 @@ QString techniqueOf(const UIObject& object) {
 
 SourcePane::SourcePane(Form& form, const ExampleCode& code, QWidget* parent)
     : QWidget(parent), m_form(form), m_code(code), m_heading(new QLabel(this)),
-      m_about(new QTextBrowser(this)), m_text(new QPlainTextEdit(this)), m_timer(new QTimer(this)) {
+      m_about(new QTextBrowser(this)), m_text(new QPlainTextEdit(this)), m_timer(new QTimer(this)),
+      m_tabs(new QTabWidget(this)), m_luaTab(new QWidget(this)), m_lua(new LuaEditor(m_luaTab)),
+      m_apply(new QPushButton(tr("A&pply"), m_luaTab)), m_reset(new QPushButton(tr("&Reset"), m_luaTab)),
+      m_luaNote(new QLabel(m_luaTab)), m_locals(new QTreeWidget(m_luaTab)) {
     setAccessibleName(tr("Method source"));
     m_heading->setWordWrap(true);
     m_heading->setTextFormat(Qt::PlainText);
@@ -58,14 +73,65 @@ SourcePane::SourcePane(Form& form, const ExampleCode& code, QWidget* parent)
     m_about->setOpenLinks(false);
 
     m_text->setReadOnly(true);
-    m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // A long line wraps at the pane's edge, so that the whole of it is read without scrolling
+    // sideways; the line's number stands at its start.
+    m_text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_text->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     m_text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_text->setAccessibleName(tr("The method's code"));
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 
-    auto* split = new QSplitter(Qt::Vertical, this);
+    // The Lua twin: the editor, Apply and Reset, what Apply said, and the locals at a stop.
+    m_lua->setAccessibleName(tr("The method's Lua code"));
+    m_apply->setToolTip(tr("Attach the edited method now (Ctrl+Return)"));
+    m_reset->setToolTip(tr("Bring back the method as shipped"));
+    m_luaNote->setWordWrap(true);
+    m_luaNote->hide();
+    m_luaNote->setTextFormat(Qt::PlainText);
+    m_luaNote->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_locals->setColumnCount(2);
+    m_locals->setHeaderLabels({tr("Local"), tr("Value")});
+    m_locals->setRootIsDecorated(false);
+    m_locals->setAccessibleName(tr("Locals"));
+    m_locals->header()->setStretchLastSection(true);
+    m_locals->setMaximumHeight(140);
+    // Shown only while a Lua method stands at a line, so that the pane asks no more room of the
+    // window than its code needs the rest of the time.
+    m_locals->hide();
+    // Apply and Reset stand in a column beside the code, so that the code keeps the tab's whole
+    // height and the pane asks no more room of the window than the C++ code does.
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(m_apply);
+    buttons->addWidget(m_reset);
+    buttons->addStretch(1);
+    auto* codeRow = new QHBoxLayout;
+    codeRow->addWidget(m_lua, 1);
+    codeRow->addLayout(buttons);
+    auto* luaLayout = new QVBoxLayout(m_luaTab);
+    luaLayout->setContentsMargins(0, 0, 0, 0);
+    luaLayout->addLayout(codeRow, 1);
+    luaLayout->addWidget(m_luaNote);
+    luaLayout->addWidget(m_locals);
+    m_tabs->addTab(m_text, tr("C++"));
+    m_tabs->addTab(m_luaTab, tr("Lua"));
+    m_tabs->setTabEnabled(1, false);
+    auto* applyKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), m_lua);
+    applyKey->setContext(Qt::WidgetShortcut);
+    connect(applyKey, &QShortcut::activated, this, [this] { apply(); });
+    connect(m_apply, &QPushButton::clicked, this, [this] { apply(); });
+    connect(m_reset, &QPushButton::clicked, this, [this] { reset(); });
+    connect(m_lua, &QPlainTextEdit::textChanged, this, [this] {
+        if (!m_filling && m_luaShown >= 0)
+            m_drafts[m_luaShown] = m_lua->toPlainText();
+    });
+    connect(m_lua, &LuaEditor::breakpointsChanged, this, [this](const std::set<int>& lines) {
+        if (const ScriptedMethod* method = luaMethod())
+            emit breakpointsChanged(fromView(method->file), lines);
+    });
+
+    auto* split = m_split = new QSplitter(Qt::Vertical, this);
     split->addWidget(m_about);
-    split->addWidget(m_text);
+    split->addWidget(m_tabs);
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 3);
     split->setChildrenCollapsible(false);
@@ -166,7 +232,159 @@ void SourcePane::render() {
     m_heading->setText(headings.join(QLatin1Char('\n')) + QLatin1Char('\n') +
                        places.join(QStringLiteral("; ")));
     m_text->setPlainText(text);
+    // The heading's lines take their room first.
+    layout()->activate();
+    fitAbout();
     applyMark();
+    renderLua();
+}
+
+// ---- The Lua twin ----------------------------------------------------------------------
+
+void SourcePane::setMethodEdits(MethodEdits* edits) {
+    m_edits = edits;
+    m_luaShown = -1;
+    render();
+}
+
+const ScriptedMethod* SourcePane::luaMethod() const {
+    if (!m_edits || m_example == 0)
+        return nullptr;
+    return scriptedMethod("Example" + std::to_string(m_example));
+}
+
+bool SourcePane::edited() const {
+    const ScriptedMethod* method = luaMethod();
+    return method && m_edits->editedMethod(method->name).has_value();
+}
+
+void SourcePane::setLuaNote(const QString& note) {
+    // Shown only when it says something, so that the code keeps the room.
+    m_luaNote->setText(note);
+    m_luaNote->setVisible(!note.isEmpty());
+}
+
+QString SourcePane::luaNote() const {
+    return m_luaNote->text();
+}
+
+void SourcePane::renderLua() {
+    const ScriptedMethod* method = luaMethod();
+    m_tabs->setTabEnabled(1, method != nullptr);
+    if (!method) {
+        m_tabs->setCurrentIndex(0);
+        return;
+    }
+    if (m_luaShown != m_example) {
+        m_filling = true;
+        const auto draft = m_drafts.find(m_example);
+        const std::optional<std::string> kept = m_edits->editedMethod(method->name);
+        m_lua->setPlainText(draft != m_drafts.end() ? draft->second
+                                                    : fromView(kept ? std::string_view(*kept)
+                                                                    : shippedLuaText(method->file)));
+        m_filling = false;
+        m_luaShown = m_example;
+        m_lua->markRunning(0);
+        m_locals->clear();
+        m_locals->hide();
+        setLuaNote(edited() ? tr("Edited: this is your version of the method (Reset brings back the "
+                                         "shipped one).")
+                                    : QString());
+    }
+    if (m_edits->methods() == MethodLanguage::Lua)
+        m_tabs->setCurrentIndex(1);
+    // The heading says which twin runs and whether it is the learner's.
+    const QString runs = m_edits->methods() == MethodLanguage::Lua
+                             ? (edited() ? tr("Runs: the Lua method, edited") : tr("Runs: the Lua method"))
+                             : tr("Runs: the C++ method");
+    m_heading->setText(m_heading->text() + QLatin1Char('\n') + runs + QStringLiteral(" (") +
+                       fromView(method->file) + QLatin1Char(')'));
+}
+
+bool SourcePane::apply() {
+    const ScriptedMethod* method = luaMethod();
+    if (!method)
+        return false;
+    const std::string text = m_lua->toPlainText().toStdString();
+    if (std::optional<LoadError> error = m_edits->scripts().attach(*method, text)) {
+        m_lua->markError(error->line);
+        setLuaNote(tr("Not applied; the method attached before stays. %1")
+                               .arg(QString::fromStdString(error->message)));
+        return false;
+    }
+    try {
+        m_edits->keepEdit(method->name, text);
+    } catch (const std::exception& error) {
+        setLuaNote(tr("Applied, but not kept for the next start: %1").arg(QString::fromUtf8(error.what())));
+        return true;
+    }
+    m_drafts.erase(m_example);
+    if (m_edits->methods() == MethodLanguage::Cpp) {
+        m_edits->useMethods(MethodLanguage::Lua);
+        emit methodsChanged();
+    }
+    m_luaShown = -1;
+    render();
+    setLuaNote(tr("Applied: %1 runs your edit from now on.").arg(fromView(method->title).section(QLatin1Char('\''), 0, 0)));
+    return true;
+}
+
+void SourcePane::reset() {
+    const ScriptedMethod* method = luaMethod();
+    if (!method)
+        return;
+    m_edits->forgetEdit(method->name);
+    m_drafts.erase(m_example);
+    if (m_edits->methods() == MethodLanguage::Lua)
+        m_edits->scripts().attach(*method, shippedLuaText(method->file));
+    m_luaShown = -1;
+    render();
+    setLuaNote(tr("Reset: the method is as shipped."));
+}
+
+void SourcePane::showStop(const LineStop& stop) {
+    const QString file = QString::fromUtf8(stop.file);
+    markRunning(file, stop.line);
+    m_locals->clear();
+    for (const LocalValue& local : stop.locals)
+        new QTreeWidgetItem(m_locals, {QString::fromStdString(local.name), QString::fromStdString(local.value)});
+    m_locals->setVisible(!stop.locals.empty());
+}
+
+QStringList SourcePane::locals() const {
+    QStringList shown;
+    for (int i = 0; i < m_locals->topLevelItemCount(); ++i)
+        shown.push_back(m_locals->topLevelItem(i)->text(0) + QStringLiteral(" = ") + m_locals->topLevelItem(i)->text(1));
+    return shown;
+}
+
+void SourcePane::fitAbout() {
+    // What the example teaches is read whole, without scrolling, as far as two thirds of the pane
+    // allow; the code takes the rest.
+    const int total = m_split->height();
+    if (total <= 0)
+        return;
+    const int most = total * 2 / 3;
+    // Measured on a copy, at the width the text has without a scroll bar, which it will not need.
+    const QScrollBar* bar = m_about->verticalScrollBar();
+    const std::unique_ptr<QTextDocument> measured(m_about->document()->clone());
+    measured->setTextWidth(m_about->viewport()->width() + (bar->isVisible() ? bar->width() : 0));
+    // Its frame and margins round the text, as the view has them now.
+    const int around = m_about->height() - m_about->viewport()->height();
+    int given = std::min(static_cast<int>(std::ceil(measured->size().height())) + around, most);
+    m_split->setSizes({given, total - given - m_split->handleWidth()});
+    // What the view still scrolls by, it is given too, within the same bound.
+    if (const int short_ = bar->maximum(); short_ > 0 && given < most) {
+        given = std::min(given + short_, most);
+        m_split->setSizes({given, total - given - m_split->handleWidth()});
+    }
+}
+
+void SourcePane::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // Laid out at the new size first: the text's height follows its width.
+    layout()->activate();
+    fitAbout();
 }
 
 void SourcePane::applyMark() {
@@ -232,6 +450,33 @@ int SourcePane::exampleHolding(const QString& file, int line) const {
 void SourcePane::markRunning(const QString& file, int line) {
     m_markFile = file;
     m_markLine = line;
+    if (file.endsWith(QStringLiteral(".lua")) && m_edits) {
+        // A Lua line: the example whose method (or the custom method it calls) the file is.
+        int example = 0;
+        for (const ScriptedMethod& method : scriptedMethods()) {
+            bool holds = fromView(method.file) == file;
+            for (std::string_view used : method.uses)
+                holds = holds || fromView(used) == file;
+            if (holds && method.name.starts_with("Example")) {
+                example = std::atoi(std::string(method.name.substr(7)).c_str());
+                break;
+            }
+        }
+        if (example != 0 && example != m_example) {
+            m_example = example;
+            render();
+        }
+        if (const ScriptedMethod* method = luaMethod(); method && fromView(method->file) == file) {
+            m_tabs->setCurrentIndex(1);
+            m_lua->markRunning(line);
+        }
+        return;
+    }
+    m_lua->markRunning(0);
+    if (file.isEmpty()) {
+        m_locals->clear();
+        m_locals->hide();
+    }
     if (!isVisible())
         return;
     if (!file.isEmpty())

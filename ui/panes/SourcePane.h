@@ -5,24 +5,41 @@
 // what the example teaches (ExampleHelp.h) beside it, and, while a method is paced (slow motion,
 // stepping), the line of the operation about to run marked. It reads the form only while it is
 // shown.
+//
+// With the program's methods at hand (setMethodEdits), the example's method shows in both its
+// twins: the C++ one read-only, the Lua one editable. Apply (Ctrl+Return) attaches the edited Lua
+// method at once, the form's state kept, and keeps the edit across starts; a text that does not
+// load is shown at its line and the method attached before stays. Reset brings back the shipped
+// text. While a Lua method stands at a line (stepping, a breakpoint), the line is marked and its
+// local variables are listed.
 
 #include <QString>
 #include <QWidget>
 
 #include <cstdint>
+#include <map>
+#include <set>
 #include <vector>
 
 class QLabel;
 class QPlainTextEdit;
+class QSplitter;
+class QPushButton;
+class QTabWidget;
 class QTextBrowser;
 class QTimer;
+class QTreeWidget;
 
 namespace ddl {
 
 struct CodeFunction;
 class ExampleCode;
 class Form;
+class LuaEditor;
+class MethodEdits;
 class UIObject;
+struct LineStop;
+struct ScriptedMethod;
 
 class SourcePane : public QWidget {
     Q_OBJECT
@@ -56,8 +73,32 @@ public:
     // The shown line the text cursor is on, as shown, its number first.
     QString lineAtCursor() const;
 
+    // ---- The Lua twin --------------------------------------------------------------------
+
+    // The program's methods and edits; nullptr (as built): the C++ code alone.
+    void setMethodEdits(MethodEdits* edits);
+    LuaEditor* luaEditor() const { return m_lua; }
+    // Whether the shown example's Lua method is the learner's edit.
+    bool edited() const;
+    // What the Lua tab says under the editor: an error at its line, or that the method is edited.
+    QString luaNote() const;
+    // Attaches the editor's text as the example's Lua method; false when it does not load.
+    bool apply();
+    // The shipped text back, attached, and the edit forgotten.
+    void reset();
+    // A Lua method stands before a line: marked, with its locals listed ("pointer = 3").
+    void showStop(const LineStop& stop);
+    QStringList locals() const;
+
+signals:
+    // Apply switched the form to its Lua methods.
+    void methodsChanged();
+    // The breakpoints of a Lua file, as the gutter sets them.
+    void breakpointsChanged(const QString& file, const std::set<int>& lines);
+
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
@@ -65,6 +106,9 @@ private:
     int exampleHolding(const QString& file, int line) const;
     void render();
     void applyMark();
+    // Gives what the example teaches the height its text needs, within two thirds of the pane.
+    void fitAbout();
+    void setLuaNote(const QString& note);
 
     Form& m_form;
     const ExampleCode& m_code;
@@ -82,9 +126,27 @@ private:
     std::vector<ShownLine> m_shown;
 
     QLabel* m_heading;
+    QSplitter* m_split = nullptr;
     QTextBrowser* m_about;
     QPlainTextEdit* m_text;
     QTimer* m_timer;
+
+    // The Lua tab.
+    void renderLua();
+    const ScriptedMethod* luaMethod() const;
+    MethodEdits* m_edits = nullptr;
+    QTabWidget* m_tabs;
+    QWidget* m_luaTab;
+    LuaEditor* m_lua;
+    QPushButton* m_apply;
+    QPushButton* m_reset;
+    QLabel* m_luaNote;
+    QTreeWidget* m_locals;
+    // Texts being edited and not yet applied, by example, so that showing another example
+    // loses none; the example whose text the editor holds.
+    std::map<int, QString> m_drafts;
+    int m_luaShown = -1;
+    bool m_filling = false;
 };
 
 } // namespace ddl

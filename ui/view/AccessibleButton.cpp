@@ -8,7 +8,7 @@ QAccessible::State ButtonNode::state() const {
     QAccessible::State state = ObjectNode::state();
     if (live()) {
         state.focusable = takesFocus(*m_object);
-        state.focused = focusedObject(m_root.form()) == m_object;
+        state.focused = focusedObject(m_root.form()) == m_object && m_root.hasKeyboard();
     }
     return state;
 }

@@ -7,6 +7,7 @@
 #include "ui/view/ListPopup.h"
 
 #include <QAbstractItemModel>
+#include <QLocale>
 
 #include <utility>
 
@@ -41,7 +42,7 @@ QAccessible::State FieldNode::state() const {
     if (!own)
         return state;
     state.focusable = takesFocus(*own);
-    state.focused = focusedObject(m_root.form()) == own && !browsingList();
+    state.focused = focusedObject(m_root.form()) == own && !browsingList() && m_root.hasKeyboard();
     state.editable = true;
     state.selectableText = true;
     if (m_dropDown) {
@@ -234,6 +235,13 @@ void FieldNode::announceEdits() {
             QAccessibleValueChangeEvent event(this, view::toQString(after));
             QAccessible::updateAccessibility(&event);
         }
+        // A character typed or text deleted is heard as it is; a text a method set (a
+        // completion, an item that typing picked, a value filled in) is heard whole.
+        const bool typed = (removed.isEmpty() && inserted.toUcs4().size() <= 1) || inserted.isEmpty();
+        if (!typed && !after.empty())
+            m_root.sayValue(*own, m_object == focusedObject(m_root.form())
+                                      ? view::toQString(after)
+                                      : name() + QStringLiteral(": ") + view::toQString(after));
     }
     if (now.caret != m_seen.caret || before != after) {
         QAccessibleTextCursorEvent event(this, utf16At(after, now.caret));
@@ -329,8 +337,21 @@ void ListNode::announceChanges() {
     if (now.open != m_seen.open) {
         QAccessibleEvent event(this, now.open ? QAccessible::ObjectShow : QAccessible::ObjectHide);
         QAccessible::updateAccessibility(&event);
+        // Its field is expanded or collapsed with it.
+        if (QAccessibleInterface* field = parent()) {
+            QAccessible::State changed;
+            changed.expanded = true;
+            changed.collapsed = true;
+            QAccessibleStateChangeEvent state(field, changed);
+            QAccessible::updateAccessibility(&state);
+        }
     }
     const bool browsing = browsed();
+    // A list filled again (a loading example's press) says how many items it holds now; its
+    // current item follows, as the item that has the keyboard or in its field's text.
+    if (now.count != m_seen.count)
+        m_root.say(now.count == 1 ? QStringLiteral("1 item")
+                                  : QStringLiteral("%1 items").arg(QLocale().toString(now.count)));
     if (now.selection != m_seen.selection) {
         const auto row = [](std::int64_t selection) {
             return static_cast<int>(std::min<std::int64_t>(selection - 1, INT_MAX));
@@ -371,7 +392,7 @@ QAccessible::State ItemNode::state() const {
     state.selectable = true;
     state.selected = own->selection() == m_row + 1;
     state.focusable = own->isOpen();
-    state.focused = state.selected && m_list->browsed();
+    state.focused = state.selected && m_list->browsed() && m_root.hasKeyboard();
     if (!own->isOpen())
         state.invisible = true;
     else if (!rect().isValid())

@@ -8,7 +8,8 @@ QAccessible::State PageNode::state() const {
     QAccessible::State state = ObjectNode::state();
     if (live()) {
         state.focusable = true;
-        state.focused = focusedObject(m_root.form()) == nullptr && m_root.shownPage() == m_object;
+        state.focused = focusedObject(m_root.form()) == nullptr && m_root.shownPage() == m_object &&
+                        m_root.hasKeyboard();
     }
     return state;
 }
@@ -86,7 +87,7 @@ void FormAccessible::prune() {
     }
 }
 
-void FormAccessible::announceChanges() {
+void FormAccessible::announceTree() {
     prune();
     bool pageChanged = false;
     if (const Page* shown = shownPage(); shown != m_shown) {
@@ -113,13 +114,14 @@ void FormAccessible::announceChanges() {
     ids.reserve(m_objects.size());
     for (const auto& [object, id] : m_objects)
         ids.push_back(id);
-    for (const QAccessible::Id id : ids) {
-        QAccessibleInterface* node = QAccessible::accessibleInterface(id);
-        if (auto* field = dynamic_cast<FieldNode*>(node))
-            field->announceEdits();
-        else if (auto* list = dynamic_cast<ListNode*>(node))
+    // Lists first: a list that closed gives the keyboard back to its field before the field
+    // says its new text.
+    for (const QAccessible::Id id : ids)
+        if (auto* list = dynamic_cast<ListNode*>(QAccessible::accessibleInterface(id)))
             list->announceChanges();
-    }
+    for (const QAccessible::Id id : ids)
+        if (auto* field = dynamic_cast<FieldNode*>(QAccessible::accessibleInterface(id)))
+            field->announceEdits();
     const UIObject* focused = focusedObject(m_form);
     const std::string focusedName = focused ? focused->name() : std::string();
     // A new page is announced as it takes the keyboard (its title), or with the object the

@@ -25,13 +25,17 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QPointer>
 #include <QtMath>
 
+#include <algorithm>
+#include <array>
 #include <functional>
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace ddl::accessibility {
 
@@ -68,9 +72,20 @@ public:
             QAccessible::deleteAccessibleInterface(id);
         if (m_status)
             QAccessible::deleteAccessibleInterface(m_status);
+        for (int i = 0; i < m_newsMade; ++i)
+            QAccessible::deleteAccessibleInterface(m_news[static_cast<std::size_t>(i)]);
     }
 
     Form& form() const { return m_form; }
+    // Whether the keyboard is in the form at all: not while a pane, a box or another window of
+    // the program has it (then nothing on the page says it is focused). With no widget of the
+    // program focused (the window not yet active), the form's focus stands.
+    bool hasKeyboard() const {
+        const QWidget* focus = QApplication::focusWidget();
+        const QWidget* own = widget();
+        return !focus || focus == own || own->isAncestorOf(focus) ||
+               (m_popup && focus == static_cast<const QWidget*>(m_popup.data()));
+    }
     const Page* shownPage() const { return m_form.pages().empty() ? nullptr : &m_form.shownPage(); }
     FormWidget& formWidget() const { return *static_cast<FormWidget*>(widget()); }
     // The open list's popup, until it is destroyed with the widget.
@@ -156,14 +171,50 @@ public:
         return QAccessible::accessibleInterface(m_status);
     }
 
+    // The notifications said so far, in turn: a client reads one's name after it was shown, so
+    // each keeps its text until a few others have been said.
+    int newsCount() const { return m_newsMade; }
+    NewsNode* newsNode(int index) const {
+        return index >= 0 && index < m_newsMade
+                   ? static_cast<NewsNode*>(QAccessible::accessibleInterface(m_news[static_cast<std::size_t>(index)]))
+                   : nullptr;
+    }
+
     // ---- Announcing ----
-    void announceChanges();
+    void announceChanges() {
+        m_values.clear();
+        m_focusAnnounced.clear();
+        announceTree();
+        for (const auto& [field, value] : m_values)
+            if (std::find(m_focusAnnounced.begin(), m_focusAnnounced.end(), field) == m_focusAnnounced.end())
+                say(value);
+        m_values.clear();
+    }
     void announceStatus() {
         QAccessibleEvent changed(statusNode(), QAccessible::NameChanged);
         QAccessible::updateAccessibility(&changed);
+        const std::string& status = m_form.status();
+        if (!status.empty() && status != m_said)
+            say(spoken(status));
+        m_said = status;
     }
+    // Has a screen reader speak what just happened, wherever the keyboard is.
+    void say(const QString& news) {
+        if (m_newsMade < static_cast<int>(m_news.size()))
+            m_news[static_cast<std::size_t>(m_newsMade++)] =
+                QAccessible::registerAccessibleInterface(new NewsNode(const_cast<FormAccessible&>(*this)));
+        NewsNode* node = newsNode(m_nextNews);
+        m_nextNews = (m_nextNews + 1) % static_cast<int>(m_news.size());
+        node->setNews(news);
+        QAccessibleEvent shown(node, QAccessible::ObjectShow);
+        QAccessible::updateAccessibility(&shown);
+    }
+    // A field's new text, said once the focus is announced, unless the focus announcement
+    // itself says it (the field just took the keyboard or got it back from its list).
+    void sayValue(const UIObject& field, const QString& value) { m_values.emplace_back(&field, value); }
     void announceFocus() {
         const UIObject* focused = focusedObject(m_form);
+        m_focusAnnounced.push_back(focused);
         m_focus = focused;
         m_focusName = focused ? focused->name() : std::string();
         if (QAccessibleInterface* node = focusNode()) {
@@ -175,6 +226,8 @@ public:
 private:
     // Deletes the nodes whose objects left the shown page or the form.
     void prune();
+    // Announces the page shown, the nodes' changes and the focus.
+    void announceTree();
 
     Form& m_form;
     QPointer<const ListPopup> m_popup;
@@ -183,6 +236,14 @@ private:
     mutable std::map<const UIObject*, QAccessible::Id> m_objects;
     mutable std::map<std::pair<const UIObject*, int>, QAccessible::Id> m_items;
     mutable QAccessible::Id m_status = 0;
+    std::array<QAccessible::Id, 8> m_news{};
+    int m_newsMade = 0;
+    int m_nextNews = 0;
+    std::string m_said; // the status line's text as last said
+    // During announceChanges: the fields' new texts to say, and the objects whose focus was
+    // announced.
+    std::vector<std::pair<const UIObject*, QString>> m_values;
+    std::vector<const UIObject*> m_focusAnnounced;
     // What was last announced.
     const Page* m_shown = nullptr;
     const UIObject* m_focus = nullptr;

@@ -2,6 +2,9 @@
 
 namespace ddl {
 
+// The program's name, which its main window's title and its own boxes bear.
+inline constexpr const char* programName = "DropDownList";
+
 // Makes sure a QApplication exists for drawing, creating one kept for the rest of the
 // process when none does. With no display (neither DISPLAY nor WAYLAND_DISPLAY set) and no
 // platform chosen, Qt's offscreen platform is used. A HostError when a Qt application of
@@ -14,9 +17,9 @@ void prepareApplication();
 
 // Keeps two Qt notices off standard error, neither of which asks anything of the user: that
 // XDG_RUNTIME_DIR is not set (Qt then makes a runtime directory of its own, which serves this
-// program; the notice came on every run without a desktop session), and the offscreen
+// program; without a desktop session the notice comes on every run), and the offscreen
 // platform's that it does not support propagateSizeHints(). Every other message of Qt passes
-// through as before. Call it before the QApplication is made.
+// through. Call it before the QApplication is made.
 void quietNoticesThatAskNothing();
 
 } // namespace ddl

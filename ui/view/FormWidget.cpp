@@ -2,6 +2,7 @@
 
 #include "host/form/Form.h"
 #include "host/form/Key.h"
+#include "host/form/ScriptRecorder.h"
 #include "host/text/HostError.h"
 #include "ui/view/Accessibility.h"
 #include "ui/view/ListPopup.h"
@@ -18,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QTimer>
 #include <QtMath>
 
 #include <algorithm>
@@ -43,8 +45,14 @@ FormWidget::FormWidget(Form& form, QWidget* parent)
     connect(m_popup, &ListPopup::itemClicked, this, [this](std::int64_t item) {
         m_pressedHere = false;
         m_mouseDown = false;
+        for (ScriptRecorder* recorder : m_recorders)
+            recorder->pick(item);
         forward([this, item] { m_form.pick(item); });
     });
+    m_outlineTimer = new QTimer(this);
+    m_outlineTimer->setSingleShot(true);
+    m_outlineTimer->setInterval(1000);
+    connect(m_outlineTimer, &QTimer::timeout, this, [this] { outline({}); });
     m_form.setView(this);
     syncNow();
 }
@@ -115,8 +123,10 @@ void FormWidget::syncNow() {
         m_popup->show();
         m_popup->raise();
     } else {
+        // The popup keeps the list it showed, its rows laid out and its width measured, so that
+        // opening the same list again only shows it; a list deleted meanwhile is let go of in
+        // objectDeleted, and another list replaces it at its opening.
         m_popup->hide();
-        m_popup->present(nullptr, size(), m_zoom);
     }
     const bool statusChanged = m_shownStatus != m_form.status();
     m_shownStatus = m_form.status();
@@ -339,7 +349,49 @@ void FormWidget::paintEvent(QPaintEvent* event) {
         painter.scale(m_zoom, m_zoom);
         view::paintStatusLine(painter, m_form, m_shownStatus);
     }
+    paintOutline(painter);
     ++m_framesDrawn;
+}
+
+void FormWidget::paintOutline(QPainter& painter) {
+    if (m_outlined.empty() || m_form.pages().empty())
+        return;
+    painter.resetTransform();
+    const Page& shown = m_form.shownPage();
+    QRect first;
+    painter.setPen(QPen(QColor(0xd0, 0x40, 0x00), 2));
+    painter.setBrush(Qt::NoBrush);
+    for (const std::string& name : m_outlined) {
+        const UIObject* object = m_form.find(name);
+        if (!object || object->page() != &shown)
+            continue;
+        const QRect rect = zoomed(view::pixelRect(object->pageRect())).adjusted(-2, -2, 2, 2);
+        painter.drawRect(rect);
+        if (first.isNull())
+            first = rect;
+    }
+    if (m_outlineLabel.isEmpty() || first.isNull())
+        return;
+    // The label stands beside the first object, on a light ground, inside the widget.
+    const QFontMetrics metrics(font());
+    QRect box = metrics.boundingRect(m_outlineLabel).adjusted(-4, -2, 4, 2);
+    box.moveTopLeft(QPoint(first.right() + 6, first.top()));
+    if (box.right() > width())
+        box.moveTopRight(QPoint(first.left() - 6, first.top()));
+    painter.fillRect(box, QColor(0xff, 0xf4, 0xd6));
+    painter.drawRect(box);
+    painter.setPen(Qt::black);
+    painter.drawText(box, Qt::AlignCenter, m_outlineLabel);
+}
+
+void FormWidget::outline(const std::vector<std::string>& objects, const QString& label) {
+    m_outlined = objects;
+    m_outlineLabel = objects.empty() ? QString() : label;
+    if (objects.empty())
+        m_outlineTimer->stop();
+    else
+        m_outlineTimer->start();
+    update();
 }
 
 // ---- Input -----------------------------------------------------------------------------
@@ -375,6 +427,10 @@ PointerAt FormWidget::pointerAt(QPointF point) const {
 }
 
 void FormWidget::press(QMouseEvent* event, bool secondOfDouble) {
+    if (event->button() == Qt::MiddleButton && !secondOfDouble) {
+        pastePrimarySelection(event->position());
+        return;
+    }
     if (event->button() != Qt::LeftButton)
         return;
     const PointerAt at = pointerAt(event->position());
@@ -394,7 +450,26 @@ void FormWidget::press(QMouseEvent* event, bool secondOfDouble) {
     m_mouseDown = true;
     const Clicks clicks = secondOfDouble ? Clicks::Double : Clicks::Single;
     const Extend extend = event->modifiers() & Qt::ShiftModifier ? Extend::Yes : Extend::No;
+    for (ScriptRecorder* recorder : m_recorders)
+        recorder->mouseDown(recordedAt(at), clicks, extend);
     forward([this, &at, clicks, extend] { m_form.mouseDown(at, clicks, extend); });
+}
+
+PointerAt FormWidget::recordedAt(const PointerAt& at) const {
+    // A button's label is the button, a field's label or edit region the field, as the host
+    // takes them; a character position means something in a field alone.
+    PointerAt named = at;
+    for (const UIObject* object = m_form.find(at.object); object; object = object->parent()) {
+        if (object->kind() == ObjectKind::Button || object->kind() == ObjectKind::Field) {
+            named.object = object->name();
+            if (object->kind() == ObjectKind::Button)
+                named.character = 0;
+            return named;
+        }
+        if (object->kind() == ObjectKind::Page)
+            break;
+    }
+    return named;
 }
 
 void FormWidget::mousePressEvent(QMouseEvent* event) {
@@ -414,6 +489,8 @@ void FormWidget::mouseMoveEvent(QMouseEvent* event) {
     if (!m_mouseDown || !(event->buttons() & Qt::LeftButton))
         return;
     const PointerAt at = pointerAt(event->position());
+    for (ScriptRecorder* recorder : m_recorders)
+        recorder->mouseMove(recordedAt(at));
     forward([this, &at] { m_form.mouseMove(at); });
 }
 
@@ -422,7 +499,11 @@ void FormWidget::mouseReleaseEvent(QMouseEvent* event) {
         return;
     m_mouseDown = false;
     const PointerAt at = pointerAt(event->position());
+    for (ScriptRecorder* recorder : m_recorders)
+        recorder->mouseUp(recordedAt(at));
     forward([this, &at] { m_form.mouseUp(at); });
+    // A drag or a double click selected text.
+    offerSelection();
 }
 
 // ---- Keys ------------------------------------------------------------------------------
@@ -558,6 +639,8 @@ bool FormWidget::clipboardKey(const QKeyEvent& event) {
 void FormWidget::takeSelection(bool cut) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     std::string taken;
+    for (ScriptRecorder* recorder : m_recorders)
+        cut ? recorder->cut() : recorder->copy();
     forward([this, cut, &taken] { taken = cut ? m_form.cut() : m_form.selectedText(); });
     // Nothing selected leaves the clipboard as it was, as other programs do.
     if (!taken.empty() && clipboard)
@@ -568,8 +651,42 @@ void FormWidget::pasteClipboard() {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (clipboard && m_form.focusedField()) {
         const std::string text = clipboard->text().toStdString();
+        for (ScriptRecorder* recorder : m_recorders)
+            recorder->paste(text);
         forward([this, &text] { m_form.paste(text); });
     }
+}
+
+void FormWidget::offerSelection() {
+    // The X11 primary selection: text selected in the focused field is offered to a middle
+    // click anywhere, as every text field there does. Nothing selected leaves it as it was.
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard || !clipboard->supportsSelection() || !m_form.focusedField())
+        return;
+    const std::string selected = m_form.selectedText();
+    if (!selected.empty())
+        clipboard->setText(view::toQString(selected), QClipboard::Selection);
+}
+
+void FormWidget::pastePrimarySelection(QPointF point) {
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard || !clipboard->supportsSelection())
+        return;
+    const std::string text = clipboard->text(QClipboard::Selection).toStdString();
+    // A click into the field under the pointer first (focus, the caret where a click puts it),
+    // then the text as typing, as Ctrl+V types the clipboard's; elsewhere it does nothing.
+    const PointerAt at = pointerAt(point);
+    const UIObject* target = at.object.empty() ? nullptr : m_form.find(at.object);
+    while (target && target->kind() != ObjectKind::Field)
+        target = target->parent();
+    if (!target)
+        return;
+    forward([this, &at] { m_form.mouseDown(at, Clicks::Single, Extend::No); });
+    // Measured again: the caret's place is read in the field that has focus now.
+    const PointerAt released = pointerAt(point);
+    forward([this, &released] { m_form.mouseUp(released); });
+    if (!text.empty() && m_form.focusedField() == target)
+        forward([this, &text] { m_form.paste(text); });
 }
 
 void FormWidget::contextMenuEvent(QContextMenuEvent* event) {
@@ -612,8 +729,11 @@ void FormWidget::contextMenuEvent(QContextMenuEvent* event) {
         takeSelection(chosen == cut);
     else if (chosen == paste)
         pasteClipboard();
-    else if (chosen == all && m_form.focusedField())
+    else if (chosen == all && m_form.focusedField()) {
+        for (ScriptRecorder* recorder : m_recorders)
+            recorder->keyDown(Key::SelectAll);
         forward([this] { m_form.key(Key::SelectAll); });
+    }
 }
 
 void FormWidget::keyPressEvent(QKeyEvent* event) {
@@ -631,7 +751,14 @@ void FormWidget::keyPressEvent(QKeyEvent* event) {
     const std::optional<Key> key = hostKey(*event);
     if (key) {
         if (m_form.takesKey(*key)) {
+            // A held Space's repeats never press a button again, so they are not recorded as keys.
+            if (repeat == Repeat::No || *key != Key::Space)
+                for (ScriptRecorder* recorder : m_recorders)
+                    recorder->keyDown(*key);
             forward([this, pressed = *key, repeat] { m_form.keyDown(pressed, repeat); });
+            // A selection made by keys is the X11 primary selection, as one made by the mouse.
+            if (key->shift() || *key == Key::SelectAll)
+                offerSelection();
             return;
         }
         QWidget::keyPressEvent(event);
@@ -648,6 +775,8 @@ void FormWidget::keyPressEvent(QKeyEvent* event) {
         if (!QChar::isPrint(code))
             continue;
         const std::string character = QString::fromUcs4(&code, 1).toStdString();
+        for (ScriptRecorder* recorder : m_recorders)
+            recorder->typeChar(character);
         forward([this, &character, repeat] { m_form.typeChar(character, repeat); });
         typed = true;
     }
@@ -658,6 +787,8 @@ void FormWidget::keyPressEvent(QKeyEvent* event) {
 void FormWidget::keyReleaseEvent(QKeyEvent* event) {
     // A held key's repeats come as releases and presses; only the last release counts.
     if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) {
+        for (ScriptRecorder* recorder : m_recorders)
+            recorder->keyUp(Key::Space);
         forward([this] { m_form.keyUp(Key::Space); });
         return;
     }

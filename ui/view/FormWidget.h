@@ -9,11 +9,16 @@
 
 #include <functional>
 #include <string>
+#include <vector>
+
+class QPainter;
+class QTimer;
 
 namespace ddl {
 
 class Form;
 class ListPopup;
+class ScriptRecorder;
 struct PointerAt;
 
 // The form on the screen: the shown page and the status line drawn from the object tree (or the
@@ -63,6 +68,20 @@ public:
     // assistive technology.
     void forward(const std::function<void()>& input);
 
+    // Every piece of input the widget gives the host is told to each recorder added, before
+    // it goes.
+    void addRecorder(ScriptRecorder& recorder) { m_recorders.push_back(&recorder); }
+    void removeRecorder(ScriptRecorder& recorder) { std::erase(m_recorders, &recorder); }
+
+    // Outlines the objects named for a moment (about a second, or until the next call) and
+    // writes `label` beside the first, over the page: a replayed key's name beside its field,
+    // a clicked object, what an action changed. Names no longer on the shown page are left
+    // out; an empty list clears the outline.
+    void outline(const std::vector<std::string>& objects, const QString& label = QString());
+    // The objects outlined now (for tests).
+    const std::vector<std::string>& outlined() const { return m_outlined; }
+    const QString& outlineLabel() const { return m_outlineLabel; }
+
     // ---- FormView --------------------------------------------------------------------
     void msgInfo(const std::string& title, const std::string& text, BoxKind kind) override;
     void redraw() override;
@@ -101,6 +120,8 @@ private:
     // Where a point of the widget lies for the host: the object under it and the gap of the
     // focused field's text nearest to it.
     PointerAt pointerAt(QPointF point) const;
+    // The same place as a script names it: the button or field that holds the object.
+    PointerAt recordedAt(const PointerAt& at) const;
     // The mouse's left button went down on the page (a second press of a double click:
     // Clicks::Double).
     void press(QMouseEvent* event, bool secondOfDouble);
@@ -110,9 +131,15 @@ private:
     // field too); pastes the clipboard's text as typing.
     void takeSelection(bool cut);
     void pasteClipboard();
+    // The X11 primary selection: the focused field's selected text offered to it; a middle
+    // click pasting it into the field under the pointer, as typing.
+    void offerSelection();
+    void pastePrimarySelection(QPointF point);
     // Draws the page into the frame: all of it when anything may have changed, else only the
     // rectangle of what changed.
     void renderFrame(qreal ratio);
+    // The outline and its label (outline()), over the page.
+    void paintOutline(QPainter& painter);
     // The next frame must draw `rect` (page pixels) anew; a null rect means all of it.
     void markDirty(const QRect& rect);
     // A rectangle of the page in the widget, at its zoom.
@@ -149,6 +176,10 @@ private:
     bool m_mouseDown = false;
     int m_framesDrawn = 0;
     int m_pageRenders = 0;
+    std::vector<ScriptRecorder*> m_recorders;
+    std::vector<std::string> m_outlined;
+    QString m_outlineLabel;
+    QTimer* m_outlineTimer = nullptr;
 };
 
 } // namespace ddl

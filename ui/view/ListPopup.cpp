@@ -5,9 +5,11 @@
 #include "ui/view/PagePainter.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QStyle>
+#include <QtMath>
 
 #include <algorithm>
 
@@ -58,13 +60,14 @@ void ListPopup::present(const List* list, QSize viewSize, qreal zoom) {
         QFont zoomed = view::fontFor(fieldValueStyle(), this);
         zoomed.setPointSizeF(zoomed.pointSizeF() * zoom);
         setFont(zoomed);
-        m_sampledWidth = -1;
+        m_textMargin = -1;
+        forgetWidths();
     }
     if (list != m_model->list()) {
         m_model->setList(list);
-        m_sampledWidth = -1;
+        forgetWidths();
     } else if (m_model->refresh()) {
-        m_sampledWidth = -1;
+        forgetWidths();
     }
     if (!list)
         return;
@@ -91,14 +94,44 @@ int ListPopup::visibleRows() const {
     return std::max(1, viewport()->height() / rowHeight);
 }
 
+int ListPopup::itemWidth(int row) const {
+    if (const auto known = m_itemWidths.find(row); known != m_itemWidths.end())
+        return known->second;
+    const QModelIndex index = m_model->index(row);
+    const QString text = index.data(Qt::DisplayRole).toString();
+    // A text of one line needs the font's advance for it, rounded up, with the delegate's
+    // margins around it (taken from the first such row the delegate lays out itself): never
+    // less than the delegate's own text layout gives, so no row ends in an ellipsis, at a
+    // fraction of the cost of a layout with all of the delegate's options.
+    const bool oneLine =
+        std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c.category() == QChar::Other_Control; });
+    int width = 0;
+    if (oneLine && m_textMargin >= 0) {
+        width = qCeil(QFontMetricsF(font()).horizontalAdvance(text)) + m_textMargin;
+    } else {
+        width = sizeHintForIndex(index).width();
+        if (oneLine)
+            // The delegate rounds its text's width to the nearest pixel.
+            m_textMargin = std::max(0, width - qRound(QFontMetricsF(font()).horizontalAdvance(text)));
+    }
+    // Bounded: a key that walks a long list measures a few new rows each time.
+    if (m_itemWidths.size() >= 8192)
+        m_itemWidths.clear();
+    m_itemWidths.emplace(row, width);
+    return width;
+}
+
+void ListPopup::forgetWidths() {
+    m_sampledWidth = -1;
+    m_itemWidths.clear();
+}
+
 int ListPopup::widthNeeded(const List& list) const {
     // Measured as the item view's delegate lays a row out (its text margins, and the text's
-    // width rounded as it draws it), since a row a pixel short of that ends in an ellipsis.
+    // width rounded up), since a row a pixel short of that ends in an ellipsis.
     const auto count = static_cast<std::size_t>(m_model->rowCount());
     int widest = 0;
-    const auto measure = [&](std::size_t item) {
-        widest = std::max(widest, sizeHintForIndex(m_model->index(static_cast<int>(item))).width());
-    };
+    const auto measure = [&](std::size_t item) { widest = std::max(widest, itemWidth(static_cast<int>(item))); };
     // A long list is measured on a sample, so that opening a million items stays quick: items
     // spread evenly over the whole list, the last one, and those around the current item (the
     // rows seen first).

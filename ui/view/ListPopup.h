@@ -3,6 +3,7 @@
 #include <QListView>
 
 #include <cstdint>
+#include <unordered_map>
 
 namespace ddl {
 
@@ -50,6 +51,10 @@ private:
     // The width in pixels that the widest of the measured items needs, frame, margins and
     // scroll bar included.
     int widthNeeded(const List& list) const;
+    // The width row `row` (from 0) needs, margins included; remembered while the items and the
+    // font stay as they are.
+    int itemWidth(int row) const;
+    void forgetWidths();
     void followSelection(const List& list);
 
     ListModel* m_model;
@@ -58,6 +63,9 @@ private:
     // font (-1: not yet); a key that only moves the current item measures just the rows
     // around it again.
     mutable int m_sampledWidth = -1;
+    mutable std::unordered_map<int, int> m_itemWidths;
+    // What the delegate puts around a row's text, for the font (-1: not yet measured).
+    mutable int m_textMargin = -1;
 };
 
 } // namespace ddl

@@ -1,14 +1,20 @@
 #include "ui/window/MainWindow.h"
 
+
+#include "host/form/ActionLog.h"
 #include "host/form/Form.h"
+#include "host/form/ScriptRecorder.h"
+#include "host/text/HostError.h"
 #include "ui/datatools/CompareDialog.h"
 #include "ui/datatools/CostMeter.h"
 #include "ui/datatools/DataMenu.h"
 #include "ui/panes/EventLogPane.h"
 #include "ui/panes/ExampleCode.h"
 #include "ui/panes/ExampleHelp.h"
+#include "ui/view/Application.h"
 #include "ui/view/FormWidget.h"
 #include "ui/panes/InspectorPane.h"
+#include "ui/panes/MethodEdits.h"
 #include "ui/datatools/LongWork.h"
 #include "ui/panes/Pacing.h"
 #include "ui/panes/SourcePane.h"
@@ -18,6 +24,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDockWidget>
+#include <QPushButton>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
@@ -59,8 +67,7 @@ MainWindow::MainWindow(Form& form, SampleData* samples, QWidget* parent)
       m_inspectorDock(addPane(m_inspector, tr("Inspector"), "inspector", Qt::RightDockWidgetArea)),
       m_status(new QLabel(this)), m_progress(new QProgressBar(this)), m_meter(new CostMeter(form, this)),
       m_longWork(new LongWork(form, *m_view, *m_progress, this)) {
-    setWindowTitle(QStringLiteral("DropDownList"));
-    // After the title, which it names the sample size in.
+    // The data menu sets the window's title, which names the sample size.
     m_data = new DataMenu(form, samples, this);
     // The page keeps its design size; a larger window shows it in the middle, a smaller one
     // scrolls.
@@ -75,6 +82,7 @@ MainWindow::MainWindow(Form& form, SampleData* samples, QWidget* parent)
 
     buildStepping();
     buildMenus();
+    setScriptRunner({});
 
     // The methods' messages at the left of the window's one status bar, where a desktop user
     // looks for them; a plain label, so that a menu's tip shown in the bar does not wipe them.
@@ -119,6 +127,31 @@ MainWindow::MainWindow(Form& form, SampleData* samples, QWidget* parent)
         m_sourceDock->raise();
         m_source->showLine(file, line);
     });
+
+    // Every action is kept as a line of a script, one typed character a line, so that the
+    // form can be brought back to the end of any of them.
+    m_historyRecorder = std::make_unique<ScriptRecorder>(
+        [this](const std::string& line) { m_history.push_back({line, m_historyRecorder->writtenMark()}); },
+        ScriptRecorder::Typing::Apart, [this] { return m_form.actionLog().nextSequence(); });
+    m_view->addRecorder(*m_historyRecorder);
+    connect(m_eventLog, &EventLogPane::runToHereRequested, this, [this](std::uint64_t action) { runToHere(action); });
+    connect(m_eventLog, &EventLogPane::breakpointRequested, this, [this](const Breakpoint& breakpoint) {
+        m_pacing->addBreakpoint(breakpoint);
+        statusBar()->showMessage(tr("Breakpoint: %1").arg(breakpoint.text()), 5000);
+    });
+    // At a breakpoint the pacing goes to Step of its own accord; the window follows.
+    connect(m_pacing, &Pacing::speedChanged, this, [this](Speed speed) { showSpeed(speed); });
+    // The method source comes into view, to show the line it stopped at.
+    connect(m_pacing, &Pacing::breakpointReached, this, [this](const Breakpoint& breakpoint) {
+        statusBar()->showMessage(tr("Stopped: %1").arg(breakpoint.text()));
+        if (m_sourceDock->isHidden())
+            showPane(m_sourceDock, false);
+        m_sourceDock->raise();
+    });
+    // The inspector's edits are the window's: recorded with the rest of the user's input.
+    m_inspector->setEditor([this](const QString& object, const QString& property, const QString& value) {
+        return editProperty(object, property, value);
+    });
     connect(m_view, &FormWidget::objectInspected, this, [this](const QString& name) {
         if (m_inspectorDock->isHidden())
             showPane(m_inspectorDock, false);
@@ -136,10 +169,9 @@ MainWindow::MainWindow(Form& form, SampleData* samples, QWidget* parent)
     m_stepping->setVisible(false);
     connect(m_view, &FormWidget::zoomChanged, this, [this](qreal now) {
         settings().setValue(zoomKey, now);
-        // The window grows or shrinks with the form, as far as the screen has room, unless the
-        // user has given it the whole screen.
-        if (!isMaximized() && !isFullScreen())
-            resize(fittingSize());
+        // The window keeps the size the user gave it: the page scrolls when it outgrows the
+        // room, and the panes give up room to it or take what it leaves.
+        fitPanesToPage();
         // The panes' growth was measured at the old size of the page.
         m_paneGrowth.clear();
     });
@@ -150,10 +182,66 @@ MainWindow::MainWindow(Form& form, SampleData* samples, QWidget* parent)
 }
 
 MainWindow::~MainWindow() {
+    if (m_edits)
+        m_edits->scripts().setLineObserver(nullptr);
+    stopRecording();
+    // Written while the history still stands; gone then, the recorder has nothing left to write.
+    m_historyRecorder->flush();
+    m_view->removeRecorder(*m_historyRecorder);
+    m_historyRecorder.reset();
     saveSettings();
     // The docks are hidden as the window's children go; their room is nobody's then.
     for (QDockWidget* dock : {m_eventLogDock, m_sourceDock, m_inspectorDock})
         disconnect(dock->toggleViewAction(), nullptr, this, nullptr);
+}
+
+void MainWindow::setMethodEdits(MethodEdits* edits) {
+    m_edits = edits;
+    m_source->setMethodEdits(edits);
+    if (!edits)
+        return;
+    edits->scripts().setLineObserver(m_pacing);
+    connect(m_pacing, &Pacing::lineReached, this, [this](const LineStop& stop) {
+        m_next->setText(tr("Next: line %1  (%2:%1)")
+                            .arg(stop.line)
+                            .arg(QString::fromUtf8(stop.file).section(QLatin1Char('/'), -1)));
+        if (m_sourceDock->isHidden())
+            showPane(m_sourceDock, false);
+        m_sourceDock->raise();
+        m_source->showStop(stop);
+        if (m_inspector->isVisible())
+            m_inspector->refresh();
+    });
+    connect(m_source, &SourcePane::breakpointsChanged, m_pacing, &Pacing::setBreakpoints);
+
+    // View > Methods: which twin of every example's method runs.
+    QMenu* methods = new QMenu(tr("&Methods"), this);
+    m_viewMenu->insertMenu(m_viewMenu->actions().value(0), methods);
+    m_languages = new QActionGroup(this);
+    for (const auto& [text, language] : {std::pair{tr("&C++"), MethodLanguage::Cpp}, std::pair{tr("&Lua"), MethodLanguage::Lua}}) {
+        QAction* choice = methods->addAction(text);
+        choice->setCheckable(true);
+        choice->setChecked(edits->methods() == language);
+        choice->setData(language == MethodLanguage::Lua);
+        m_languages->addAction(choice);
+        connect(choice, &QAction::triggered, this, [this, language] {
+            try {
+                for (const auto& [name, error] : m_edits->useMethods(language))
+                    QMessageBox::warning(this, tr("Edited method not loaded"),
+                                         tr("Your edit of %1 does not load, so the shipped method runs: %2")
+                                             .arg(QString::fromStdString(name), QString::fromStdString(error.message)));
+            } catch (const std::exception& error) {
+                QMessageBox::warning(this, tr("Methods"), QString::fromUtf8(error.what()));
+            }
+            m_source->setMethodEdits(m_edits);
+            for (QAction* each : m_languages->actions())
+                each->setChecked(each->data().toBool() == (m_edits->methods() == MethodLanguage::Lua));
+        });
+    }
+    connect(m_source, &SourcePane::methodsChanged, this, [this] {
+        for (QAction* each : m_languages->actions())
+            each->setChecked(each->data().toBool() == (m_edits->methods() == MethodLanguage::Lua));
+    });
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
@@ -170,6 +258,8 @@ void MainWindow::showEvent(QShowEvent* event) {
 void MainWindow::closeEvent(QCloseEvent* event) {
     // A method waiting for its next step runs to its end, so that the program can end cleanly.
     m_pacing->finish();
+    m_replay->stop();
+    stopRecording();
     saveSettings();
     QMainWindow::closeEvent(event);
 }
@@ -209,7 +299,11 @@ void MainWindow::makeRoomForPage() {
 void MainWindow::fitPanesToPage() {
     const QSize lacking = m_view->size() - m_scroll->size();
     const auto fit = [this](int lack, Qt::Orientation orientation, Qt::DockWidgetAreas areas) {
-        if (lack <= 0)
+        if (lack < 0) {
+            growPanes(-lack, orientation, areas);
+            return;
+        }
+        if (lack == 0)
             return;
         QList<QDockWidget*> docks;
         QList<int> sizes;
@@ -235,6 +329,19 @@ void MainWindow::fitPanesToPage() {
     };
     fit(lacking.width(), Qt::Horizontal, Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
     fit(lacking.height(), Qt::Vertical, Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea);
+}
+
+void MainWindow::growPanes(int room, Qt::Orientation orientation, Qt::DockWidgetAreas areas) {
+    // Room the page does not need goes to the first pane shown on that side (the one in front
+    // of its tabs), rather than to empty margins round the page.
+    for (QDockWidget* dock : {m_eventLogDock, m_sourceDock, m_inspectorDock}) {
+        if (!dock->isVisible() || dock->isFloating() || !(dockWidgetArea(dock) & areas) || !inFront(dock))
+            continue;
+        const bool across = orientation == Qt::Horizontal;
+        resizeDocks({dock}, {(across ? dock->width() : dock->height()) + room}, orientation);
+        layout()->activate();
+        return;
+    }
 }
 
 // ---- Panes -----------------------------------------------------------------------------
@@ -338,6 +445,7 @@ void MainWindow::givePaneRoomBack(QDockWidget* dock) {
 
 void MainWindow::buildMenus() {
     QMenu* viewMenu = menuBar()->addMenu(tr("&View"));
+    m_viewMenu = viewMenu;
     const auto paneAction = [&](QDockWidget* dock, const QString& text, const QKeySequence& keys) {
         QAction* toggle = dock->toggleViewAction();
         toggle->setText(text);
@@ -413,7 +521,29 @@ void MainWindow::buildMenus() {
     }
     viewMenu->addAction(m_step);
     viewMenu->addAction(m_continue);
+    // The breakpoints set from the event log, each unchecked to remove it.
+    QMenu* breakpoints = viewMenu->addMenu(tr("&Breakpoints"));
+    breakpoints->setObjectName(QStringLiteral("breakpoints"));
+    connect(breakpoints, &QMenu::aboutToShow, this, [this, breakpoints] {
+        breakpoints->clear();
+        for (const Breakpoint& each : m_pacing->breakpoints()) {
+            QAction* item = breakpoints->addAction(each.text());
+            item->setCheckable(true);
+            item->setChecked(true);
+            connect(item, &QAction::toggled, this, [this, each](bool on) {
+                if (!on)
+                    m_pacing->removeBreakpoint(each);
+            });
+        }
+        if (m_pacing->breakpoints().empty())
+            breakpoints->addAction(tr("None: set one from an event or an operation in the event log"))->setEnabled(false);
+        breakpoints->addSeparator();
+        QAction* clear = breakpoints->addAction(tr("&Remove All Breakpoints"));
+        clear->setEnabled(!m_pacing->breakpoints().empty());
+        connect(clear, &QAction::triggered, m_pacing, &Pacing::clearBreakpoints);
+    });
 
+    buildActionsMenu();
     menuBar()->addMenu(m_data);
 
     QMenu* helpMenu = menuBar()->addMenu(tr("&Help"));
@@ -424,7 +554,7 @@ void MainWindow::buildMenus() {
     compare->setObjectName(QStringLiteral("compareTechniques"));
     connect(compare, &QAction::triggered, this, &MainWindow::compareTechniques);
     helpMenu->addSeparator();
-    QAction* program = helpMenu->addAction(tr("About &DropDownList"));
+    QAction* program = helpMenu->addAction(tr("About &%1").arg(QLatin1String(programName)));
     program->setObjectName(QStringLiteral("aboutProgram"));
     program->setMenuRole(QAction::AboutRole);
     connect(program, &QAction::triggered, this, &MainWindow::aboutProgram);
@@ -463,10 +593,212 @@ void MainWindow::buildStepping() {
     addToolBar(Qt::TopToolBarArea, m_stepping);
 }
 
+// ---- Record and replay -----------------------------------------------------------------
+
+void MainWindow::buildActionsMenu() {
+    QMenu* actions = menuBar()->addMenu(tr("Ac&tions"));
+    m_record = actions->addAction(tr("&Record Actions\u2026"));
+    m_record->setObjectName(QStringLiteral("recordActions"));
+    m_record->setCheckable(true);
+    m_record->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
+    m_record->setToolTip(tr("Write what you do on the page as a script that --script runs again"));
+    connect(m_record, &QAction::triggered, this, [this](bool on) {
+        if (!on) {
+            stopRecording();
+            return;
+        }
+        m_record->setChecked(false);
+        const QString file = QFileDialog::getSaveFileName(this, tr("Record Actions"), QString(),
+                                                          tr("Scripts (*.script);;All files (*)"));
+        if (!file.isEmpty())
+            startRecording(file);
+    });
+    m_replayAction = actions->addAction(tr("Re&play Script\u2026"));
+    m_replayAction->setObjectName(QStringLiteral("replayScript"));
+    m_replayAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+    m_replayAction->setEnabled(false);
+    connect(m_replayAction, &QAction::triggered, this, [this] {
+        const QString file = QFileDialog::getOpenFileName(this, tr("Replay Script"), QString(),
+                                                          tr("Scripts (*.script);;All files (*)"));
+        if (!file.isEmpty())
+            replayFile(file);
+    });
+    m_stopReplay = actions->addAction(tr("&Stop Replay"));
+    m_stopReplay->setObjectName(QStringLiteral("stopReplay"));
+    m_stopReplay->setShortcut(QKeySequence(Qt::Key_Escape));
+    m_stopReplay->setShortcutContext(Qt::WindowShortcut);
+    // Only while a replay runs, so that Escape is the page's the rest of the time.
+    m_stopReplay->setEnabled(false);
+    connect(m_stopReplay, &QAction::triggered, this, [this] { m_replay->stop(); });
+    addAction(m_stopReplay);
+    actions->addSeparator();
+    QAction* speed = actions->addAction(tr("The replay goes at View \u2192 Speed"));
+    speed->setEnabled(false);
+}
+
+void MainWindow::setScriptRunner(Replay::RunLine run) {
+    const bool can = static_cast<bool>(run);
+    if (m_replay) {
+        m_replay->stop();
+        m_replay->deleteLater();
+    }
+    m_replay = new Replay(*m_view, std::move(run), this);
+    // A replay at Step waits for the same Step (F10) between its lines.
+    connect(m_step, &QAction::triggered, m_replay, &Replay::step);
+    connect(m_replay, &Replay::waitingForStepChanged, this, [this](bool waiting) {
+        m_step->setEnabled(waiting || m_pacing->waitingForStep());
+    });
+    connect(m_replay, &Replay::lineReached, this, [this](int number, const QString& line) {
+        m_next->setText(tr("Replay, line %1: %2").arg(number).arg(line));
+    });
+    connect(m_replay, &Replay::progress, this, [this](int played, int total) {
+        if (m_replay->running())
+            statusBar()->showMessage(tr("Replaying: %1 of %2 actions (Escape stops)").arg(played).arg(total));
+    });
+    connect(m_replay, &Replay::finished, this, &MainWindow::replayEnded);
+    connect(m_replay, &Replay::linePlayed, this, [this](const std::string& line, quint64 mark) {
+        m_historyRecorder->flush();
+        m_history.push_back({line, mark});
+    });
+    m_replayAction->setEnabled(can);
+}
+
+bool MainWindow::startRecording(const QString& file) {
+    stopRecording();
+    m_recordFile = std::ofstream(file.toStdString(), std::ios::out | std::ios::trunc);
+    if (!m_recordFile) {
+        QMessageBox::warning(this, tr("Record Actions"), tr("Cannot write %1.").arg(file));
+        return false;
+    }
+    m_recordName = file;
+    m_recordedLines = 0;
+    const std::string page = m_form.pages().empty() ? std::string() : m_form.shownPage().name();
+    m_recordFile << "// Recorded by DropDownList from page " << page
+                 << "; run it with dropdownlist --script FILE from the form's opening\n"
+                 << std::flush;
+    m_recorder = std::make_unique<ScriptRecorder>([this](const std::string& line) {
+        // Line by line, so that what was recorded survives a program that is ended.
+        m_recordFile << line << '\n' << std::flush;
+        ++m_recordedLines;
+    });
+    m_view->addRecorder(*m_recorder);
+    m_record->setChecked(true);
+    statusBar()->showMessage(tr("Recording actions to %1").arg(file));
+    return true;
+}
+
+void MainWindow::stopRecording() {
+    if (!m_recorder)
+        return;
+    m_view->removeRecorder(*m_recorder);
+    m_recorder.reset(); // writes the line it held back
+    m_recordFile.close();
+    m_record->setChecked(false);
+    statusBar()->showMessage(tr("Recorded %n action(s) to %1", nullptr, m_recordedLines).arg(m_recordName), 5000);
+}
+
+bool MainWindow::replayFile(const QString& file) {
+    if (!m_replay->canRun() || m_replay->running())
+        return false;
+    std::ifstream in(file.toStdString());
+    if (!in) {
+        QMessageBox::warning(this, tr("Replay Script"), tr("Cannot read %1.").arg(file));
+        return false;
+    }
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return replayLines(std::move(lines), m_pacing->speed());
+}
+
+void MainWindow::replayEnded() {
+    m_stopReplay->setEnabled(false);
+    m_replayAction->setEnabled(m_replay->canRun());
+    m_next->clear();
+    if (m_replay->failedLine() > 0) {
+        const QString text = tr("The replay stopped at line %1, which cannot run: %2")
+                                 .arg(m_replay->failedLine())
+                                 .arg(m_replay->failure());
+        statusBar()->showMessage(text);
+        // Not modal: the form stays as the lines before left it, to be looked at.
+        auto* box = new QMessageBox(QMessageBox::Warning, tr("Replay Script"), text, QMessageBox::Ok, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setObjectName(QStringLiteral("replayFailed"));
+        box->open();
+        return;
+    }
+    statusBar()->showMessage(tr("Replayed %1 of %2 actions").arg(m_replay->played()).arg(m_replay->total()), 5000);
+}
+
+bool MainWindow::editProperty(const QString& object, const QString& property, const QString& value) {
+    m_historyRecorder->flush();
+    const std::uint64_t mark = m_form.actionLog().nextSequence();
+    try {
+        m_form.setProperty(object.toStdString(), property.toStdString(), value.toStdString());
+    } catch (const HostError& error) {
+        QMessageBox::warning(this, tr("Inspector"), QString::fromStdString(error.what()));
+        return false;
+    }
+    if (m_recorder)
+        m_recorder->set(object.toStdString(), property.toStdString(), value.toStdString());
+    m_history.push_back({ScriptRecorder::setLine(object.toStdString(), property.toStdString(), value.toStdString()),
+                         mark});
+    m_view->syncNow();
+    return true;
+}
+
+bool MainWindow::replayLines(std::vector<std::string> lines, Speed speed) {
+    if (!m_replay->canRun() || m_replay->running())
+        return false;
+    m_stopReplay->setEnabled(true);
+    m_replayAction->setEnabled(false);
+    return m_replay->start(std::move(lines), speed);
+}
+
+const std::vector<MainWindow::HistoryLine>& MainWindow::history() {
+    m_historyRecorder->flush();
+    return m_history;
+}
+
+std::vector<std::string> MainWindow::historyUpTo(std::uint64_t action) {
+    std::vector<std::string> lines;
+    for (const HistoryLine& each : history())
+        if (each.mark <= action)
+            lines.push_back(each.line);
+    return lines;
+}
+
+bool MainWindow::runToHere(std::uint64_t action) {
+    if (m_replay->running())
+        return false;
+    std::vector<std::string> lines = historyUpTo(action);
+    bool restore = false;
+    if (m_tableChanged && m_tableChanged()) {
+        QMessageBox box(QMessageBox::Question, tr("Run to Here"),
+                        tr("Load1 has changed since the form started (in the table window, or in another "
+                           "program), so the actions may not come out as they did. Put the sample data back "
+                           "first, or start from the table as it is?"),
+                        QMessageBox::Reset | QMessageBox::Ok | QMessageBox::Cancel, this);
+        box.button(QMessageBox::Reset)->setText(tr("Restore Sample Data"));
+        box.button(QMessageBox::Ok)->setText(tr("Start from the Table as It Is"));
+        box.setDefaultButton(QMessageBox::Ok);
+        const int chosen = box.exec();
+        if (chosen != QMessageBox::Reset && chosen != QMessageBox::Ok)
+            return false;
+        restore = chosen == QMessageBox::Reset;
+    }
+    emit rewindRequested(lines, restore);
+    return true;
+}
+
 // ---- Speed -----------------------------------------------------------------------------
 
 void MainWindow::setSpeed(Speed speed) {
     m_pacing->setSpeed(speed);
+    showSpeed(speed);
+}
+
+void MainWindow::showSpeed(Speed speed) {
     // A paced method waits on purpose: it is not long work, and its waits hear the keys.
     m_longWork->setActive(speed == Speed::Normal);
     for (QAction* choice : m_speeds->actions())
@@ -503,12 +835,13 @@ void MainWindow::compareTechniques() {
 
 void MainWindow::aboutProgram() {
     // Qt's version as the program runs on it, which may be newer than the one it was built with.
-    QMessageBox::about(this, tr("About DropDownList"),
-                       tr("<p><b>DropDownList</b> %1</p>"
+    QMessageBox::about(this, tr("About %1").arg(QLatin1String(programName)),
+                       tr("<p><b>%3</b> %1</p>"
                           "<p>Fourteen techniques for working with the drop-down list of a form "
                           "field, each shown at work on a form you can use.</p>"
                           "<p>Qt %2</p>")
-                           .arg(QStringLiteral(DDL_VERSION), QString::fromLatin1(qVersion())));
+                           .arg(QStringLiteral(DDL_VERSION), QString::fromLatin1(qVersion()),
+                                QLatin1String(programName)));
 }
 
 // ---- Settings --------------------------------------------------------------------------

@@ -1,8 +1,16 @@
 #pragma once
 
+#include "ui/panes/Replay.h"
+
 #include <QMainWindow>
 
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
 #include <map>
+#include <memory>
 
 class QAction;
 class QActionGroup;
@@ -14,6 +22,8 @@ class QToolBar;
 
 namespace ddl {
 
+class MethodEdits;
+
 class CompareDialog;
 class CostMeter;
 class DataMenu;
@@ -24,6 +34,7 @@ class InspectorPane;
 class LongWork;
 class Pacing;
 class SampleData;
+class ScriptRecorder;
 class SourcePane;
 enum class Speed;
 
@@ -46,6 +57,9 @@ class MainWindow : public QMainWindow {
 public:
     explicit MainWindow(Form& form, SampleData* samples = nullptr, QWidget* parent = nullptr);
     ~MainWindow() override;
+    // The program's methods and the learner's edits of them: the source pane edits the Lua twin,
+    // View > Methods chooses the twin that runs, and stepping follows a Lua method's lines.
+    void setMethodEdits(MethodEdits* edits);
 
     FormWidget& formWidget() const { return *m_view; }
     DataMenu& dataMenu() const { return *m_data; }
@@ -65,6 +79,51 @@ public:
     CompareDialog* comparison() const { return m_comparison; }
 
     void setSpeed(Speed speed);
+
+    // ---- Record and replay (the Actions menu) ----
+    // What runs a line of a script against the form: the program's script driver. Without
+    // one, Replay is not offered.
+    void setScriptRunner(Replay::RunLine run);
+    Replay& replay() const { return *m_replay; }
+    // Record actions: from now on the user's input to the page and the inspector's edits are
+    // written to the new script `file` (made anew: the file dialog has asked about one there).
+    // False, with the reason said in a box, when it cannot be written.
+    bool startRecording(const QString& file);
+    void stopRecording();
+    bool recording() const { return m_recorder != nullptr; }
+    // Replay script: plays the script `file` at the speed View > Speed has chosen. False when
+    // it cannot be read or a replay is under way.
+    bool replayFile(const QString& file);
+    // The inspector's edit, through the host's setter (Form::setProperty), recorded when it
+    // was made; a refused edit is said in a box. True when it was made.
+    bool editProperty(const QString& object, const QString& property, const QString& value);
+    // Plays `lines` in the window at `speed` (a rewind's, at Normal); false when it cannot.
+    bool replayLines(std::vector<std::string> lines, Speed speed);
+
+    // ---- Rewind ----
+    // Every action since the form started (the lines of its script, with the account's next
+    // sequence number when each began): what the user did on the page, the inspector's edits
+    // and the lines a replay played.
+    struct HistoryLine {
+        std::string line;
+        std::uint64_t mark;
+    };
+    const std::vector<HistoryLine>& history();
+    // The lines that bring the form from its start to the end of the account's action
+    // `action`.
+    std::vector<std::string> historyUpTo(std::uint64_t action);
+    // Whether Load1 changed since the form started (asked before a rewind).
+    void setTableChanged(std::function<bool()> changed) { m_tableChanged = std::move(changed); }
+    // Run to here: asks for a form started again from its start state that replays the
+    // history up to `action` (rewindRequested); when Load1 changed since the start, a box asks
+    // first whether to restore the sample data, start from the table as it is, or not rewind.
+    // False when nothing is asked for.
+    bool runToHere(std::uint64_t action);
+
+signals:
+    // Run to here: the form is to start again (Load1 restored as the sample data first when
+    // `restoreTable`) and replay `lines` at Normal speed. The program's window does it.
+    void rewindRequested(const std::vector<std::string>& lines, bool restoreTable);
 
 public slots:
     // Help > About this example: the method source pane, shown, with what the example of the
@@ -103,7 +162,13 @@ private:
     // Narrows (or shortens) the panes beside (or below) the page, down to their minimum, where
     // the page lacks room: the page has priority up to its own size.
     void fitPanesToPage();
+    // Gives `room` the page leaves spare to a pane on the sides of `areas`.
+    void growPanes(int room, Qt::Orientation orientation, Qt::DockWidgetAreas areas);
     void saveSettings() const;
+    void buildActionsMenu();
+    // The speed menu, the stepping tool bar and long work as they go with `speed`.
+    void showSpeed(Speed speed);
+    void replayEnded();
 
     Form& m_form;
     QScrollArea* m_scroll;
@@ -126,12 +191,26 @@ private:
     CostMeter* m_meter;
     LongWork* m_longWork;
     CompareDialog* m_comparison = nullptr;
+    Replay* m_replay = nullptr;
+    QAction* m_record = nullptr;
+    QAction* m_replayAction = nullptr;
+    QAction* m_stopReplay = nullptr;
+    std::unique_ptr<ScriptRecorder> m_recorder;
+    std::unique_ptr<ScriptRecorder> m_historyRecorder;
+    std::vector<HistoryLine> m_history;
+    std::function<bool()> m_tableChanged;
+    std::ofstream m_recordFile;
+    QString m_recordName;
+    int m_recordedLines = 0;
     bool m_fitted = false;
     // What showing each pane grew the window by, and the size the window had then: a size the
     // user has changed since keeps what it has.
     std::map<QDockWidget*, QSize> m_paneGrowth;
     QSize m_grownTo;
     QSize m_sizeBeforePane;
+    MethodEdits* m_edits = nullptr;
+    QMenu* m_viewMenu = nullptr;
+    QActionGroup* m_languages = nullptr;
 };
 
 } // namespace ddl

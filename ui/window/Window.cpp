@@ -2,8 +2,10 @@
 
 #include "ui/view/Application.h"
 #include "ui/window/MainWindow.h"
+#include "ui/window/WindowRun.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QSocketNotifier>
 
@@ -77,36 +79,50 @@ private:
     bool m_installed = false;
 };
 
-int showAndRun(Form& form, const std::function<void()>& openForm, SampleData* samples) {
+int showAndRun(FormStart start, FormRestart restart) {
     prepareApplication();
     EndOnSignals endOnSignals;
-    MainWindow window(form, samples);
-    window.show();
-    if (openForm)
-        openForm();
+    WindowRun run(std::move(start), std::move(restart));
+    run.show();
     if (endRequested)
         return 0;
     return QApplication::exec();
 }
 
-} // namespace
-
-int runWindow(Form& form, int argc, char** argv, const std::function<void()>& openForm, SampleData* samples) {
+int startApplication(int argc, char** argv, FormStart start, FormRestart restart) {
     // A process that has drawn a screenshot already has its application; Qt allows one.
     if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return showAndRun(form, openForm, samples);
+        return showAndRun(std::move(start), std::move(restart));
     quietNoticesThatAskNothing();
     // QApplication keeps a reference to argc for its whole life.
     int qtArgc = argc;
     QApplication application(qtArgc, argv);
-    return showAndRun(form, openForm, samples);
+    return showAndRun(std::move(start), std::move(restart));
+}
+
+} // namespace
+
+int runWindow(Form& form, int argc, char** argv, const std::function<void()>& openForm, SampleData* samples,
+              ScriptLineRunner runLine, MethodEdits* methods) {
+    FormStart start;
+    start.form = &form;
+    start.samples = samples;
+    start.methods = methods;
+    start.runLine = std::move(runLine);
+    start.open = openForm;
+    return startApplication(argc, argv, std::move(start), {});
+}
+
+int runWindow(int argc, char** argv, FormStart start, FormRestart restart) {
+    return startApplication(argc, argv, std::move(start), std::move(restart));
 }
 
 void showCannotStart(const std::string& reason) {
     quietNoticesThatAskNothing();
     ensureApplication();
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("DropDownList"),
-                    QObject::tr("DropDownList could not start: %1").arg(QString::fromStdString(reason)),
+    const QString program = QString::fromLatin1(programName);
+    QMessageBox box(QMessageBox::Critical, program,
+                    QObject::tr("%1 could not start: %2").arg(program, QString::fromStdString(reason)),
                     QMessageBox::Ok);
     box.exec();
 }

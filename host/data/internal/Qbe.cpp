@@ -314,6 +314,27 @@ void groupInSqlite(TableStore& source, const Plan& plan, const Emit& emit) {
     const int columns = sqlite3_column_count(select.get());
     while (select.step()) {
         row.clear();
+        // Every value that goes into the answer passes its type test, as a read of it would; a
+        // value that fails is found again with its record's key, which names it.
+        int column = 0;
+        for (const std::size_t position : plan.checked) {
+            const FieldInfo& field = source.fields()[position];
+            const char* damage = nullptr;
+            readValue(select, column, field, source.keyField() && *source.keyField() == position, damage);
+            if (damage) {
+                const auto key = source.keyField();
+                sql::Statement again(
+                    source.db(),
+                    "SELECT " + sql::quote(field.name) + ", " +
+                        (key ? sql::quote(source.fields()[*key].name) : std::string("NULL")) +
+                        " FROM record_data",
+                    source.display());
+                while (again.step())
+                    source.read(again, 0, position, 1);
+                source.damaged(inQuotes(field.name) + " of a record holds " + damage);
+            }
+            column += field.isText() ? 2 : 1;
+        }
         for (int i = 0; i < columns; ++i)
             row.push_back(cellOf(select, i));
         emit(row);

@@ -134,8 +134,8 @@ SqlValue convert(const Value& value, const FieldInfo& field, Conversion conversi
                      " characters: " + inQuotes(result.text) + " has " + std::to_string(length));
             if (std::any_of(result.text.begin(), result.text.end(),
                             [](char c) { return isControlCharacter(static_cast<unsigned char>(c)); }))
-                fail(inQuotes(field.name) + " holds text without control characters: " +
-                     inQuotes(result.text) + " has one");
+                fail(inQuotes(field.name) +
+                     " holds text without control characters: " + inQuotes(result.text) + " has one");
         }
         return result;
     }

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <system_error>
 
 namespace ddl {
 
@@ -186,7 +187,11 @@ std::shared_ptr<TableStore> TableStore::open(const std::filesystem::path& file, 
             if (read.step())
                 id = read.columnInteger(0);
         } catch (const HostError&) {
-            checkHeader(store->m_db, file, table, Header::Read);
+            // Unless the failure was the rollback itself (a read-only file cannot have one),
+            // which leaves the header as the cut-short change wrote it.
+            std::error_code error;
+            if (!std::filesystem::exists(file.string() + "-journal", error))
+                checkHeader(store->m_db, file, table, Header::Read);
             throw;
         }
         checkHeader(store->m_db, file, table, Header::Read);
@@ -203,7 +208,7 @@ std::shared_ptr<TableStore> TableStore::open(const std::filesystem::path& file, 
     store->readSchema(format);
     if (checked != counter) {
         // Changed by another program since we last wrote or checked it (or never checked).
-        store->checkWhole();
+        store->checkWhole(Check::Full);
         store->m_verified = true;
         if (!store->readOnly())
             store->stampChecked(counter);
@@ -211,37 +216,51 @@ std::shared_ptr<TableStore> TableStore::open(const std::filesystem::path& file, 
     return store;
 }
 
-// The full check, for a file that changed behind this program's back: sqlite's own structure,
-// and every collation key against its text, which another program could change without it.
-void TableStore::checkWhole() const {
+// The full check, for a file that changed behind this program's back: sqlite's own structure
+// with every index against the table's rows (integrity_check, which also finds an index whose
+// declared order is not the one its entries are in; a tenth of the cost without the indexes,
+// quick_check, before the first write to a file trusted by its stamp, which only damage behind
+// sqlite's back can have broken), and then every record as the table itself
+// holds it (not as an index that covers it says): each value of the type and length of its
+// field, a key in every record, and each text's collation key that of its text, which another
+// program could change without changing the text's index entries.
+void TableStore::checkWhole(Check depth) const {
     sqlite3* db = this->db();
-    const std::string name = inQuotes(m_file.filename().string());
     {
-        sql::Statement check(db, "PRAGMA quick_check(1)", m_display);
-        if (!check.step() || check.columnText(0) != "ok")
-            fail(m_display + ": the table file " + name + " is damaged");
+        sql::Statement check(db, depth == Check::Full ? "PRAGMA integrity_check(1)" : "PRAGMA quick_check(1)",
+                             m_display);
+        if (!check.step())
+            fail(m_display + ": the table file " + inQuotes(m_file.filename().string()) + " is damaged");
+        const std::string_view said = check.columnText(0);
+        if (said != "ok")
+            damaged("SQLite's check says " + inQuotes(said));
     }
-    std::string columns = m_key ? sql::quote(m_fields[*m_key].name) : std::string("rowid");
+    std::string columns = this->columns();
     std::vector<std::size_t> texts;
     for (std::size_t i = 0; i < m_fields.size(); ++i)
         if (m_fields[i].isText()) {
             texts.push_back(i);
-            columns += ", " + sql::quote(m_fields[i].name) + ", " + orderColumn(m_fields[i]);
+            columns += ", " + orderColumn(m_fields[i]);
         }
-    if (texts.empty())
-        return;
-    sql::Statement rows(db, "SELECT " + columns + " FROM record_data", m_display);
-    while (rows.step())
+    sql::Statement rows(db, "SELECT " + columns + " FROM record_data NOT INDEXED", m_display);
+    const int keyColumn = m_key ? static_cast<int>(*m_key) : -1;
+    const auto fieldCount = static_cast<int>(m_fields.size());
+    while (rows.step()) {
+        for (std::size_t i = 0; i < m_fields.size(); ++i)
+            read(rows, static_cast<int>(i), i, keyColumn);
         for (std::size_t t = 0; t < texts.size(); ++t) {
-            const int column = static_cast<int>(1 + 2 * t);
-            // A value that is not text is reported where it is read, as every broken value is.
-            if (rows.columnType(column) != SQLITE_TEXT)
+            const auto column = static_cast<int>(texts[t]);
+            if (rows.columnType(column) == SQLITE_NULL &&
+                rows.columnType(fieldCount + static_cast<int>(t)) == SQLITE_NULL)
                 continue;
-            if (rows.columnType(column + 1) != SQLITE_BLOB ||
-                rows.columnBlob(column + 1) != collationKey(rows.columnText(column)))
-                damaged("the order of " + inQuotes(m_fields[texts[t]].name) + " in the record " +
-                        inQuotes(rows.columnText(0)) + " is not that of its text");
+            if (rows.columnType(fieldCount + static_cast<int>(t)) != SQLITE_BLOB ||
+                rows.columnBlob(fieldCount + static_cast<int>(t)) != collationKey(rows.columnText(column)))
+                damaged("the order of " + inQuotes(m_fields[texts[t]].name) + " in " +
+                        (keyColumn >= 0 ? "the record " + inQuotes(rows.columnText(keyColumn))
+                                        : std::string("a record")) +
+                        " is not that of its text");
         }
+    }
 }
 
 // Records that the file, as it stands, was checked; skipped when another program holds it or
@@ -297,8 +316,9 @@ std::shared_ptr<TableStore> TableStore::rebuild(std::shared_ptr<TableStore> old,
         }
         // The copy takes the old file's place inside the file itself, unless someone changed the
         // old file between the copy and the replacement.
-        const Replaced replaced = old->replaceContents(
-            staging.path(), [copiedAt](const TableStore& store) { return store.version().second == copiedAt; });
+        const Replaced replaced = old->replaceContents(staging.path(), [copiedAt](const TableStore& store) {
+            return store.version().second == copiedAt;
+        });
         if (replaced == Replaced::Done)
             break;
         if (attempt == 3)
@@ -321,8 +341,8 @@ std::shared_ptr<TableStore> TableStore::copyInto(TableStore& old, std::int64_t f
     auto fresh = create(aside, table, old.m_fields, old.m_key);
     {
         sql::Statement rows(
-            old.db(), "SELECT " + old.columns() + " FROM " + (format == fileFormat ? "record_data" : "records"),
-            table);
+            old.db(),
+            "SELECT " + old.columns() + " FROM " + (format == fileFormat ? "record_data" : "records"), table);
         WriteTransaction transaction(*fresh);
         sql::Statement insert(fresh->db(), fresh->insertStatement(), table);
         while (rows.step()) {
@@ -455,20 +475,45 @@ std::shared_ptr<TableStore> TableStore::create(const std::filesystem::path& file
     return store;
 }
 
-// The records table, its view and the field list, for m_fields and m_key.
-void TableStore::defineRecords() {
+// The statement that makes the records table for m_fields and m_key, as sqlite keeps it.
+std::string TableStore::recordsDefinition() const {
     std::string columns;
-    std::string values;
-    for (const FieldInfo& field : m_fields) {
+    for (const FieldInfo& field : m_fields)
         columns += columnDefinition(field) + ", ";
-        values += (values.empty() ? "" : ", ") + sql::quote(field.name);
-    }
     std::string records = "CREATE TABLE record_data (";
     if (m_key)
         records += columns + "PRIMARY KEY (" + orderColumn(m_fields[*m_key]) + ")) WITHOUT ROWID";
     else
         records += columns.substr(0, columns.size() - 2) + ")";
-    m_db.exec(records, m_display);
+    return records;
+}
+
+// The columns of a secondary index on `field`, unquoted, in order: the field's order column;
+// equal values in key order (or, without a key, in the order of insertion: rowid); then the
+// field's and the key's values, so that the index covers a scan that reads those two.
+std::vector<std::string> TableStore::indexColumns(std::size_t field) const {
+    const auto unquoted = [](const FieldInfo& info) {
+        return info.isText() ? info.name + "|key" : info.name;
+    };
+    std::vector<std::string> columns{unquoted(m_fields.at(field))};
+    auto add = [&](const std::string& column) {
+        if (std::find(columns.begin(), columns.end(), column) == columns.end())
+            columns.push_back(column);
+    };
+    if (m_key)
+        add(unquoted(m_fields[*m_key]));
+    add(m_fields[field].name);
+    if (m_key)
+        add(m_fields[*m_key].name);
+    return columns;
+}
+
+// The records table, its view and the field list, for m_fields and m_key.
+void TableStore::defineRecords() {
+    std::string values;
+    for (const FieldInfo& field : m_fields)
+        values += (values.empty() ? "" : ", ") + sql::quote(field.name);
+    m_db.exec(recordsDefinition(), m_display);
     m_db.exec("CREATE VIEW records AS SELECT " + values + " FROM record_data" +
                   (m_key ? " ORDER BY " + orderColumn(m_fields[*m_key]) : std::string()),
               m_display);
@@ -498,7 +543,7 @@ void TableStore::reload() {
 WriteTransaction::WriteTransaction(TableStore& store)
     : m_store(store), m_transaction(store.db(), store.display()), m_counter(store.m_db.changeCounter()) {
     if (!m_store.m_verified) {
-        m_store.checkWhole(); // a failure rolls back: nothing was written
+        m_store.checkWhole(TableStore::Check::BeforeFirstWrite); // a failure rolls back: nothing was written
         m_store.m_verified = true;
     }
 }
@@ -564,28 +609,94 @@ void TableStore::readSchema(std::int64_t format) {
         if (!m_key)
             notOurs();
     }
+    if (format == fileFormat)
+        checkColumns();
     std::vector<IndexInfo> indexes;
     {
         sql::Statement list = prepare("SELECT name, field FROM ddl_indexes ORDER BY name");
-        sql::Statement exists(db, "SELECT 1 FROM sqlite_schema WHERE type = 'index' AND name = ?1", table);
         while (list.step()) {
             const std::string name(list.columnText(0));
             const auto field = findField(list.columnText(1));
-            exists.reset();
-            exists.bindText(1, indexSqlName(name));
-            if (!field || !exists.step())
-                notOurs();
+            if (!field)
+                damaged("its index " + inQuotes(name) + " is on " + inQuotes(list.columnText(1)) +
+                        ", which is none of its fields");
             indexes.push_back({name, *field});
         }
     }
     m_indexes = std::move(indexes);
-    if (format == fileFormat) {
-        // Every column the description promises is there; preparing says so without reading.
-        std::string columns;
-        for (const FieldInfo& field : m_fields)
-            columns += (columns.empty() ? "" : ", ") + sql::quote(field.name) +
-                       (field.isText() ? ", " + orderColumn(field) : std::string());
-        sql::Statement probe(db, "SELECT " + columns + " FROM record_data LIMIT 0", table);
+    if (format == fileFormat)
+        checkDefinitions();
+}
+
+// What sqlite holds is what the description says, as this program makes it: every field's
+// columns (checkColumns), the records kept in the order of the key field (a key re-pointed to
+// another field would let two equal values of it in), each secondary index on its field's
+// columns in their order, ascending and whole. Reading sqlite's schema costs no record read.
+void TableStore::checkColumns() const {
+    sqlite3* db = this->db();
+    const std::string& table = m_display;
+    std::vector<std::string> present;
+    {
+        sql::Statement columns(db, "SELECT name FROM pragma_table_xinfo('record_data')", table);
+        while (columns.step())
+            present.emplace_back(columns.columnText(0));
+    }
+    if (present.empty())
+        damaged("the table of its records is missing");
+    const auto has = [&](const std::string& column) {
+        return std::find(present.begin(), present.end(), column) != present.end();
+    };
+    for (const FieldInfo& field : m_fields)
+        if (!has(field.name) || (field.isText() && !has(field.name + "|key")))
+            damaged("its field " + inQuotes(field.name) + " has no column among its records");
+}
+
+void TableStore::checkDefinitions() const {
+    sqlite3* db = this->db();
+    const std::string& table = m_display;
+    if (m_key) {
+        std::string storedBy;
+        sql::Statement key(
+            db,
+            "SELECT info.name FROM pragma_index_list('record_data') AS list, "
+            "pragma_index_info(list.name) AS info WHERE list.origin = 'pk' ORDER BY info.seqno",
+            table);
+        while (key.step())
+            storedBy += (storedBy.empty() ? "" : ", ") + std::string(key.columnText(0));
+        const FieldInfo& field = m_fields[*m_key];
+        if (storedBy != (field.isText() ? field.name + "|key" : field.name))
+            damaged("its key " + inQuotes(field.name) +
+                    " is not the field its records are kept in order of (" +
+                    (storedBy.empty() ? std::string("none") : inQuotes(storedBy)) + ")");
+    }
+    {
+        sql::Statement definition(
+            db, "SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = 'record_data'", table);
+        if (!definition.step() || definition.columnText(0) != recordsDefinition())
+            damaged("the table of its records is not defined as its fields say");
+    }
+    sql::Statement listed(
+        db, "SELECT \"unique\", partial FROM pragma_index_list('record_data') WHERE name = ?1", table);
+    sql::Statement columns(db, "SELECT name, \"desc\", coll, key FROM pragma_index_xinfo(?1) ORDER BY seqno",
+                           table);
+    for (const IndexInfo& index : m_indexes) {
+        const std::string sqlName = indexSqlName(index.name);
+        listed.reset();
+        listed.bindText(1, sqlName);
+        if (!listed.step())
+            damaged("its index " + inQuotes(index.name) + " is missing");
+        bool sound = listed.columnInteger(0) == 0 && listed.columnInteger(1) == 0;
+        columns.reset();
+        columns.bindText(1, sqlName);
+        const std::vector<std::string> expected = indexColumns(index.field);
+        std::size_t at = 0;
+        while (columns.step() && columns.columnInteger(3) == 1) {
+            sound = sound && at < expected.size() && columns.columnText(0) == expected[at] &&
+                    columns.columnInteger(1) == 0 && columns.columnText(2) == "BINARY";
+            ++at;
+        }
+        if (!sound || at != expected.size())
+            damaged("its index " + inQuotes(index.name) + " is not defined as this program makes it");
     }
 }
 
@@ -635,22 +746,9 @@ void TableStore::createIndex(std::size_t field, std::string name) {
         if (equalsIgnoringAsciiCase(index.name, name))
             fail(m_display + " has an index " + inQuotes(index.name) + " already");
     const FieldInfo& info = m_fields.at(field);
-    // Ordered by the field, equal values in key order (or, without a key, in the order of
-    // insertion: rowid); then the field's and the key's values, so that the index covers a
-    // scan that reads those two.
-    std::vector<std::string> columns{orderColumn(info)};
-    auto add = [&](const std::string& column) {
-        if (std::find(columns.begin(), columns.end(), column) == columns.end())
-            columns.push_back(column);
-    };
-    if (m_key)
-        add(orderColumn(m_fields[*m_key]));
-    add(sql::quote(info.name));
-    if (m_key)
-        add(sql::quote(m_fields[*m_key].name));
     std::string list;
-    for (const std::string& column : columns)
-        list += (list.empty() ? "" : ", ") + column;
+    for (const std::string& column : indexColumns(field))
+        list += (list.empty() ? "" : ", ") + sql::quote(column);
 
     WriteTransaction transaction(*this);
     m_db.exec("CREATE INDEX " + sql::quote(indexSqlName(name)) + " ON record_data (" + list + ")", m_display);

@@ -37,12 +37,13 @@ struct IndexInfo {
 
 class TableStore {
 public:
-    // Opens a table file after checking what can be checked cheaply (header, size, our own
-    // metadata). The whole file is checked (structure, and each collation key against its text)
-    // only when it changed since this program last wrote or checked it. A file of the first
-    // format, or one whose collation keys were made under another collator, is rebuilt aside
-    // and put in its place whole. A file that fails is never written, and the failure names
-    // the table.
+    // Opens a table file after checking what can be checked cheaply (header, size after sqlite
+    // rolled back a change a kill cut short, our own metadata and sqlite's schema against it).
+    // The whole file is checked (structure and indexes, every value, each collation key against
+    // its text) only when it changed since this program last wrote or checked it. A file of the
+    // first format, or one whose collation keys were made under another collator, is rebuilt
+    // aside and copied into the file whole (replaceContents). A file that fails is never
+    // written, and the failure names the table and what is wrong.
     static std::shared_ptr<TableStore> open(const std::filesystem::path& file, std::string display);
     // Makes a new table in a file that is absent or empty. The file is meant to be published
     // later (see TableBuild): it is written without syncs, which publishing makes up for.
@@ -144,8 +145,13 @@ private:
     TableStore() = default;
     void readSchema(std::int64_t format);
     void defineRecords();
+    std::string recordsDefinition() const;
+    std::vector<std::string> indexColumns(std::size_t field) const;
+    void checkColumns() const;
+    void checkDefinitions() const;
     void remember(const std::filesystem::path& file);
-    void checkWhole() const;
+    enum class Check { Full, BeforeFirstWrite };
+    void checkWhole(Check depth) const;
     void stampChecked(std::uint32_t counter);
     static std::shared_ptr<TableStore> rebuild(std::shared_ptr<TableStore> old, std::int64_t format,
                                                const std::string& collation);

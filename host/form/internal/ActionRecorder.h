@@ -85,6 +85,11 @@ public:
     // "`operation`: stopped by the user", and so does every later one of the methods running
     // now. False when no method of an action the log records is under way.
     bool requestStop(std::string operation);
+    // Form::checkIn: looks up now, as an operation would.
+    void checkIn() {
+        if (recordsOperations())
+            lookUp();
+    }
     bool stopRequested() const { return m_stopRequested; }
     // The methods that were running have all ended: the stop is over.
     void clearStop();

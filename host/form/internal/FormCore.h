@@ -7,7 +7,8 @@
 //   tree and names ............................... FormTree.cpp
 //   methods, events and default handling ......... FormEvents.cpp
 //   operations: queued input, posted actions,
-//     coalesced redraws, boxes, the status line .. FormOperations.cpp
+//     coalesced redraws, boxes, the status line,
+//     facts told to the account and the view .... FormOperations.cpp
 //   keys and typed characters .................... FormEditing.cpp
 //   the account of each action ................... ActionRecorder.cpp (internal/ActionRecorder.h)
 //

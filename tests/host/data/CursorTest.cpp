@@ -610,6 +610,43 @@ TEST_F(CursorTest, ChangesOfALocatedRecordKeepEveryRuleOrChangeNothing) {
     EXPECT_EQ(fileBytes(file), bytes);
 }
 
+// Inside an edit the count is the records the edit has stored so far, read from the edit itself
+// (not the table's count from before it, which is kept until the file changes): a record under
+// way counts once it is stored, a deleted one no longer; a cursor outside the edit, and every
+// cursor after an edit given up, counts what the file holds.
+TEST_F(CursorTest, NRecordsInsideAnEditCountsTheRecordsStoredInIt) {
+    createLoad1(data());
+    TCursor tc(data());
+    tc.open("Load1");
+    EXPECT_EQ(tc.nRecords(), 10);
+    tc.edit();
+    tc.insertRecord();
+    tc["Key"] = "00011";
+    EXPECT_EQ(tc.nRecords(), 10) << "the record under way is not stored yet";
+    tc.insertRecord();
+    tc["Key"] = "00012";
+    EXPECT_EQ(tc.nRecords(), 11);
+    ASSERT_TRUE(tc.locate("Key", "00001")); // stores 00012
+    tc.deleteRecord();
+    ASSERT_TRUE(tc.locate("Key", "00002"));
+    tc.deleteRecord();
+    EXPECT_EQ(tc.nRecords(), 10);
+    TCursor west(data());
+    west.open("Load1");
+    west.switchIndex("Field_1_Index");
+    west.setFilter("West", "West");
+    EXPECT_EQ(west.nRecords(), 4) << "of the six West records, two deleted, as the edit's connection sees";
+    {
+        DataServices other(m_working.path(), m_private.path());
+        TCursor outside(other);
+        outside.open("Load1");
+        EXPECT_EQ(outside.nRecords(), 10) << "another connection sees none of it yet";
+    }
+    tc = TCursor(data()); // given up: rolled back
+    tc.open("Load1");
+    EXPECT_EQ(tc.nRecords(), 10);
+}
+
 TEST_F(CursorTest, ADeletedRecordIsGoneFromKeyOrderAndBothIndexes) {
     createLoad1(data());
     TCursor tc(data());

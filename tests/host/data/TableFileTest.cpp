@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 
 namespace ddl::test {
@@ -33,6 +34,17 @@ void editByHand(const std::filesystem::path& file, const std::string& sql) {
         nullptr, nullptr);
     EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
     sqlite3_close(db);
+}
+
+// The same, and the file's check stamp moved along with the edit, as if this program had
+// checked the file since: damage made behind its back, which its opening trusts.
+void editBehindTheCheck(const std::filesystem::path& file, const std::string& sql) {
+    const std::string header = fileBytes(file).substr(24, 4);
+    std::uint32_t counter = 0;
+    for (const char byte : header)
+        counter = counter << 8 | static_cast<unsigned char>(byte);
+    editByHand(file, "BEGIN; " + sql + "; UPDATE ddl_table SET checked = " + std::to_string(counter + 1) +
+                         "; COMMIT");
 }
 
 // The output of the stock sqlite3 tool on the file, or nullopt where the tool is absent.
@@ -147,13 +159,17 @@ TEST_F(TableFileTest, AReadOnlyFileOfTheFirstFormatIsRefusedAndLeftAsItWas) {
 // Another program's edits that break a value's type once came out as if they were data: text
 // in the money field as text, twelve characters out of an "A5" field, a NULL key as a blank,
 // bytes that are not UTF-8 as U+FFFD. Each is now damage naming the table, the field and the
-// record, and the other values stay readable.
+// record: found by the opening's check of a file changed behind this program's back (which
+// once stamped the file checked before it read a value), and, where the damage was made so
+// that the opening trusts the file, when the value is read, the other values staying readable.
 TEST_F(TableFileTest, HandEditedValuesThatBreakTheirFieldsTypeAreReportedAsDamage) {
     struct Row {
         const char* what;
         const char* sql;
         const char* field;
         const char* mentions; // the record, as the message names it
+        // Seen when the value is read; a collation key is only compared by the full check.
+        bool seenWhenRead = true;
     };
     const std::array rows = {
         Row{"text in the money field", "UPDATE record_data SET \"Field 2\" = 'lots' WHERE \"Key\" = '00003'",
@@ -170,9 +186,102 @@ TEST_F(TableFileTest, HandEditedValuesThatBreakTheirFieldsTypeAreReportedAsDamag
             "Field 1", "\"00005\""},
         Row{"a NULL key", "UPDATE record_data SET \"Key\" = NULL WHERE \"Key\" = '00006'", "Key", "a record"},
         Row{"a text whose collation key is another's",
-            "UPDATE record_data SET \"Field 1\" = 'Zed' WHERE \"Key\" = '00002'", "Field 1", "\"00002\""},
+            "UPDATE record_data SET \"Field 1\" = 'Zed' WHERE \"Key\" = '00002'", "Field 1", "\"00002\"",
+            false},
     };
     const auto file = m_working.path() / "Load1.DB";
+    for (const Row& row : rows)
+        for (const bool trusted : {false, true}) {
+            if (trusted && !row.seenWhenRead)
+                continue;
+            SCOPED_TRACE(std::string(row.what) + (trusted ? ", behind the check" : ""));
+            m_data.reset();
+            std::filesystem::remove(file);
+            restart();
+            createLoad1(data());
+            m_data.reset();
+            (trusted ? editBehindTheCheck : editByHand)(file, row.sql);
+            const std::string edited = fileBytes(file);
+            restart();
+            const std::string field = row.field;
+            for (const std::string& part :
+                 {std::string("Load1"), std::string("damaged"), inQuotes(field), std::string(row.mentions)}) {
+                expectHostError([&] { data().fieldValues("Load1", field); }, part);
+                expectHostError([&] { data().dump("Load1"); }, part);
+                expectHostError(
+                    [&] {
+                        TCursor tc(data());
+                        tc.open("Load1");
+                        tc.scan([&] { tc.field(field); });
+                    },
+                    part);
+            }
+            // Once a twelve-character text went into the answer, whose error then blamed Answer.DB.
+            for (const std::string& part :
+                 {std::string("Load1: the table file \"Load1.DB\" is damaged"), inQuotes(field)})
+                expectHostError(
+                    [&] { data().executeQBEString("QUERY\nLoad1 | " + field + " |\n| CHECK |\nENDQUERY\n"); },
+                    part);
+            if (trusted && field == "Field 2") {
+                EXPECT_EQ(data().fieldValues("Load1", "Field 1").size(), 10u)
+                    << "the sound fields stay readable";
+            }
+            EXPECT_EQ(fileBytes(file), edited) << "the damaged file was written (or stamped checked)";
+        }
+}
+
+// The root page of a table or index of the file, from 1.
+int rootPage(const std::filesystem::path& file, const std::string& name) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* root = nullptr;
+    sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_schema WHERE name = ?1", -1, &root, nullptr);
+    sqlite3_bind_text(root, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    const int page = sqlite3_step(root) == SQLITE_ROW ? sqlite3_column_int(root, 0) : 0;
+    sqlite3_finalize(root);
+    sqlite3_close(db);
+    return page;
+}
+
+// A file changed since this program last checked it, or never checked, is checked whole when it
+// opens, and damage found there is reported and leaves the file as it was (not stamped checked).
+// Regressions: the comparison of each text with its order was answered from an index that
+// covers both, so a text changed in the table's own rows alone went unseen; and a check stamp
+// that is NULL must not pass for a file's last check.
+TEST_F(TableFileTest, AFileChangedSinceItsLastCheckIsCheckedWholeWhenItOpens) {
+    const auto file = m_working.path() / "Load1.DB";
+    struct Row {
+        const char* what;
+        std::function<void()> change;
+        const char* mentions;
+    };
+    const std::array rows = {
+        Row{"a text changed in the table's rows alone",
+            [&] {
+                std::string bytes = fileBytes(file);
+                const auto page = static_cast<std::size_t>(rootPage(file, "record_data"));
+                const std::size_t at = bytes.find("West", (page - 1) * 4096);
+                ASSERT_LT(at, page * 4096);
+                bytes[at] = 'X';
+                // As another program's write leaves it: the change counter one up.
+                for (const std::size_t counter : {24, 92})
+                    bytes[counter + 3] = static_cast<char>(bytes[counter + 3] + 1);
+                std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+            },
+            "is damaged"},
+        Row{"a text whose order is another's, the check stamp NULL",
+            [&] {
+                editByHand(file, "BEGIN; UPDATE record_data SET \"Field 1\" = 'Zed' WHERE \"Key\" = '00002'; "
+                                 "UPDATE ddl_table SET checked = NULL; COMMIT");
+            },
+            "is damaged: the order of \"Field 1\" in the record \"00002\" is not that of its text"},
+        Row{"an index whose entries are in another order than declared",
+            [&] {
+                editByHand(file, "PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = replace(sql, "
+                                 "'\"Field 2\",', '\"Field 2\" DESC,') WHERE name = 'index field_2_index'");
+            },
+            "is damaged"},
+    };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         m_data.reset();
@@ -180,24 +289,13 @@ TEST_F(TableFileTest, HandEditedValuesThatBreakTheirFieldsTypeAreReportedAsDamag
         restart();
         createLoad1(data());
         m_data.reset();
-        editByHand(file, row.sql);
+        row.change();
+        const std::string changed = fileBytes(file);
         restart();
-        const std::string field = row.field;
-        for (const std::string& part :
-             {std::string("Load1"), std::string("damaged"), inQuotes(field), std::string(row.mentions)}) {
-            expectHostError([&] { data().fieldValues("Load1", field); }, part);
-            expectHostError([&] { data().dump("Load1"); }, part);
-            expectHostError(
-                [&] {
-                    TCursor tc(data());
-                    tc.open("Load1");
-                    tc.scan([&] { tc.field(field); });
-                },
-                part);
-        }
-        if (field == "Field 2") {
-            EXPECT_EQ(data().fieldValues("Load1", "Field 1").size(), 10u) << "the sound fields stay readable";
-        }
+        expectHostError([&] { data().fieldValues("Load1", "Field 1"); }, row.mentions);
+        expectHostError([&] { data().fieldValues("Load1", "Field 1"); },
+                        "Load1: the table file \"Load1.DB\"");
+        EXPECT_EQ(fileBytes(file), changed) << "the damaged file was written";
     }
 }
 
@@ -206,8 +304,8 @@ TEST_F(TableFileTest, HandEditedValuesThatBreakTheirFieldsTypeAreReportedAsDamag
 TEST_F(TableFileTest, AQueryThatMeetsDamageLeavesThePreviousAnswer) {
     createLoad1(data());
     m_data.reset();
-    editByHand(m_working.path() / "Load1.DB",
-               "UPDATE record_data SET \"Field 2\" = 'lots' WHERE \"Key\" = '00003'");
+    editBehindTheCheck(m_working.path() / "Load1.DB",
+                       "UPDATE record_data SET \"Field 2\" = 'lots' WHERE \"Key\" = '00003'");
     restart();
     data().executeQBEString("QUERY\nLoad1 | Field 1 |\n| CHECK |\nENDQUERY\n");
     expectHostError(

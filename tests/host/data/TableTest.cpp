@@ -328,10 +328,33 @@ TEST_F(TableTest, TamperedTableDescriptionIsReportedAndNeverWritten) {
         Row{"later format", "UPDATE ddl_table SET format = 3",
             "was made by a later version of this program (its format is 3"},
         Row{"index without its sqlite index", "DROP INDEX \"index field_1_index\"",
-            "not a table of this program"},
+            "is damaged: its index \"Field_1_Index\" is missing"},
         Row{"description lost", "DROP TABLE ddl_table", "not a table of this program"},
         Row{"records lost", "DROP TABLE record_data", "Load1"},
-        Row{"field without its column", "UPDATE ddl_fields SET name = 'Field 9' WHERE position = 2", "Load1"},
+        Row{"field without its column", "UPDATE ddl_fields SET name = 'Field 9' WHERE position = 2",
+            "is damaged: its field \"Field 9\" has no column among its records"},
+        // Once all "not a table of this program", or not seen at all.
+        Row{"a column renamed", "ALTER TABLE record_data RENAME COLUMN \"Field 1\" TO \"Region\"",
+            "is damaged: its field \"Field 1\" has no column among its records"},
+        Row{"key re-pointed to another field", "UPDATE ddl_table SET key = 'Field 1'",
+            "is damaged: its key \"Field 1\" is not the field its records are kept in order of "
+            "(\"Key|key\")"},
+        Row{"an index re-declared descending",
+            "PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = replace(sql, '\"Field 1|key\",', "
+            "'\"Field 1|key\" DESC,') WHERE name = 'index field_1_index'",
+            "is damaged: its index \"Field_1_Index\" is not defined as this program makes it"},
+        Row{"an index on other columns",
+            "DROP INDEX \"index field_2_index\"; CREATE INDEX \"index field_2_index\" ON record_data "
+            "(\"Key\")",
+            "is damaged: its index \"Field_2_Index\" is not defined as this program makes it"},
+        Row{"an index of some records only",
+            "DROP INDEX \"index field_2_index\"; CREATE INDEX \"index field_2_index\" ON record_data "
+            "(\"Field 2\", \"Key|key\", \"Key\") WHERE \"Field 2\" > 500",
+            "is damaged: its index \"Field_2_Index\" is not defined as this program makes it"},
+        Row{"a field's column re-typed",
+            "PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = replace(sql, '\"Field 2\" INTEGER', "
+            "'\"Field 2\" TEXT') WHERE name = 'record_data'",
+            "is damaged: the table of its records is not defined as its fields say"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

@@ -17,13 +17,18 @@
 #include <QDockWidget>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QScreen>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QBarCategoryAxis>
+#include <QBarSet>
+#include <QValueAxis>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -130,15 +135,32 @@ TEST_F(CompareTest, HelpCompareTechniquesPressesTheSixAndTabulatesWhatEachCost) 
     CompareDialog* dialog = window().comparison();
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
+    const int widthAtFirst = dialog->width();
     QTRY_VERIFY_WITH_TIMEOUT(!dialog->running(), 30'000);
+    EXPECT_EQ(dialog->width(), widthAtFirst) << "the dialog keeps its width as the rows come";
+    // The time axis from nought, its ticks at round numbers: a step of 1, 2 or 5 times a power
+    // of ten.
+    const QValueAxis& axis = dialog->timeAxis();
+    EXPECT_EQ(axis.min(), 0.0);
+    const double step = axis.max() / (axis.tickCount() - 1);
+    const double mantissa = step / std::pow(10.0, std::floor(std::log10(step) + 1e-9));
+    EXPECT_TRUE(std::abs(mantissa - 1) < 1e-6 || std::abs(mantissa - 2) < 1e-6 || std::abs(mantissa - 5) < 1e-6)
+        << "a step of " << step;
 
     const QTableWidget& table = dialog->table();
     ASSERT_EQ(table.rowCount(), 6);
     const auto number = [&](int row, int column) {
         return table.item(row, column)->text().remove(QLatin1Char(',')).toLongLong();
     };
+    const QFontMetrics metrics(table.font());
     for (int row = 0; row < 6; ++row) {
         EXPECT_TRUE(table.item(row, 0)->text().startsWith(QStringLiteral("Example %1: ").arg(row + 1)));
+        // Read whole: its lines, wrapped at the column's width, stand in the row.
+        const QString name = table.item(row, 0)->text();
+        const QRect lines = metrics.boundingRect(QRect(0, 0, table.columnWidth(0) - 8, 1000), Qt::TextWordWrap, name);
+        EXPECT_GE(table.rowHeight(row), lines.height()) << name.toStdString();
+        EXPECT_LE(table.rowViewportPosition(row) + table.rowHeight(row), table.viewport()->height())
+            << "the row is in view: " << name.toStdString();
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+(\\.\\d+)? (µs|ms|s)$"))
                         .match(table.item(row, 3)->text())
                         .hasMatch())
@@ -154,6 +176,21 @@ TEST_F(CompareTest, HelpCompareTechniquesPressesTheSixAndTabulatesWhatEachCost) 
     EXPECT_EQ(form().shownPage().name(), "Page1_Loading");
     EXPECT_TRUE(window().costMeter().text().startsWith(QStringLiteral("Example 6: ")));
     EXPECT_TRUE(m_boxes->boxes().empty());
+}
+
+// Where the screen has room beside the window, the dialog stands there: it covers nothing of
+// the page whose lists the presses fill.
+TEST_F(CompareTest, TheDialogStandsBesideTheWindowWhereTheScreenHasRoom) {
+    window().formWidget().setZoom(0.5);
+    window().resize(window().minimumSizeHint());
+    window().move(window().screen()->availableGeometry().topLeft());
+    QCoreApplication::processEvents();
+    window().compareTechniques();
+    CompareDialog* dialog = window().comparison();
+    ASSERT_NE(dialog, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->running(), 30'000);
+    EXPECT_FALSE(dialog->frameGeometry().intersects(window().frameGeometry()));
+    EXPECT_EQ(dialog->frameGeometry().left(), window().frameGeometry().right() + 1) << "at its right";
 }
 
 TEST_F(CompareTest, ClosingTheDialogBeginsNoMorePresses) {
@@ -182,7 +219,9 @@ protected:
             return;
         window().longWork().setBusyDelay(0ms);
         window().longWork().setProgressDelay(0ms);
-        form().actionLog().setProgressInterval(40ms);
+        // Told of the progress at every operation, however fast the machine runs the fill, so
+        // that what a test waits for comes at a known point of it.
+        form().actionLog().setProgressInterval(0ms);
         form().showPage("Page1_Loading");
     }
     struct Caught {
@@ -207,9 +246,8 @@ protected:
 };
 
 TEST_F(LongWorkTest, ALongFillShowsTheBusyCursorAndTheItemsWrittenOfTheRecordsScanned) {
-    // Told of the progress at every operation for a while, however fast the machine fills the
-    // list, then not again: the window catches up a known number of times.
-    form().actionLog().setProgressInterval(0ms);
+    // Told of the progress at every operation for a while, then not again: the window catches
+    // up a known number of times.
     watchCatchingUp([this](const Caught&) {
         if (m_caught.size() == 200)
             form().actionLog().setProgressInterval(1h);
@@ -250,9 +288,10 @@ TEST_F(LongWorkTest, ShortWorkShowsNeither) {
 TEST_F(LongWorkTest, EscapeStopsTheFillWithAnInformationBoxAndOtherInputMeanwhileRunsNothing) {
     bool asked = false;
     watchCatchingUp([&](const Caught& seen) {
-        if (asked || seen.inList < 1'000)
+        if (asked || seen.inList < 100)
             return;
         asked = true;
+        form().actionLog().setProgressInterval(1h);
         // Pressed while the window catches up, as a user's keys arrive: F1 (a shortcut) and a
         // click on the menu bar first, then Escape.
         QTimer::singleShot(0, [this] {
@@ -270,7 +309,7 @@ TEST_F(LongWorkTest, EscapeStopsTheFillWithAnInformationBoxAndOtherInputMeanwhil
     EXPECT_TRUE(window().longWork().stopAsked());
     // As a failed method leaves it: the list holds what the method wrote, still open.
     const std::int64_t count = form().list("loadDropDownList1").count();
-    EXPECT_GE(count, 1'000);
+    EXPECT_GE(count, 100);
     EXPECT_LT(count, 100'000);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_FALSE(window().progressBar().isVisible());
@@ -289,9 +328,10 @@ TEST_F(LongWorkTest, EscapeStopsTheFillWithAnInformationBoxAndOtherInputMeanwhil
 TEST_F(LongWorkTest, ClosingTheWindowStopsTheFillAndThenCloses) {
     bool asked = false;
     watchCatchingUp([&](const Caught& seen) {
-        if (asked || seen.inList < 1'000)
+        if (asked || seen.inList < 100)
             return;
         asked = true;
+        form().actionLog().setProgressInterval(1h);
         QTimer::singleShot(0, [this] { window().close(); });
     });
     clickOnPage("#BUTTON5");
@@ -305,9 +345,10 @@ TEST_F(LongWorkTest, ClosingTheWindowStopsTheFillAndThenCloses) {
 TEST_F(LongWorkTest, EscapeDuringAComparedPressStopsItAndTheComparison) {
     bool asked = false;
     watchCatchingUp([&](const Caught& seen) {
-        if (asked || seen.inList < 1'000)
+        if (asked || seen.inList < 100)
             return;
         asked = true;
+        form().actionLog().setProgressInterval(1h);
         QTimer::singleShot(0, [this] { QTest::keyClick(&view(), Qt::Key_Escape); });
     });
     window().compareTechniques();
@@ -317,6 +358,9 @@ TEST_F(LongWorkTest, EscapeDuringAComparedPressStopsItAndTheComparison) {
     ASSERT_TRUE(asked);
     ASSERT_EQ(dialog->table().rowCount(), 1) << "no press after the stopped one";
     EXPECT_EQ(dialog->table().item(0, 3)->text(), QStringLiteral("stopped"));
+    // Its bar drawn apart and named as stopped.
+    EXPECT_TRUE(dialog->times().isBarSelected(0));
+    EXPECT_EQ(dialog->examples().at(0), QStringLiteral("1 (stopped)"));
     ASSERT_EQ(m_boxes->boxes().size(), 1u);
     EXPECT_EQ(m_boxes->boxes()[0].detail, "pushButton of #BUTTON5: stopped by the user");
 }

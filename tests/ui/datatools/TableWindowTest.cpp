@@ -5,14 +5,16 @@
 
 #include "ui/datatools/TableWindow.h"
 #include "app/Session.h"
+#include "host/data/Cursor.h"
 #include "host/data/DataServices.h"
-#include "host/data/FaultInjection.h"
+#include "host/data/internal/FaultInjection.h"
 #include "host/form/Form.h"
 #include "tests/support/TempDir.h"
 #include "ui/view/Application.h"
 #include "ui/datatools/DataMenu.h"
 #include "ui/window/MainWindow.h"
 #include "ui/datatools/RecordModel.h"
+#include "ui/view/FormWidget.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -230,6 +232,45 @@ TEST_F(TableWindowTest, ShowsTheRecordsInKeyOrderOrAnIndexsOrderWithTheFieldsTyp
     EXPECT_EQ(model.headerData(9, Qt::Vertical).toString(), "10") << "the record's number in that order";
 }
 
+// A click on a column's header orders the rows by it through the index that serves it, shown by
+// the header's sort indicator and the order choice; a second click keeps the order.
+TEST_F(TableWindowTest, AClickOnAColumnsHeaderOrdersByItsIndex) {
+    TableWindow& window = table();
+    QHeaderView& header = *window.view().horizontalHeader();
+    const auto clickHeader = [&](int column) {
+        const QPoint at(header.sectionViewportPosition(column) + header.sectionSize(column) / 2,
+                        header.height() / 2);
+        QTest::mouseClick(header.viewport(), Qt::LeftButton, {}, at);
+    };
+    const std::vector<std::string> byAmount{
+        "00004 West 4.00",   "00006 West 8.00",   "00008 East 12.22",  "00003 West 17.01",  "00005 West 22.40",
+        "00007 East 100.10", "00002 West 328.50", "00009 East 450.00", "00010 Mid 450.00",  "00001 West 874.00"};
+    const std::vector<std::string> byRegion{
+        "00007 East 100.10", "00008 East 12.22", "00009 East 450.00", "00010 Mid 450.00", "00001 West 874.00",
+        "00002 West 328.50", "00003 West 17.01", "00004 West 4.00",   "00005 West 22.40", "00006 West 8.00"};
+    EXPECT_TRUE(header.isSortIndicatorShown());
+    EXPECT_EQ(header.sortIndicatorSection(), 0) << "key order at first";
+    const struct {
+        int column;
+        const char* order;
+        const std::vector<std::string>& rows;
+    } clicks[] = {{2, "Field_2_Index (Field 2)", byAmount},
+                  {2, "Field_2_Index (Field 2)", byAmount},
+                  {1, "Field_1_Index (Field 1)", byRegion},
+                  {0, "Key order (Key)", seedRows}};
+    for (const auto& click : clicks) {
+        SCOPED_TRACE(click.order);
+        clickHeader(click.column);
+        EXPECT_EQ(window.orderChoice().currentText().toStdString(), click.order);
+        EXPECT_EQ(rows(window), click.rows);
+        EXPECT_EQ(header.sortIndicatorSection(), click.column);
+        EXPECT_EQ(header.sortIndicatorOrder(), Qt::AscendingOrder);
+    }
+    // Chosen above the view, the indicator follows.
+    chooseOrder(window, 2);
+    EXPECT_EQ(header.sortIndicatorSection(), 2);
+}
+
 // An accepted edit is stored through the host, money exact to the cent, and Example 1 reads it at
 // its next press; a refused one shows the host's error as the form shows its errors, and the
 // cell shows what is stored again.
@@ -250,7 +291,7 @@ TEST_F(TableWindowTest, AnEditIsStoredAndARefusedOneShowsTheHostsErrorAndKeepsTh
     const std::array refused{
         Row{"00004", 1, "Northwest", "at most 5 characters"},
         Row{"00005", 2, "lots", "not a number"},
-        Row{"00006", 0, "00001", "\"00001\" is stored already"},
+        Row{"00006", 0, "00001", "\"00001\" is already a key"},
         Row{"00007", 0, "", "needs a value in its key"},
     };
     for (const Row& row : refused) {
@@ -264,6 +305,9 @@ TEST_F(TableWindowTest, AnEditIsStoredAndARefusedOneShowsTheHostsErrorAndKeepsTh
         EXPECT_EQ(said.title, "Error");
         EXPECT_EQ(said.icon, QMessageBox::Critical);
         EXPECT_TRUE(said.text.contains(QString::fromUtf8(row.error))) << said.text.toStdString();
+        // In words a user reads: not the host's operation, nor the table the window is of.
+        EXPECT_FALSE(said.text.contains(QStringLiteral("TCursor"))) << said.text.toStdString();
+        EXPECT_FALSE(said.text.startsWith(QStringLiteral("Load1"))) << said.text.toStdString();
         EXPECT_EQ(rows(window), before) << "the record is shown as it is stored";
     }
     EXPECT_EQ(m_session->data().dump("Load1").records.size(), 10u);
@@ -295,7 +339,7 @@ TEST_F(TableWindowTest, AddRecordAndDeleteRecordGoThroughTheHostAndTheViewFollow
     QTest::mouseClick(&window.addButton(), Qt::LeftButton);
     EXPECT_EQ(suggested, "00011");
     ASSERT_GE(answers.said().size(), 1u);
-    EXPECT_TRUE(answers.said()[0].text.contains("stored already")) << answers.said()[0].text.toStdString();
+    EXPECT_TRUE(answers.said()[0].text.contains("\"00001\" is already a key")) << answers.said()[0].text.toStdString();
     EXPECT_EQ(rows(window).size(), 11u);
     EXPECT_EQ(rows(window).back(), "00011 North 5.00");
     EXPECT_EQ(window.view().currentIndex().row(), 10) << "the new record is selected";
@@ -326,6 +370,79 @@ TEST_F(TableWindowTest, AddRecordAndDeleteRecordGoThroughTheHostAndTheViewFollow
     form().click("#BUTTON5");
     EXPECT_EQ(items("loadDropDownList1").size(), 9u) << "Example 1 reads the table as it is now";
     EXPECT_EQ(answers.unexpected(), 0);
+}
+
+// Records picked one by one with Ctrl+click, not side by side, go after asking; the view then
+// shows exactly the records that remain, numbered again, in every order.
+TEST_F(TableWindowTest, DeletingRowsThatAreNotSideBySideShowsExactlyTheRemainingRows) {
+    TableWindow& window = table();
+    Answers answers;
+    QTableView& view = window.view();
+    view.setFocus();
+    for (const int row : {0, 2, 5})
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          view.visualRect(view.model()->index(row, 0)).center());
+    answers.then(clicking("Delete"));
+    QTest::keyClick(&view, Qt::Key_Delete);
+    ASSERT_FALSE(answers.said().empty());
+    EXPECT_TRUE(answers.said().back().text.contains("Delete 3 records from Load1?"))
+        << answers.said().back().text.toStdString();
+    const std::vector<std::string> remaining{seedRows[1], seedRows[3], seedRows[4], seedRows[6],
+                                             seedRows[7], seedRows[8], seedRows[9]};
+    EXPECT_EQ(rows(window), remaining);
+    EXPECT_EQ(view.model()->headerData(6, Qt::Vertical).toString(), "7");
+    chooseOrder(window, 2);
+    EXPECT_EQ(rows(window),
+              (std::vector<std::string>{"00004 West 4.00", "00008 East 12.22", "00005 West 22.40",
+                                        "00007 East 100.10", "00002 West 328.50", "00009 East 450.00",
+                                        "00010 Mid 450.00"}));
+    EXPECT_EQ(answers.unexpected(), 0);
+}
+
+// Another window of the program on the same data directory changes the table behind this one:
+// Refresh (F5) reads it again, so does coming back to the window, and so does a cell's editor
+// about to open, which then does not open on a record that may be gone. Regression: after a
+// Restore in another window, this one kept showing the old records.
+TEST_F(TableWindowTest, ATableChangedElsewhereIsReadAgainAtRefreshOnActivationAndBeforeAnEdit) {
+    TableWindow& window = table();
+    ASSERT_EQ(rows(window), seedRows);
+    Session other(m_dir.path() / "data");
+    other.open();
+    const auto add = [&](const char* key) {
+        TCursor tc(other.data());
+        tc.open("Load1");
+        tc.edit();
+        tc.insertRecord();
+        tc["Key"] = key;
+        tc["Field 1"] = "North";
+        tc["Field 2"] = "1";
+        tc.endEdit();
+    };
+
+    add("00011");
+    EXPECT_EQ(rows(window), seedRows) << "read again only when asked or looked at";
+    // Away to the main window and back, as the window system tells it (at once, not when a
+    // headless platform gets round to it).
+    QApplication::setActiveWindow(m_window.get());
+    QApplication::setActiveWindow(&window);
+    EXPECT_EQ(rows(window).size(), 11u);
+    EXPECT_EQ(rows(window).back(), "00011 North 1.00");
+
+    add("00012");
+    EXPECT_EQ(rows(window).size(), 11u);
+    QTest::keyClick(&window.view(), Qt::Key_F5);
+    EXPECT_EQ(rows(window).size(), 12u);
+
+    ASSERT_TRUE(other.restoreSampleData());
+    QTableView& view = window.view();
+    view.setFocus();
+    view.setCurrentIndex(view.model()->index(11, 1));
+    QTest::keyClick(&view, Qt::Key_F2);
+    EXPECT_EQ(view.viewport()->findChild<QLineEdit*>(), nullptr) << "an editor on a record that is gone";
+    EXPECT_EQ(rows(window), seedRows);
+    typeInto(window, 0, 1, "Nord");
+    EXPECT_EQ(rows(window)[0], "00001 Nord 874.00");
+    EXPECT_EQ(other.data().dump("Load1").records[0][1], "Nord") << "the edit went into the restored table";
 }
 
 // Restore sample data asks first; then the ten sample records replace the changed table, and the
@@ -411,6 +528,42 @@ TEST_F(TableWindowTest, SampleSizeBuildsWithProgressAndACancelLeavesTheFormOnIts
     EXPECT_EQ(m_window->windowTitle(), "DropDownList");
     EXPECT_EQ(rows(window), seedRows);
     EXPECT_EQ(answers.unexpected(), 0);
+}
+
+// Closing the window while a table is built asks first: Stop and Close stops the build (no
+// table, the form on its size) and then closes; Go On lets the build end and keeps the window.
+TEST_F(TableWindowTest, ClosingTheWindowDuringABuildAsksThenStopsItAndCloses) {
+    menu().setProgressTiming(0ms, 0ms);
+    const std::filesystem::path thousand = m_dir.path() / "data" / "samples" / "1000";
+    struct Row {
+        const char* answer;
+        std::int64_t sizeAfter;
+        bool windowAfter;
+    };
+    for (const Row& row : {Row{"Go On", 1'000, true}, Row{"Stop and Close", 10, false}}) {
+        SCOPED_TRACE(row.answer);
+        if (row.sizeAfter == 10)
+            std::filesystem::remove_all(thousand); // built again, to be stopped
+        menu().sizeAction(10)->trigger();
+        Answers answers;
+        // The progress dialog is up: a key to the form is dropped, the window asked to close.
+        answers.then([this](QWidget*) {
+            QTest::keyClick(&m_window->formWidget(), Qt::Key_Tab);
+            m_window->close();
+        });
+        answers.then(clicking(QString::fromUtf8(row.answer)));
+        menu().sizeAction(1'000)->trigger();
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(answers.said().empty());
+        EXPECT_TRUE(answers.said().front().text.contains(QStringLiteral("close the window")))
+            << answers.said().front().text.toStdString();
+        EXPECT_EQ(form().focusedObject(), nullptr) << "the form heard nothing meanwhile";
+        EXPECT_EQ(m_session->sampleSize(), row.sizeAfter);
+        EXPECT_EQ(std::filesystem::exists(thousand / "Load1.DB"), row.sizeAfter == 1'000);
+        EXPECT_EQ(m_window->isVisible(), row.windowAfter);
+        // The one question and no other box (the progress dialog, seen again after it, is none).
+        EXPECT_EQ(answers.said().size(), 1u);
+    }
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QDockWidget>
+#include <QToolBar>
 #include <QTest>
 #include <QTimer>
 
@@ -209,6 +210,57 @@ TEST_F(PacingTest, ClosingTheWindowWhileAStepWaitsEndsTheProgramCleanly) {
     m_widget.reset();
     m_session.reset();
     EXPECT_EQ(privateDirectories(), 0);
+}
+
+TEST_F(PacingTest, ABreakpointSwitchesToStepWhereItIsReachedAndMarksTheLine) {
+    struct Row {
+        Breakpoint breakpoint;
+        const char* page;         // the page button that leads to the example, or ""
+        const char* field;        // the field typed into, or "" to press #BUTTON5
+        const char* waitsAt;      // the operation the first step waits at
+        const char* unrelated;    // an action before it that reaches no breakpoint
+    };
+    const std::vector<Row> rows{
+        {{Breakpoint::Kind::Event, "keyChar", "useDropDownField9"}, "#BUTTON94", "useDropDownField9",
+         "disableDefault useDropDownField9", "useDropDownField10"},
+        {{Breakpoint::Kind::Operation, "count", ""}, "#BUTTON99", "", "loadDropDownList1.count = 0", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.breakpoint.text().toStdString());
+        Pacing& pacing = window().pacing();
+        window().setSpeed(Speed::Normal);
+        pacing.clearBreakpoints();
+        if (*row.page)
+            clickOnPage(row.page);
+        ASSERT_TRUE(pacing.addBreakpoint(row.breakpoint));
+        EXPECT_FALSE(pacing.addBreakpoint(row.breakpoint)) << "set once";
+        if (*row.unrelated) {
+            clickOnPage(row.unrelated);
+            typeText(QStringLiteral("c"));
+            EXPECT_EQ(pacing.speed(), Speed::Normal) << "another field's keyChar does not stop";
+        }
+        std::vector<Seen> seen;
+        const QMetaObject::Connection stepping =
+            QObject::connect(&pacing, &Pacing::waitingForStepChanged, [&](bool waiting) {
+                if (!waiting)
+                    return;
+                seen.push_back({pacing.current().text.toStdString(), false, 0,
+                                window().source().markedLine().toStdString()});
+                QTimer::singleShot(0, &window(), [this] { press(Qt::Key_F5); }); // Continue
+            });
+        if (*row.field) {
+            clickOnPage(row.field);
+            typeText(QStringLiteral("c"));
+        } else {
+            clickOnPage("#BUTTON5");
+        }
+        QObject::disconnect(stepping);
+        ASSERT_EQ(seen.size(), 1u) << "one wait, then Continue ran the rest";
+        EXPECT_EQ(seen[0].next, row.waitsAt);
+        EXPECT_FALSE(seen[0].marked.empty()) << "the source line is marked";
+        EXPECT_EQ(pacing.speed(), Speed::Step) << "the window stays at Step";
+        EXPECT_TRUE(window().findChild<QToolBar*>(QStringLiteral("stepping"))->isVisible());
+    }
 }
 
 } // namespace

@@ -9,7 +9,9 @@
 
 #include <QDockWidget>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBrowser>
 
 #include <algorithm>
 #include <fstream>
@@ -159,6 +161,23 @@ TEST_F(SourcePaneTest, EachExampleShowsItsOwnMethodAndWhatItCalls) {
             << code.toStdString();
         expectLinesOfTheFiles(code, {row.file});
         EXPECT_TRUE(source.about().startsWith(QStringLiteral("Example %1: ").arg(row.example)));
+    }
+}
+
+// What each example teaches is read whole beside its code, without scrolling, in a pane of the
+// size it asks for.
+TEST_F(SourcePaneTest, WhatEachExampleTeachesIsShownWhole) {
+    QDockWidget& dock = window().sourceDock();
+    dock.toggleViewAction()->trigger();
+    dock.setFloating(true);
+    dock.resize(dock.sizeHint());
+    QCoreApplication::processEvents();
+    const auto* about = window().source().findChild<QTextBrowser*>();
+    ASSERT_NE(about, nullptr);
+    for (int example = 1; example <= 14; ++example) {
+        window().source().showExample(example);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(about->verticalScrollBar()->maximum(), 0) << "Example " << example << " is cut";
     }
 }
 

@@ -10,9 +10,11 @@
 #include "ui/view/PagePainter.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QTest>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -373,6 +375,95 @@ TEST_F(AccessibleWindow, AButtonTabbedToSaysItHasFocus) {
     EXPECT_TRUE(button->state().focused);
     EXPECT_FALSE(field->state().focused);
     EXPECT_EQ(root()->focusChild(), button);
+}
+
+TEST_F(AccessibleWindow, ThePageHasTheKeyboardUntilTheFirstTab) {
+    QAccessibleInterface* page = root()->child(0);
+    ASSERT_EQ(form().focusedObject(), nullptr);
+    EXPECT_TRUE(page->state().focusable);
+    EXPECT_TRUE(page->state().focused);
+    EXPECT_EQ(root()->focusChild(), page);
+    QTest::keyClick(&widget(), Qt::Key_Tab);
+    EXPECT_FALSE(page->state().focused);
+    EXPECT_EQ(root()->focusChild(), find(QAccessible::ComboBox, "Example 1, Load from table"));
+}
+
+// Where the keyboard is elsewhere in the program (a pane, a box), nothing on the page says it
+// is focused; back in the form, the focused object says so again.
+TEST_F(AccessibleWindow, NothingOnThePageIsFocusedWhileTheKeyboardIsElsewhere) {
+    QTest::keyClick(&widget(), Qt::Key_Tab);
+    QAccessibleInterface* field = find(QAccessible::ComboBox, "Example 1, Load from table");
+    QAccessibleInterface* page = root()->child(0);
+    ASSERT_TRUE(field && page);
+    QWidget other;
+    other.setFocusPolicy(Qt::StrongFocus);
+    other.show();
+    QApplication::setActiveWindow(&other);
+    other.setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), &other);
+    EXPECT_FALSE(field->state().focused);
+    EXPECT_FALSE(page->state().focused);
+
+    widget().show();
+    QApplication::setActiveWindow(&widget());
+    widget().setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), &widget());
+    EXPECT_TRUE(field->state().focused);
+}
+
+// Browsing an open list, the current item has the keyboard (what is announced as it moves
+// needs the platform's bridge: tests/ui/view/OrcaSpeechTest.py hears it through a screen
+// reader); the list is a one-column table whose selected row is the current item.
+TEST_F(AccessibleWindow, InAnOpenListTheCurrentItemHasTheKeyboard) {
+    clickOn("#TEXT95"); // Page 2
+    QAccessibleInterface* field = find(QAccessible::ComboBox, "Example 7, Drop-down on arrival");
+    ASSERT_NE(field, nullptr);
+    QAccessibleInterface* list = field->child(0);
+    clickOn("useDropDownField7"); // its arrival drops the list down
+    settle();
+    ASSERT_EQ(form().openList(), &form().list("useDropDownList7"));
+    EXPECT_TRUE(list->child(0)->state().focused);
+    EXPECT_FALSE(field->state().focused) << "the item has the keyboard, not the field too";
+    EXPECT_EQ(root()->focusChild(), list->child(0));
+
+    QTest::keyClick(&widget(), Qt::Key_Down);
+    settle();
+    EXPECT_TRUE(list->child(1)->state().focused);
+    EXPECT_FALSE(list->child(0)->state().focused);
+    EXPECT_EQ(root()->focusChild(), list->child(1));
+
+    QAccessibleTableInterface* table = list->tableInterface();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->rowCount(), 10);
+    EXPECT_EQ(table->columnCount(), 1);
+    EXPECT_EQ(table->selectedRows(), QList<int>{1});
+    EXPECT_EQ(table->selectedCells(), QList<QAccessibleInterface*>{list->child(1)});
+    EXPECT_EQ(table->cellAt(1, 0), list->child(1));
+    EXPECT_EQ(table->cellAt(1, 1), nullptr);
+    QAccessibleTableCellInterface* cell = list->child(1)->tableCellInterface();
+    ASSERT_NE(cell, nullptr);
+    EXPECT_TRUE(cell->isSelected());
+    EXPECT_EQ(cell->rowIndex(), 1);
+    EXPECT_EQ(cell->table(), list);
+
+    // Selecting a row through the table moves the current item, as a key does; nothing is
+    // chosen yet.
+    EXPECT_TRUE(table->selectRow(4));
+    settle();
+    EXPECT_EQ(form().list("useDropDownList7").selection(), 5);
+    EXPECT_EQ(form().openList(), &form().list("useDropDownList7"));
+    EXPECT_TRUE(list->child(4)->state().focused);
+
+    // Closed, the list gives the keyboard back to its field; a closed list's rows cannot be
+    // selected.
+    QTest::keyClick(&widget(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(form().openList(), nullptr);
+    EXPECT_EQ(form().field("useDropDownField7").value(), form().list("useDropDownList7").items()[4]);
+    EXPECT_TRUE(field->state().focused);
+    EXPECT_FALSE(list->child(4)->state().focused);
+    EXPECT_EQ(root()->focusChild(), field);
+    EXPECT_FALSE(table->selectRow(2));
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -403,6 +404,51 @@ TEST_F(WindowInput, TheOpenListReportsOnlyWhatChanged) {
     EXPECT_EQ(resets, 1);
     EXPECT_EQ(popup.model()->rowCount(), 1001);
     EXPECT_EQ(popup.currentIndex().row(), 1000) << "the appended item is the one the text now begins";
+}
+
+// A closed list's popup keeps its rows for the next opening; what a method changed in the list
+// while it was closed shows when it opens again, and the popup widens for a longer item.
+TEST_F(WindowInput, AListChangedWhileClosedShowsTheChangeWhenItOpensAgain) {
+    std::vector<std::string> items;
+    for (int n = 0; n < 1000; ++n)
+        items.push_back("Item " + std::to_string(n));
+    List& list = form().list("loadDropDownList3");
+    list.setItems(items);
+    const ListPopup& popup = widget().listPopup();
+    const std::string wide = "Item 4, rewritten a good deal wider than any item before it";
+    struct Change {
+        const char* what;
+        std::function<void(List&)> change;
+        int rows;
+        int current; // the row current after it, and the one checked
+        std::string text;
+    };
+    const std::array changes{
+        Change{"an item rewritten", [&](List& l) { l.setSelection(5), l.setValue(wide); }, 1000, 4, wide},
+        Change{"an item appended", [](List& l) { l.setSelection(1001), l.setValue("Item 1000"); }, 1001, 1000,
+               "Item 1000"},
+        Change{"fewer items", [](List& l) { l.setItems({"one", "two", "three"}), l.setSelection(2); }, 3, 1,
+               "two"},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        clickOn("loadDropDownList3");
+        ASSERT_TRUE(popup.isVisible());
+        QTest::keyClick(&widget(), Qt::Key_Escape);
+        ASSERT_FALSE(popup.isVisible());
+
+        change.change(list);
+        widget().syncNow();
+        clickOn("loadDropDownList3");
+
+        ASSERT_TRUE(popup.isVisible());
+        EXPECT_EQ(popup.model()->rowCount(), change.rows);
+        EXPECT_EQ(popup.currentIndex().row(), change.current);
+        EXPECT_EQ(rowText(popup, change.current), change.text);
+        EXPECT_GE(popup.viewport()->width(), popup.sizeHintForIndex(popup.currentIndex()).width())
+            << "the current item is shown whole";
+        QTest::keyClick(&widget(), Qt::Key_Escape);
+    }
 }
 
 // The window draws again only the part of the page that an input changed; what it shows must
@@ -856,6 +902,37 @@ TEST_F(WindowInput, DraggingDoubleClickingAndShiftClickingChooseTextCopiedToTheC
     QGuiApplication::clipboard()->setText("ater\nignored");
     QTest::keySequence(&widget(), QKeySequence(QKeySequence::Paste));
     EXPECT_EQ(field.value(), "Water") << "a paste ends at a line break";
+}
+
+// As every X11 text field does: text selected (by the mouse or the Shift keys) becomes the
+// primary selection, and a middle click into a field types it there, as Ctrl+V types the
+// clipboard's (Example 8 refuses it, as it refuses a paste).
+TEST_F(WindowInput, SelectedTextIsThePrimarySelectionAndAMiddleClickTypesIt) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard->supportsSelection())
+        GTEST_SKIP() << "the platform has no primary selection";
+    clipboard->setText(QStringLiteral("kept"), QClipboard::Selection);
+    clickOn("loadDropDownField1");
+    QTest::keyClicks(&widget(), "West East");
+    EXPECT_EQ(clipboard->text(QClipboard::Selection), "kept") << "typing selects nothing";
+    QTest::keyClick(&widget(), Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(&widget(), Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(clipboard->text(QClipboard::Selection), "st");
+    QTest::keyClick(&widget(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(clipboard->text(QClipboard::Selection), "West East");
+    EXPECT_EQ(clipboard->text(QClipboard::Clipboard), QString()) << "the clipboard is Ctrl+C's alone";
+
+    // Into another field: focus goes there first, then the text comes as typed characters.
+    clickOn("loadDropDownField2");
+    clipboard->setText(QStringLiteral("Mid"), QClipboard::Selection);
+    QTest::mouseClick(&widget(), Qt::MiddleButton, Qt::NoModifier, centreOf("loadDropDownField1"));
+    EXPECT_EQ(form().focusedObject(), &form().field("loadDropDownField1"));
+    EXPECT_EQ(form().field("loadDropDownField1").value(), "West EastMid") << "at the end, where arriving put the caret";
+    // On a button or the bare page a middle click does nothing.
+    QTest::mouseClick(&widget(), Qt::MiddleButton, Qt::NoModifier, centreOf("#BUTTON5"));
+    QTest::mouseClick(&widget(), Qt::MiddleButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_TRUE(m_boxes->boxes().empty());
+    EXPECT_EQ(form().list("loadDropDownList1").count(), 10) << "the button was not pressed";
 }
 
 // The focused field's context menu, by the right mouse button or the menu key: its entries

@@ -271,6 +271,35 @@ TEST_F(MainWindowTest, TheZoomKeysWorkFromEachPaneAsFromThePage) {
     }
 }
 
+// Zooming keeps the window's size, and the room a larger window gives (or a smaller page leaves)
+// goes to the panes shown, not to empty margins round the page.
+TEST_F(MainWindowTest, ZoomKeepsTheWindowsSizeAndThePanesTakeTheRoomThePageLeaves) {
+    MainWindow window(form());
+    window.formWidget().setZoom(0.5);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QScrollArea& area = scrollArea(window);
+    window.eventLogDock().toggleViewAction()->trigger();
+    window.sourceDock().toggleViewAction()->trigger();
+    QCoreApplication::processEvents();
+    const auto pageFills = [&] {
+        EXPECT_EQ(area.size(), window.formWidget().size()) << "no margins round the page";
+    };
+    window.resize(window.size() + QSize(120, 80));
+    QCoreApplication::processEvents();
+    pageFills();
+
+    const QSize size = window.size();
+    for (const Qt::Key key : {Qt::Key_Plus, Qt::Key_Minus, Qt::Key_Minus}) {
+        QTest::keyClick(&window.formWidget(), key, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window.size(), size) << "the zoom keeps the window's size";
+    }
+    EXPECT_DOUBLE_EQ(window.formWidget().zoom(), 0.5);
+    pageFills();
+}
+
 // A window on the screen's available room, frame and all.
 bool onScreen(const QWidget& window) {
     return window.screen()->availableGeometry().contains(window.frameGeometry());

@@ -1,4 +1,4 @@
-#include "host/data/FaultInjection.h"
+#include "host/data/internal/FaultInjection.h"
 
 #include <atomic>
 

@@ -1,0 +1,5 @@
+local tc = TCursor()
+tc:open("Load1")
+tc:edit()
+tc:deleteRecord()
+tc:endEdit()

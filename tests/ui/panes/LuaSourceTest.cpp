@@ -1,0 +1,171 @@
+// The Lua twin in the method source pane: the example's Lua method edited, applied at once with
+// the form's state kept, a load error shown at its line, Reset, the edit kept for the next
+// start; and a Lua method stepped by its lines from a breakpoint, its locals shown at each stop.
+
+#include "tests/ui/support/UiTestSupport.h"
+
+#include "host/form/Form.h"
+#include "script/LuaMethods.h"
+#include "ui/panes/LuaEditor.h"
+#include "ui/panes/Pacing.h"
+#include "ui/panes/SourcePane.h"
+
+#include <QTest>
+#include <QTimer>
+#include <QDockWidget>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTextBlock>
+#include <QTextLayout>
+
+#include <string>
+
+namespace ddl::test {
+namespace {
+
+class LuaSourceTest : public PanesTest {
+protected:
+    void SetUp() override {
+        PanesTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        window().setMethodEdits(m_session.get());
+        press(Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
+        form().click("#BUTTON94");
+        form().clickInto("useDropDownField9");
+        source().showExample(9);
+    }
+    SourcePane& source() { return window().source(); }
+    QString shipped9() { return QString::fromUtf8(shippedLuaText("examples/lua/Example9.lua").data()); }
+    // README's edit: the search starts from the top every time.
+    QString fromTheTop() {
+        QString text = shipped9();
+        text.replace(QStringLiteral("        startSelection = SmallInt(list.selection)\n"),
+                     QStringLiteral("        startSelection = 0\n"));
+        return text;
+    }
+    std::string value9() { return form().field("useDropDownField9").value(); }
+};
+
+TEST_F(LuaSourceTest, ApplyAttachesTheEditAtOnceWithTheFormsStateKeptAndKeepsItForTheNextStart) {
+    EXPECT_EQ(source().luaEditor()->toPlainText(), shipped9());
+    form().typeChar("C");
+    const std::string firstC = value9();
+    form().typeChar("C");
+    const std::string secondC = value9();
+    ASSERT_NE(firstC, secondC); // the shipped method goes on to the next item
+
+    source().luaEditor()->setPlainText(fromTheTop());
+    ASSERT_TRUE(source().apply());
+    EXPECT_EQ(value9(), secondC); // applying changes nothing of the form
+    EXPECT_EQ(m_session->methods(), MethodLanguage::Lua);
+    EXPECT_TRUE(source().edited());
+    form().typeChar("C");
+    EXPECT_EQ(value9(), firstC);
+    form().typeChar("C");
+    EXPECT_EQ(value9(), firstC);
+
+    // Kept: a new start with the Lua methods runs the edit.
+    EXPECT_EQ(m_session->editedMethod("Example9"), fromTheTop().toStdString());
+}
+
+TEST_F(LuaSourceTest, ALoadErrorIsShownAtItsLineAndTheMethodAttachedBeforeStays) {
+    QString broken = shipped9();
+    broken.replace(QStringLiteral("    local startSelection = 0\n"), QStringLiteral("    local startSelection = = 0\n"));
+    source().luaEditor()->setPlainText(broken);
+    const int line = static_cast<int>(broken.left(broken.indexOf(QStringLiteral("= = 0"))).count(QLatin1Char('\n'))) + 1;
+    EXPECT_FALSE(source().apply());
+    EXPECT_EQ(source().luaEditor()->errorLine(), line);
+    EXPECT_TRUE(source().luaNote().contains(QStringLiteral("examples/lua/Example9.lua:%1:").arg(line)))
+        << source().luaNote().toStdString();
+    EXPECT_FALSE(m_session->editedMethod("Example9").has_value());
+    // The C++ method still runs, and the field picks as before.
+    form().typeChar("C");
+    EXPECT_FALSE(value9().empty());
+    EXPECT_EQ(m_session->methods(), MethodLanguage::Cpp);
+}
+
+TEST_F(LuaSourceTest, ResetBringsBackTheShippedTextAndForgetsTheEdit) {
+    source().luaEditor()->setPlainText(fromTheTop());
+    ASSERT_TRUE(source().apply());
+    source().reset();
+    EXPECT_EQ(source().luaEditor()->toPlainText(), shipped9());
+    EXPECT_FALSE(source().edited());
+    EXPECT_FALSE(m_session->editedMethod("Example9").has_value());
+    form().typeChar("C");
+    const std::string firstC = value9();
+    form().typeChar("C");
+    EXPECT_NE(value9(), firstC); // the shipped method again
+}
+
+TEST_F(LuaSourceTest, ABreakpointStopsTheLuaMethodThereF10StepsByLinesAndF5Continues) {
+    ASSERT_TRUE(source().apply()); // the shipped text, as Lua: the form runs its Lua methods
+    const QString text = shipped9();
+    const int line =
+        static_cast<int>(text.left(text.indexOf(QStringLiteral("list.selection = pointer"))).count(QLatin1Char('\n'))) + 1;
+    source().luaEditor()->toggleBreakpoint(line);
+
+    struct Stop {
+        int line;
+        QStringList locals;
+    };
+    std::vector<Stop> stops;
+    int presses = 0;
+    QTimer stepper;
+    QObject::connect(&stepper, &QTimer::timeout, [&] {
+        if (!window().pacing().waitingForStep())
+            return;
+        stops.push_back({source().luaEditor()->runningLine(), source().locals()});
+        // Two steps by F10, then the breakpoint off (a click in the gutter) and F5.
+        if (++presses == 3)
+            source().luaEditor()->toggleBreakpoint(line);
+        press(presses < 3 ? Qt::Key_F10 : Qt::Key_F5);
+    });
+    stepper.start(5);
+    form().typeChar("C");
+    stepper.stop();
+
+    ASSERT_EQ(stops.size(), 3u);
+    EXPECT_EQ(stops[0].line, line);
+    EXPECT_TRUE(stops[0].locals.contains(QStringLiteral("pointer = 1"))) << stops[0].locals.join(", ").toStdString();
+    EXPECT_TRUE(stops[0].locals.contains(QStringLiteral("list = list useDropDownList9")))
+        << stops[0].locals.join(", ").toStdString();
+    EXPECT_EQ(stops[1].line, line + 1);
+    EXPECT_GT(stops[2].line, 0);
+    // F5 let it run to its end: the letter picked its item.
+    EXPECT_FALSE(value9().empty());
+}
+
+} // namespace
+} // namespace ddl::test
+
+namespace ddl::test {
+namespace {
+
+// In a pane narrower than the code, a long line wraps at the pane's edge, in both twins: none
+// is cut off, and no sideways scrolling is needed.
+TEST_F(LuaSourceTest, LongLinesWrapAtThePanesEdgeInBothTwins) {
+    source().showExample(1);
+    window().sourceDock().setFloating(true);
+    window().sourceDock().resize(320, 600);
+    QTest::qWait(20);
+    auto* tabs = source().findChild<QTabWidget*>();
+    ASSERT_NE(tabs, nullptr);
+    for (int tab = 0; tab < tabs->count(); ++tab) {
+        tabs->setCurrentIndex(tab);
+        QTest::qWait(20);
+        QPlainTextEdit* text = tab == 0 ? qobject_cast<QPlainTextEdit*>(tabs->widget(0)) : source().luaEditor();
+        ASSERT_NE(text, nullptr);
+        ASSERT_FALSE(text->toPlainText().isEmpty());
+        EXPECT_NE(text->lineWrapMode(), QPlainTextEdit::NoWrap);
+        EXPECT_EQ(text->horizontalScrollBar()->maximum(), 0);
+        int wrapped = 0;
+        for (QTextBlock block = text->document()->begin(); block.isValid(); block = block.next())
+            wrapped += block.layout() && block.layout()->lineCount() > 1;
+        EXPECT_GT(wrapped, 0);
+    }
+}
+
+} // namespace
+} // namespace ddl::test
