@@ -210,8 +210,12 @@ TEST_F(FormTest, AHeldKeyRepeatsOnlyIntoWhatItWentDownOn) {
              form.keyUp(Key::Space);
          },
          1, "", "", &button},
-        {"Enter held on the button", "", [&] { form.keyDown(Key::Enter); repeat(Key::Enter, 4); }, 1, "", "",
-         colour},
+        {"Enter held on the button", "",
+         [&] {
+             form.keyDown(Key::Enter);
+             repeat(Key::Enter, 4);
+         },
+         1, "", "", colour},
         {"a letter held in a field", "colourField",
          [&] {
              form.typeChar("x");
