@@ -302,7 +302,8 @@ std::optional<std::size_t> ItemSearch::firstBeginningWith(const ItemStore& items
     std::string primary;
     if (collation::appendPrimaryWeights(text, longest, primary)) {
         collation::primaryPrefixRange(primary, low, high);
-        const std::array<const CollatedKeys*, 2> searched{asciiByKeys ? m_asciiCollated.get() : nullptr, &m_collated};
+        const std::array<const CollatedKeys*, 2> searched{asciiByKeys ? m_asciiCollated.get() : nullptr,
+                                                          &m_collated};
         for (const CollatedKeys* keys : searched) {
             if (!keys || primary.size() > keys->longestPrimary)
                 continue;

@@ -60,7 +60,8 @@ bool appendPrimaryWeights(std::string_view text, std::size_t limit, std::string&
     // The sort key's first bytes, made as far as they are asked for: the primary level comes
     // first, and it ends at the first 01.
     UCharIterator characters;
-    uiter_setUTF8(&characters, text.data(), static_cast<int32_t>(std::min<std::size_t>(text.size(), INT32_MAX)));
+    uiter_setUTF8(&characters, text.data(),
+                  static_cast<int32_t>(std::min<std::size_t>(text.size(), INT32_MAX)));
     std::uint32_t state[2] = {0, 0};
     const std::size_t start = primary.size();
     const std::size_t wanted = limit < INT32_MAX ? limit + 1 : INT32_MAX;

@@ -210,8 +210,12 @@ TEST_F(FormTest, AHeldKeyRepeatsOnlyIntoWhatItWentDownOn) {
              form.keyUp(Key::Space);
          },
          1, "", "", &button},
-        {"Enter held on the button", "", [&] { form.keyDown(Key::Enter); repeat(Key::Enter, 4); }, 1, "", "",
-         colour},
+        {"Enter held on the button", "",
+         [&] {
+             form.keyDown(Key::Enter);
+             repeat(Key::Enter, 4);
+         },
+         1, "", "", colour},
         {"a letter held in a field", "colourField",
          [&] {
              form.typeChar("x");
@@ -318,6 +322,21 @@ TEST_F(FormTest, APasteThatMovesFocusGoesOnInTheFieldThatHasIt) {
     EXPECT_EQ(fruit->value(), "A");
     EXPECT_EQ(colour->value(), "BC");
     EXPECT_THAT(view.lines(TraceKind::Focus), ElementsAre("focus fruitField", "focus colourField"));
+}
+
+// A paste that arrives while a method runs (a window's Ctrl+V during a long press) waits for
+// it, then types its own copy of the text: the caller's is gone by then.
+TEST_F(FormTest, APasteThatWaitsForAMethodTypesAfterItFromItsOwnCopy) {
+    std::vector<std::string> seen;
+    form.onKeyChar("fruitField", [&](Form&, KeyEvent& eventInfo) { seen.push_back(eventInfo.vChar()); });
+    form.onPushButton("pressButton", [&](Form& f, Event&) {
+        f.paste(std::string("Fig\tu\nlater"));
+        seen.push_back("end of the press");
+    });
+    form.clickInto("fruitField");
+    form.click("pressButton");
+    EXPECT_EQ(fruit->value(), "Figu");
+    EXPECT_THAT(seen, ElementsAre("end of the press", "F", "i", "g", "u"));
 }
 
 } // namespace

@@ -207,6 +207,32 @@ TEST_F(WindowInput, AClickPutsTheCaretAtTheNearestGapBetweenCharacters) {
     EXPECT_EQ(field.value(), "HHHH");
 }
 
+// Text typed past the field's width scrolls to the left so that the caret stays in view: the
+// last characters are drawn at the field's right end, where a click finds them, and Home
+// brings the beginning back.
+TEST_F(WindowInput, TypingPastTheFieldsWidthScrollsItsTextToKeepTheCaretInView) {
+    Field& field = form().field("loadDropDownField1");
+    clickOn("loadDropDownField1");
+    // Heavy letters first, then dots, so that what is drawn at the left tells which part shows.
+    QTest::keyClicks(&widget(), QString(10, QLatin1Char('W')) + QString(50, QLatin1Char('.')));
+    ASSERT_EQ(field.caret(), 60);
+    const QRect area = rectOf("loadDropDownField1");
+    const QRect arrow = rectOf("loadDropDownList1");
+    const int y = area.center().y();
+    const QRect leftPart(area.left() + 3, area.top() + 3, area.width() / 4, area.height() - 6);
+    const int inkAtTheEnd = countDark(shown(), leftPart);
+
+    clickAt(QPoint(arrow.left() - 4, y));
+    EXPECT_GE(field.caret(), 58) << "the text's end is drawn at the field's right end";
+    clickAt(QPoint(area.left() + 2, y));
+    EXPECT_GT(field.caret(), 30) << "the text's beginning is scrolled out of the field";
+
+    QTest::keyClick(&widget(), Qt::Key_Home);
+    EXPECT_GT(countDark(shown(), leftPart), 3 * inkAtTheEnd) << "the Ws drawn again, the dots before";
+    clickAt(QPoint(area.left() + 2, y));
+    EXPECT_EQ(field.caret(), 0) << "with the caret at the start, the text is drawn from its start";
+}
+
 // A click in the text of the focused field puts the caret in the nearest gap between
 // characters as the host's caret keys step over them: never between a letter and its
 // combining accent, and never further left for a click further right.

@@ -413,6 +413,14 @@ TEST_F(MainWindowTest, F6AndShiftF6MoveTheKeyboardRoundThePageAndTheShownPanes) 
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6, step.modifiers);
         EXPECT_EQ(where(), step.lands);
     }
+    // With nothing focused, F6 goes to the page and Shift+F6 to the last pane shown.
+    for (const Step& step : {Step{Qt::NoModifier, "page"}, Step{Qt::ShiftModifier, "inspector"}}) {
+        if (QWidget* focused = QApplication::focusWidget())
+            focused->clearFocus();
+        ASSERT_EQ(QApplication::focusWidget(), nullptr);
+        QTest::keyClick(&window, Qt::Key_F6, step.modifiers);
+        EXPECT_EQ(where(), step.lands);
+    }
 }
 
 // Stacked as tabs, only the pane in front takes the keyboard: the one behind is passed over.
