@@ -290,8 +290,9 @@ def main(program, listen, steps_to_try=None):
     os.makedirs(runtime, mode=0o700)
     env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
                XDG_DATA_HOME=os.path.join(home, ".local", "share"), XDG_RUNTIME_DIR=runtime,
-               QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", GTK_MODULES="gail:atk-bridge")
-    # No sound card: speech-dispatcher is not asked for; Orca still writes each line.
+               QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+    # No sound card is needed: where Orca's speech server cannot start or play, Orca still
+    # writes each line it would speak.
     env.pop("SPEECHD_ADDRESS", None)
     orca_settings(home)
     debug = os.path.join(work.name, "orca.debug")
