@@ -347,11 +347,14 @@ void ListNode::announceChanges() {
         }
     }
     const bool browsing = browsed();
-    // A list filled again (a loading example's press) says how many items it holds now; its
-    // current item follows, as the item that has the keyboard or in its field's text.
-    if (now.count != m_seen.count)
+    // A list filled again (a loading example's press) says how many items it holds now, once it
+    // is shown (not at each stage of a long fill); its current item follows, as the item that
+    // has the keyboard.
+    if (now.open && now.count != m_countSaid) {
+        m_countSaid = now.count;
         m_root.say(now.count == 1 ? QStringLiteral("1 item")
                                   : QStringLiteral("%1 items").arg(QLocale().toString(now.count)));
+    }
     if (now.selection != m_seen.selection) {
         const auto row = [](std::int64_t selection) {
             return static_cast<int>(std::min<std::int64_t>(selection - 1, INT_MAX));

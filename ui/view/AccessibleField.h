@@ -109,7 +109,8 @@ private:
 class ListNode : public ObjectNode, public QAccessibleTableInterface {
 public:
     ListNode(FormAccessible& root, List& list)
-        : ObjectNode(root, list), m_seen{list.count(), list.selection(), list.isOpen()} {}
+        : ObjectNode(root, list), m_seen{list.count(), list.selection(), list.isOpen()},
+          m_countSaid(list.count()) {}
 
     QAccessible::Role role() const override { return QAccessible::List; }
     QAccessible::State state() const override {
@@ -182,6 +183,7 @@ private:
     };
     Seen m_seen;
     bool m_browsing = false;
+    std::int64_t m_countSaid; // the count last said, or as it was when the node was made
 };
 
 // One item of a list, by its row (from 0).

@@ -84,6 +84,7 @@ class Speech:
         self.lines = []
         self.mark = 0
         self.lock = threading.Lock()
+        self.watched = []  # (process, name): a wait ends at once if one of them has ended
         self.master, slave = pty.openpty()
         tty.setraw(slave)  # no line-end translation
         self.terminal = os.ttyname(slave)
@@ -131,6 +132,10 @@ class Speech:
                         return self.lines[at]
             if time.monotonic() > deadline:
                 raise Failure(f"{what}: Orca never said /{pattern}/; it said {self.since_mark()!r}")
+            for process, name in self.watched:
+                if process.poll() is not None:
+                    raise Failure(f"{what}: {name} ended (status {process.returncode}) before Orca "
+                                  f"said /{pattern}/; it said {self.since_mark()!r}")
             time.sleep(POLL)
 
 
@@ -285,8 +290,9 @@ def main(program, listen, steps_to_try=None):
     os.makedirs(runtime, mode=0o700)
     env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
                XDG_DATA_HOME=os.path.join(home, ".local", "share"), XDG_RUNTIME_DIR=runtime,
-               QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", GTK_MODULES="gail:atk-bridge")
-    # No sound card: speech-dispatcher is not asked for; Orca still writes each line.
+               QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+    # No sound card is needed: where Orca's speech server cannot start or play, Orca still
+    # writes each line it would speak.
     env.pop("SPEECHD_ADDRESS", None)
     orca_settings(home)
     debug = os.path.join(work.name, "orca.debug")
@@ -303,6 +309,7 @@ def main(program, listen, steps_to_try=None):
             fail(str(failure))
         data = os.path.join(work.name, "data")
         started.append(subprocess.Popen([program, "--data-dir", data], env=env))
+        speech.watched = [(started[-1], "the program"), (started[-2], "Orca")]
         # No window manager runs: the window takes the keyboard when xdotool gives it.
         try:
             MAIN_WINDOW.append(window_named("DropDownList"))
@@ -339,6 +346,10 @@ def main(program, listen, steps_to_try=None):
                 print(f"ok - {what}")
             except Failure as failure:
                 failures += 1
+                if any(process.poll() is not None for process, _ in speech.watched):
+                    print(f"not ok - {failure}")
+                    failures += len(CASES) - CASES.index((what, steps)) - 1
+                    break
                 # Where the keyboard was, for the diagnosis: the window holding X's input focus.
                 focus = subprocess.run(["xdotool", "getwindowfocus", "getwindowname"],
                                        capture_output=True, text=True).stdout.strip()
