@@ -1230,8 +1230,9 @@ void* LuaMethod::allocate(void* ud, void* ptr, std::size_t osize, std::size_t ns
     if (nsize > old && method.m_used - old + nsize > limit) {
         // Lua collects its garbage and asks again before it gives up: a second refusal in a row
         // is the end.
-        if (method.m_allocationFailed && method.m_depth > 0 && method.m_fatal == Fatal::None) {
-            method.m_fatal = Fatal::Memory;
+        if (method.m_depth > 0 && method.m_fatal == Fatal::None) {
+            if (method.m_allocationFailed)
+                method.m_fatal = Fatal::Memory;
             // Where it stands now: the error that follows names no line.
             lua_Debug ar;
             for (int level = 0; lua_getstack(method.m_lua, level, &ar); ++level) {

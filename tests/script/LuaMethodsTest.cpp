@@ -34,11 +34,12 @@ protected:
     }
 
     // Runs `script` with the driver on a form whose methods are the Lua twins, the methods'
-    // limits short so that an endless method ends soon.
+    // limits short so that an endless method ends soon, yet long enough for every example under a
+    // sanitizer on a busy machine.
     std::vector<json> run(const std::string& script, ScriptDriver::Trace trace = ScriptDriver::Trace::Off,
                           ActionLog::Observer* observer = nullptr) {
         Session session(m_dir.path() / "data", MethodLanguage::Lua);
-        session.scripts().setLimits({300ms, std::size_t{16} << 20});
+        session.scripts().setLimits({2s, std::size_t{16} << 20});
         if (observer) {
             session.form().actionLog().addObserver(*observer, ActionLog::Hearing::Actions);
             session.form().actionLog().setProgressInterval(0ns);
@@ -97,10 +98,10 @@ const BadMethod badMethods[] = {
      "function pushButton(eventInfo)\n    form.list(\"loadDropDownList1\").selection = 99\nend\n", 2, true,
      {"list.selection", "Example 1's method"}},
     {"LoopsForever", "function pushButton(eventInfo)\n    local n = 0\n    while true do n = n + 1 end\nend\n", 3,
-     true, {"Example 1's method was stopped: it ran for 0.3 s"}},
+     true, {"Example 1's method was stopped: it ran for 2 s"}},
     {"CatchesItsOwnStopAndLoopsOn",
      "function pushButton(eventInfo)\n    while true do pcall(function() while true do end end) end\nend\n", 2, true,
-     {"Example 1's method was stopped: it ran for 0.3 s"}},
+     {"Example 1's method was stopped: it ran for 2 s"}},
     {"RecursesWithoutEnd",
      "local function deeper(n) return 1 + deeper(n + 1) end\nfunction pushButton(eventInfo)\n    deeper(1)\nend\n",
      1, true, {"Example 1's method"}},
@@ -109,7 +110,7 @@ const BadMethod badMethods[] = {
      "end\n",
      3, true, {"Example 1's method was stopped: it used more than 16 MiB"}},
     {"LoopsForeverAsItsFileLoads", "while true do end\nfunction pushButton(eventInfo)\nend\n", 0, false,
-     {"its top level ran for 0.3 s"}},
+     {"its top level ran for 2 s"}},
     {"ReachesForAFile", "function pushButton(eventInfo)\n    io.open(\"stolen\", \"w\")\nend\n", 2, true,
      {"global 'io'"}},
     {"RunsAProgram", "function pushButton(eventInfo)\n    os.execute(\"true\")\nend\n", 2, true, {"global 'os'"}},
