@@ -930,7 +930,12 @@ int cursorSetField(lua_State* L) {
     });
 }
 
-constexpr luaL_Reg cursorMethods[] = {
+// Named with their lengths, so that a field's name is told from them at a glance.
+struct CursorMethod {
+    std::string_view name;
+    lua_CFunction function;
+};
+constexpr CursorMethod cursorMethods[] = {
     {"open", cursorOpen},
     {"attach", cursorAttach},
     {"switchIndex", cursorSwitchIndex},
@@ -950,9 +955,9 @@ constexpr luaL_Reg cursorMethods[] = {
 // tc.name is a method when one is so named, else the field of that name on the current record.
 int cursorIndex(lua_State* L) {
     const std::string_view key = checkKey(L, "TCursor");
-    for (const luaL_Reg& entry : cursorMethods) {
+    for (const CursorMethod& entry : cursorMethods) {
         if (key == entry.name) {
-            lua_pushcfunction(L, entry.func);
+            lua_pushcfunction(L, entry.function);
             return 1;
         }
     }
