@@ -7,6 +7,8 @@
 #include "app/Session.h"
 #include "host/form/ActionLog.h"
 #include "host/form/Form.h"
+#include "host/form/TraceRecorder.h"
+#include "host/text/HostError.h"
 #include "script/LuaMethods.h"
 #include "tests/support/TempDir.h"
 
@@ -305,6 +307,50 @@ TEST_F(LuaMethodsTest, MethodCommandErrorsNameWhatIsWrong) {
     EXPECT_NE(lines[1]["error"].get<std::string>().find("cannot read the file"), std::string::npos);
     EXPECT_NE(lines[2]["error"].get<std::string>().find("a Field has no pushButton method"), std::string::npos);
     EXPECT_NE(lines[3]["error"].get<std::string>().find("method NAME EVENT FILE"), std::string::npos);
+}
+
+} // namespace
+} // namespace ddl
+
+namespace ddl {
+namespace {
+
+// Edits kept in the data directory are what the Lua methods run at the next start; one that does
+// not load is named and its shipped method runs in its place.
+TEST_F(LuaMethodsTest, KeptEditsRunWithTheLuaMethodsAndOneThatDoesNotLoadLeavesTheShippedOne) {
+    const std::filesystem::path data = m_dir.path() / "data";
+    {
+        Session first(data);
+        std::string fromTheTop(shippedLuaText("examples/lua/Example9.lua"));
+        const std::string from = "        startSelection = SmallInt(list.selection)\n";
+        fromTheTop.replace(fromTheTop.find(from), from.size(), "        startSelection = 0\n");
+        first.keepEdit("Example9", fromTheTop);
+        first.keepEdit("Example13", "function pushButton(eventInfo)\n    if then\nend\n");
+    }
+    Session session(data);
+    const auto errors = session.useMethods(MethodLanguage::Lua);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].first, "Example13");
+    EXPECT_EQ(errors[0].second.line, 2);
+    session.open();
+    Form& form = session.form();
+    form.click("#BUTTON94");
+    form.clickInto("useDropDownField9");
+    form.typeChar("C");
+    const std::string first = form.field("useDropDownField9").value();
+    form.typeChar("C");
+    EXPECT_EQ(form.field("useDropDownField9").value(), first);
+    // Example 13 runs as shipped: one box.
+    TraceRecorder boxes;
+    form.setView(&boxes);
+    form.click("#BUTTON38");
+    form.click("#BUTTON54");
+    form.setView(nullptr);
+    ASSERT_EQ(boxes.records(TraceKind::Dialog).size(), 1u);
+    EXPECT_NE(boxes.records(TraceKind::Dialog)[0].name, "Error");
+    // A name that is no method of the examples reaches no file.
+    EXPECT_THROW(session.keepEdit("../../outside", "x"), HostError);
+    EXPECT_FALSE(std::filesystem::exists(data / "outside.lua"));
 }
 
 } // namespace

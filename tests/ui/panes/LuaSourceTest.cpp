@@ -12,6 +12,8 @@
 
 #include <QTest>
 #include <QTimer>
+#include <QAction>
+#include <QLabel>
 #include <QDockWidget>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -165,6 +167,30 @@ TEST_F(LuaSourceTest, LongLinesWrapAtThePanesEdgeInBothTwins) {
             wrapped += block.layout() && block.layout()->lineCount() > 1;
         EXPECT_GT(wrapped, 0);
     }
+}
+
+} // namespace
+} // namespace ddl::test
+
+namespace ddl::test {
+namespace {
+
+// View > Methods chooses the twin that runs; the pane's heading says which.
+TEST_F(LuaSourceTest, ViewMethodsChoosesTheTwinAndThePaneSaysWhichRuns) {
+    QAction* lua = nullptr;
+    for (QAction* action : window().findChildren<QAction*>())
+        if (action->text() == QStringLiteral("&Lua"))
+            lua = action;
+    ASSERT_NE(lua, nullptr);
+    lua->trigger();
+    EXPECT_EQ(m_session->methods(), MethodLanguage::Lua);
+    bool says = false;
+    for (QLabel* label : source().findChildren<QLabel*>())
+        says = says || label->text().contains(QStringLiteral("Runs: the Lua method"));
+    EXPECT_TRUE(says);
+    // The form goes on with the Lua twin: the letter picks as before.
+    form().typeChar("C");
+    EXPECT_FALSE(value9().empty());
 }
 
 } // namespace
