@@ -195,3 +195,25 @@ TEST_F(LuaSourceTest, ViewMethodsChoosesTheTwinAndThePaneSaysWhichRuns) {
 
 } // namespace
 } // namespace ddl::test
+
+namespace ddl::test {
+namespace {
+
+// Escape stops a Lua method that loops for ever without calling the host, as it stops a long
+// C++ one: the same box, and the form goes on.
+TEST_F(LuaSourceTest, EscapeStopsAnEndlessLuaLoopAsItStopsACppMethod) {
+    ASSERT_FALSE(m_session->scripts()
+                     .attach("#BUTTON38", EventKind::PushButton, "Endless.lua",
+                             "function pushButton(eventInfo)\n    while true do end\nend\n")
+                     .has_value());
+    QTimer::singleShot(300, [this] { QTest::keyClick(&view(), Qt::Key_Escape); });
+    clickOnPage("#BUTTON38");
+    ASSERT_EQ(m_boxes->boxes().size(), 1u);
+    EXPECT_EQ(m_boxes->boxes()[0].detail, "pushButton of #BUTTON38: stopped by the user");
+    form().clickInto("useDropDownField9");
+    form().typeChar("C");
+    EXPECT_FALSE(value9().empty());
+}
+
+} // namespace
+} // namespace ddl::test
