@@ -217,3 +217,43 @@ TEST_F(LuaSourceTest, EscapeStopsAnEndlessLuaLoopAsItStopsACppMethod) {
 
 } // namespace
 } // namespace ddl::test
+
+namespace ddl::test {
+namespace {
+
+// Example 5's custom method FillDropDownFiltered is shown beside its method, read only; a stop
+// inside it shows it with the line marked.
+TEST_F(LuaSourceTest, AStopInExample5sCustomMethodShowsThatFileWithTheLineMarked) {
+    form().click("#BUTTON99");
+    source().showExample(5);
+    ASSERT_TRUE(source().apply());
+    const QString custom = QString::fromUtf8(shippedLuaText("examples/lua/FillDropDownFiltered.lua").data());
+    const int line =
+        static_cast<int>(custom.left(custom.indexOf(QStringLiteral("form.executeQBEString"))).count(QLatin1Char('\n'))) + 1;
+    window().pacing().setBreakpoints(QStringLiteral("examples/lua/FillDropDownFiltered.lua"), {line});
+
+    QString shown;
+    int marked = 0;
+    bool readOnly = false;
+    QTimer stepper;
+    QObject::connect(&stepper, &QTimer::timeout, [&] {
+        if (!window().pacing().waitingForStep())
+            return;
+        shown = source().luaEditor()->toPlainText();
+        marked = source().luaEditor()->runningLine();
+        readOnly = source().luaEditor()->isReadOnly();
+        window().pacing().setBreakpoints(QStringLiteral("examples/lua/FillDropDownFiltered.lua"), {});
+        press(Qt::Key_F5);
+    });
+    stepper.start(5);
+    form().click("#BUTTON31");
+    stepper.stop();
+
+    EXPECT_EQ(shown, custom);
+    EXPECT_EQ(marked, line);
+    EXPECT_TRUE(readOnly);
+    EXPECT_EQ(form().list("loadDropDownList5").count(), 3);
+}
+
+} // namespace
+} // namespace ddl::test
