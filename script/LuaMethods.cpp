@@ -930,7 +930,12 @@ int cursorSetField(lua_State* L) {
     });
 }
 
-constexpr luaL_Reg cursorMethods[] = {
+// Named with their lengths, so that a field's name is told from them at a glance.
+struct CursorMethod {
+    std::string_view name;
+    lua_CFunction function;
+};
+constexpr CursorMethod cursorMethods[] = {
     {"open", cursorOpen},
     {"attach", cursorAttach},
     {"switchIndex", cursorSwitchIndex},
@@ -950,9 +955,9 @@ constexpr luaL_Reg cursorMethods[] = {
 // tc.name is a method when one is so named, else the field of that name on the current record.
 int cursorIndex(lua_State* L) {
     const std::string_view key = checkKey(L, "TCursor");
-    for (const luaL_Reg& entry : cursorMethods) {
+    for (const CursorMethod& entry : cursorMethods) {
         if (key == entry.name) {
-            lua_pushcfunction(L, entry.func);
+            lua_pushcfunction(L, entry.function);
             return 1;
         }
     }
@@ -1230,8 +1235,9 @@ void* LuaMethod::allocate(void* ud, void* ptr, std::size_t osize, std::size_t ns
     if (nsize > old && method.m_used - old + nsize > limit) {
         // Lua collects its garbage and asks again before it gives up: a second refusal in a row
         // is the end.
-        if (method.m_allocationFailed && method.m_depth > 0 && method.m_fatal == Fatal::None) {
-            method.m_fatal = Fatal::Memory;
+        if (method.m_depth > 0 && method.m_fatal == Fatal::None) {
+            if (method.m_allocationFailed)
+                method.m_fatal = Fatal::Memory;
             // Where it stands now: the error that follows names no line.
             lua_Debug ar;
             for (int level = 0; lua_getstack(method.m_lua, level, &ar); ++level) {

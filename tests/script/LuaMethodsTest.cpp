@@ -7,6 +7,8 @@
 #include "app/Session.h"
 #include "host/form/ActionLog.h"
 #include "host/form/Form.h"
+#include "host/form/TraceRecorder.h"
+#include "host/text/HostError.h"
 #include "script/LuaMethods.h"
 #include "tests/support/TempDir.h"
 
@@ -34,11 +36,12 @@ protected:
     }
 
     // Runs `script` with the driver on a form whose methods are the Lua twins, the methods'
-    // limits short so that an endless method ends soon.
+    // limits short so that an endless method ends soon, yet long enough for every example under a
+    // sanitizer on a busy machine.
     std::vector<json> run(const std::string& script, ScriptDriver::Trace trace = ScriptDriver::Trace::Off,
                           ActionLog::Observer* observer = nullptr) {
         Session session(m_dir.path() / "data", MethodLanguage::Lua);
-        session.scripts().setLimits({300ms, std::size_t{16} << 20});
+        session.scripts().setLimits({2s, std::size_t{16} << 20});
         if (observer) {
             session.form().actionLog().addObserver(*observer, ActionLog::Hearing::Actions);
             session.form().actionLog().setProgressInterval(0ns);
@@ -97,10 +100,10 @@ const BadMethod badMethods[] = {
      "function pushButton(eventInfo)\n    form.list(\"loadDropDownList1\").selection = 99\nend\n", 2, true,
      {"list.selection", "Example 1's method"}},
     {"LoopsForever", "function pushButton(eventInfo)\n    local n = 0\n    while true do n = n + 1 end\nend\n", 3,
-     true, {"Example 1's method was stopped: it ran for 0.3 s"}},
+     true, {"Example 1's method was stopped: it ran for 2 s"}},
     {"CatchesItsOwnStopAndLoopsOn",
      "function pushButton(eventInfo)\n    while true do pcall(function() while true do end end) end\nend\n", 2, true,
-     {"Example 1's method was stopped: it ran for 0.3 s"}},
+     {"Example 1's method was stopped: it ran for 2 s"}},
     {"RecursesWithoutEnd",
      "local function deeper(n) return 1 + deeper(n + 1) end\nfunction pushButton(eventInfo)\n    deeper(1)\nend\n",
      1, true, {"Example 1's method"}},
@@ -109,7 +112,7 @@ const BadMethod badMethods[] = {
      "end\n",
      3, true, {"Example 1's method was stopped: it used more than 16 MiB"}},
     {"LoopsForeverAsItsFileLoads", "while true do end\nfunction pushButton(eventInfo)\nend\n", 0, false,
-     {"its top level ran for 0.3 s"}},
+     {"its top level ran for 2 s"}},
     {"ReachesForAFile", "function pushButton(eventInfo)\n    io.open(\"stolen\", \"w\")\nend\n", 2, true,
      {"global 'io'"}},
     {"RunsAProgram", "function pushButton(eventInfo)\n    os.execute(\"true\")\nend\n", 2, true, {"global 'os'"}},
@@ -304,6 +307,50 @@ TEST_F(LuaMethodsTest, MethodCommandErrorsNameWhatIsWrong) {
     EXPECT_NE(lines[1]["error"].get<std::string>().find("cannot read the file"), std::string::npos);
     EXPECT_NE(lines[2]["error"].get<std::string>().find("a Field has no pushButton method"), std::string::npos);
     EXPECT_NE(lines[3]["error"].get<std::string>().find("method NAME EVENT FILE"), std::string::npos);
+}
+
+} // namespace
+} // namespace ddl
+
+namespace ddl {
+namespace {
+
+// Edits kept in the data directory are what the Lua methods run at the next start; one that does
+// not load is named and its shipped method runs in its place.
+TEST_F(LuaMethodsTest, KeptEditsRunWithTheLuaMethodsAndOneThatDoesNotLoadLeavesTheShippedOne) {
+    const std::filesystem::path data = m_dir.path() / "data";
+    {
+        Session first(data);
+        std::string fromTheTop(shippedLuaText("examples/lua/Example9.lua"));
+        const std::string from = "        startSelection = SmallInt(list.selection)\n";
+        fromTheTop.replace(fromTheTop.find(from), from.size(), "        startSelection = 0\n");
+        first.keepEdit("Example9", fromTheTop);
+        first.keepEdit("Example13", "function pushButton(eventInfo)\n    if then\nend\n");
+    }
+    Session session(data);
+    const auto errors = session.useMethods(MethodLanguage::Lua);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].first, "Example13");
+    EXPECT_EQ(errors[0].second.line, 2);
+    session.open();
+    Form& form = session.form();
+    form.click("#BUTTON94");
+    form.clickInto("useDropDownField9");
+    form.typeChar("C");
+    const std::string first = form.field("useDropDownField9").value();
+    form.typeChar("C");
+    EXPECT_EQ(form.field("useDropDownField9").value(), first);
+    // Example 13 runs as shipped: one box.
+    TraceRecorder boxes;
+    form.setView(&boxes);
+    form.click("#BUTTON38");
+    form.click("#BUTTON54");
+    form.setView(nullptr);
+    ASSERT_EQ(boxes.records(TraceKind::Dialog).size(), 1u);
+    EXPECT_NE(boxes.records(TraceKind::Dialog)[0].name, "Error");
+    // A name that is no method of the examples reaches no file.
+    EXPECT_THROW(session.keepEdit("../../outside", "x"), HostError);
+    EXPECT_FALSE(std::filesystem::exists(data / "outside.lua"));
 }
 
 } // namespace

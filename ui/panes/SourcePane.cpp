@@ -7,6 +7,7 @@
 #include "ui/panes/LuaEditor.h"
 #include "ui/panes/MethodEdits.h"
 
+#include <QComboBox>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -60,6 +61,8 @@ SourcePane::SourcePane(Form& form, const ExampleCode& code, QWidget* parent)
       m_tabs(new QTabWidget(this)), m_luaTab(new QWidget(this)), m_lua(new LuaEditor(m_luaTab)),
       m_apply(new QPushButton(tr("A&pply"), m_luaTab)), m_reset(new QPushButton(tr("&Reset"), m_luaTab)),
       m_luaNote(new QLabel(m_luaTab)), m_locals(new QTreeWidget(m_luaTab)) {
+    // Made here, after the Lua tab it stands on (it is declared before it).
+    m_luaFiles = new QComboBox(m_luaTab);
     setAccessibleName(tr("Method source"));
     m_heading->setWordWrap(true);
     m_heading->setTextFormat(Qt::PlainText);
@@ -109,6 +112,9 @@ SourcePane::SourcePane(Form& form, const ExampleCode& code, QWidget* parent)
     codeRow->addLayout(buttons);
     auto* luaLayout = new QVBoxLayout(m_luaTab);
     luaLayout->setContentsMargins(0, 0, 0, 0);
+    m_luaFiles->setAccessibleName(tr("The Lua file shown"));
+    m_luaFiles->setVisible(false);
+    luaLayout->addWidget(m_luaFiles);
     luaLayout->addLayout(codeRow, 1);
     luaLayout->addWidget(m_luaNote);
     luaLayout->addWidget(m_locals);
@@ -121,13 +127,18 @@ SourcePane::SourcePane(Form& form, const ExampleCode& code, QWidget* parent)
     connect(m_apply, &QPushButton::clicked, this, [this] { apply(); });
     connect(m_reset, &QPushButton::clicked, this, [this] { reset(); });
     connect(m_lua, &QPlainTextEdit::textChanged, this, [this] {
-        if (!m_filling && m_luaShown >= 0)
+        if (!m_filling && m_luaShown >= 0 && m_fileShown == 0)
             m_drafts[m_luaShown] = m_lua->toPlainText();
     });
     connect(m_lua, &LuaEditor::breakpointsChanged, this, [this](const std::set<int>& lines) {
-        if (const ScriptedMethod* method = luaMethod())
-            emit breakpointsChanged(fromView(method->file), lines);
+        const ScriptedMethod* method = luaMethod();
+        if (!method)
+            return;
+        const std::string file(m_fileShown == 0 ? method->file : method->uses[m_fileShown - 1]);
+        m_breakpoints[file] = lines;
+        emit breakpointsChanged(QString::fromStdString(file), lines);
     });
+    connect(m_luaFiles, &QComboBox::activated, this, [this](int index) { showLuaFile(index); });
 
     auto* split = m_split = new QSplitter(Qt::Vertical, this);
     split->addWidget(m_about);
@@ -276,15 +287,13 @@ void SourcePane::renderLua() {
         return;
     }
     if (m_luaShown != m_example) {
-        m_filling = true;
-        const auto draft = m_drafts.find(m_example);
-        const std::optional<std::string> kept = m_edits->editedMethod(method->name);
-        m_lua->setPlainText(draft != m_drafts.end() ? draft->second
-                                                    : fromView(kept ? std::string_view(*kept)
-                                                                    : shippedLuaText(method->file)));
-        m_filling = false;
         m_luaShown = m_example;
-        m_lua->markRunning(0);
+        m_luaFiles->clear();
+        m_luaFiles->addItem(fromView(method->file).section(QLatin1Char('/'), -1));
+        for (std::string_view used : method->uses)
+            m_luaFiles->addItem(fromView(used).section(QLatin1Char('/'), -1) + tr(" (read only)"));
+        m_luaFiles->setVisible(!method->uses.empty());
+        showLuaFile(0);
         m_locals->clear();
         m_locals->hide();
         setLuaNote(edited() ? tr("Edited: this is your version of the method (Reset brings back the "
@@ -301,10 +310,39 @@ void SourcePane::renderLua() {
                        fromView(method->file) + QLatin1Char(')'));
 }
 
+QString SourcePane::ownText() const {
+    const ScriptedMethod* method = luaMethod();
+    if (!method)
+        return QString();
+    if (const auto draft = m_drafts.find(m_example); draft != m_drafts.end())
+        return draft->second;
+    const std::optional<std::string> kept = m_edits->editedMethod(method->name);
+    return fromView(kept ? std::string_view(*kept) : shippedLuaText(method->file));
+}
+
+void SourcePane::showLuaFile(int index) {
+    const ScriptedMethod* method = luaMethod();
+    if (!method || index < 0 || index > static_cast<int>(method->uses.size()))
+        return;
+    m_fileShown = index;
+    const std::string file(index == 0 ? method->file : method->uses[index - 1]);
+    m_filling = true;
+    m_lua->setPlainText(index == 0 ? ownText() : fromView(shippedLuaText(file)));
+    m_filling = false;
+    m_lua->setReadOnly(index != 0);
+    m_apply->setEnabled(index == 0);
+    m_reset->setEnabled(index == 0);
+    m_lua->setBreakpoints(m_breakpoints[file]);
+    m_lua->markRunning(0);
+    m_luaFiles->setCurrentIndex(index);
+}
+
 bool SourcePane::apply() {
     const ScriptedMethod* method = luaMethod();
     if (!method)
         return false;
+    if (m_fileShown != 0)
+        showLuaFile(0);
     const std::string text = m_lua->toPlainText().toStdString();
     if (std::optional<LoadError> error = m_edits->scripts().attach(*method, text)) {
         m_lua->markError(error->line);
@@ -466,9 +504,17 @@ void SourcePane::markRunning(const QString& file, int line) {
             m_example = example;
             render();
         }
-        if (const ScriptedMethod* method = luaMethod(); method && fromView(method->file) == file) {
-            m_tabs->setCurrentIndex(1);
-            m_lua->markRunning(line);
+        if (const ScriptedMethod* method = luaMethod()) {
+            int index = fromView(method->file) == file ? 0 : -1;
+            for (std::size_t i = 0; i < method->uses.size(); ++i)
+                if (fromView(method->uses[i]) == file)
+                    index = static_cast<int>(i) + 1;
+            if (index >= 0) {
+                if (index != m_fileShown)
+                    showLuaFile(index);
+                m_tabs->setCurrentIndex(1);
+                m_lua->markRunning(line);
+            }
         }
         return;
     }

@@ -21,6 +21,7 @@
 #include <set>
 #include <vector>
 
+class QComboBox;
 class QLabel;
 class QPlainTextEdit;
 class QSplitter;
@@ -134,6 +135,15 @@ private:
     // The Lua tab.
     void renderLua();
     const ScriptedMethod* luaMethod() const;
+    // Shows the method's own file (0, editable) or the custom method it loads first (1 on, read
+    // only: Example 5's FillDropDownFiltered).
+    void showLuaFile(int index);
+    // The method's own text: the draft being edited, else the kept edit, else the shipped text.
+    QString ownText() const;
+    QComboBox* m_luaFiles = nullptr;
+    int m_fileShown = 0;
+    // The breakpoints of each Lua file, as the gutter set them.
+    std::map<std::string, std::set<int>> m_breakpoints;
     MethodEdits* m_edits = nullptr;
     QTabWidget* m_tabs;
     QWidget* m_luaTab;

@@ -12,6 +12,8 @@
 
 #include <QTest>
 #include <QTimer>
+#include <QAction>
+#include <QLabel>
 #include <QDockWidget>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -165,6 +167,92 @@ TEST_F(LuaSourceTest, LongLinesWrapAtThePanesEdgeInBothTwins) {
             wrapped += block.layout() && block.layout()->lineCount() > 1;
         EXPECT_GT(wrapped, 0);
     }
+}
+
+} // namespace
+} // namespace ddl::test
+
+namespace ddl::test {
+namespace {
+
+// View > Methods chooses the twin that runs; the pane's heading says which.
+TEST_F(LuaSourceTest, ViewMethodsChoosesTheTwinAndThePaneSaysWhichRuns) {
+    QAction* lua = nullptr;
+    for (QAction* action : window().findChildren<QAction*>())
+        if (action->text() == QStringLiteral("&Lua"))
+            lua = action;
+    ASSERT_NE(lua, nullptr);
+    lua->trigger();
+    EXPECT_EQ(m_session->methods(), MethodLanguage::Lua);
+    bool says = false;
+    for (QLabel* label : source().findChildren<QLabel*>())
+        says = says || label->text().contains(QStringLiteral("Runs: the Lua method"));
+    EXPECT_TRUE(says);
+    // The form goes on with the Lua twin: the letter picks as before.
+    form().typeChar("C");
+    EXPECT_FALSE(value9().empty());
+}
+
+} // namespace
+} // namespace ddl::test
+
+namespace ddl::test {
+namespace {
+
+// Escape stops a Lua method that loops for ever without calling the host, as it stops a long
+// C++ one: the same box, and the form goes on.
+TEST_F(LuaSourceTest, EscapeStopsAnEndlessLuaLoopAsItStopsACppMethod) {
+    ASSERT_FALSE(m_session->scripts()
+                     .attach("#BUTTON38", EventKind::PushButton, "Endless.lua",
+                             "function pushButton(eventInfo)\n    while true do end\nend\n")
+                     .has_value());
+    QTimer::singleShot(300, [this] { QTest::keyClick(&view(), Qt::Key_Escape); });
+    clickOnPage("#BUTTON38");
+    ASSERT_EQ(m_boxes->boxes().size(), 1u);
+    EXPECT_EQ(m_boxes->boxes()[0].detail, "pushButton of #BUTTON38: stopped by the user");
+    form().clickInto("useDropDownField9");
+    form().typeChar("C");
+    EXPECT_FALSE(value9().empty());
+}
+
+} // namespace
+} // namespace ddl::test
+
+namespace ddl::test {
+namespace {
+
+// Example 5's custom method FillDropDownFiltered is shown beside its method, read only; a stop
+// inside it shows it with the line marked.
+TEST_F(LuaSourceTest, AStopInExample5sCustomMethodShowsThatFileWithTheLineMarked) {
+    form().click("#BUTTON99");
+    source().showExample(5);
+    ASSERT_TRUE(source().apply());
+    const QString custom = QString::fromUtf8(shippedLuaText("examples/lua/FillDropDownFiltered.lua").data());
+    const int line =
+        static_cast<int>(custom.left(custom.indexOf(QStringLiteral("form.executeQBEString"))).count(QLatin1Char('\n'))) + 1;
+    window().pacing().setBreakpoints(QStringLiteral("examples/lua/FillDropDownFiltered.lua"), {line});
+
+    QString shown;
+    int marked = 0;
+    bool readOnly = false;
+    QTimer stepper;
+    QObject::connect(&stepper, &QTimer::timeout, [&] {
+        if (!window().pacing().waitingForStep())
+            return;
+        shown = source().luaEditor()->toPlainText();
+        marked = source().luaEditor()->runningLine();
+        readOnly = source().luaEditor()->isReadOnly();
+        window().pacing().setBreakpoints(QStringLiteral("examples/lua/FillDropDownFiltered.lua"), {});
+        press(Qt::Key_F5);
+    });
+    stepper.start(5);
+    form().click("#BUTTON31");
+    stepper.stop();
+
+    EXPECT_EQ(shown, custom);
+    EXPECT_EQ(marked, line);
+    EXPECT_TRUE(readOnly);
+    EXPECT_EQ(form().list("loadDropDownList5").count(), 3);
 }
 
 } // namespace
