@@ -123,7 +123,8 @@ bool Replay::runNext() {
         return false;
     }
     ++m_played;
-    emit linePlayed(line, mark);
+    if (m_onPlayed)
+        m_onPlayed(line, mark);
     return true;
 }
 
@@ -135,8 +136,10 @@ void Replay::advance() {
         // As many lines as a slice holds, each shown as it comes; then the event loop turns.
         QElapsedTimer slice;
         slice.start();
-        // Only the last line of a slice can be seen: the page is drawn between slices.
+        // Only the last line of a slice can be seen: the page is drawn between slices, whole.
         std::size_t lastShown = m_end;
+        m_view.setBurst(true);
+        int sinceLook = 0;
         do {
             skipToAction();
             if (m_next >= m_end)
@@ -144,7 +147,9 @@ void Replay::advance() {
             lastShown = m_next;
             if (!runNext())
                 return finish();
-        } while (m_running && std::chrono::milliseconds(slice.elapsed()) < sliceTime);
+            // The clock is read every few lines: a line takes about a microsecond.
+        } while (m_running && (++sinceLook % 16 != 0 || std::chrono::milliseconds(slice.elapsed()) < sliceTime));
+        m_view.setBurst(false);
         if (lastShown < m_end) {
             const Cue cue = cueFor(m_lines[lastShown]);
             m_view.outline(cue.objects, cue.label);
@@ -202,6 +207,7 @@ void Replay::stop() {
 }
 
 void Replay::finish() {
+    m_view.setBurst(false);
     const bool wasRunning = m_running || !m_lines.empty();
     m_running = false;
     m_lines.clear();

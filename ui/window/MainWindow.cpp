@@ -566,7 +566,7 @@ void MainWindow::setScriptRunner(Replay::RunLine run) {
             statusBar()->showMessage(tr("Replaying: %1 of %2 actions (Escape stops)").arg(played).arg(total));
     });
     connect(m_replay, &Replay::finished, this, &MainWindow::replayEnded);
-    connect(m_replay, &Replay::linePlayed, this, [this](const std::string& line, quint64 mark) {
+    m_replay->setPlayed([this](const std::string& line, std::uint64_t mark) {
         m_historyRecorder->flush();
         m_history.push_back({line, mark});
     });
@@ -665,7 +665,7 @@ bool MainWindow::replayLines(std::vector<std::string> lines, Speed speed) {
     return m_replay->start(std::move(lines), speed);
 }
 
-const std::vector<MainWindow::HistoryLine>& MainWindow::history() {
+const std::deque<MainWindow::HistoryLine>& MainWindow::history() {
     m_historyRecorder->flush();
     return m_history;
 }
