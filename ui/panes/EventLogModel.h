@@ -27,7 +27,8 @@ class Form;
 class EventLogModel : public QAbstractItemModel {
     Q_OBJECT
 public:
-    enum Column { What, Where, Columns };
+    // At: how long after its action began the entry came ("+0.125 ms").
+    enum Column { What, Where, At, Columns };
 
     explicit EventLogModel(Form& form, QObject* parent = nullptr);
 
