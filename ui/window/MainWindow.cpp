@@ -681,8 +681,12 @@ std::vector<std::string> MainWindow::historyUpTo(std::uint64_t action) {
 }
 
 bool MainWindow::runToHere(std::uint64_t action) {
-    if (m_replay->running())
+    // Not from inside a method under way (a paced wait, long work turning the event loop): the
+    // form it runs on would go from beneath it.
+    if (m_replay->running() || m_pacing->waiting() || m_longWork->busy()) {
+        statusBar()->showMessage(tr("Run to Here waits until the action under way has ended"), 5000);
         return false;
+    }
     std::vector<std::string> lines = historyUpTo(action);
     bool restore = false;
     if (m_tableChanged && m_tableChanged()) {
