@@ -91,9 +91,12 @@ bool Replay::start(std::vector<std::string> lines, Speed speed, std::optional<in
     m_played = 0;
     m_total = 0;
     m_end = m_lines.size();
+    // Which lines are actions, read once: the replay skips the others as it goes.
+    m_isAction.assign(m_lines.size(), false);
     for (std::size_t i = 0; i < m_lines.size(); ++i) {
         if (!isScriptAction(m_lines[i]))
             continue;
+        m_isAction[i] = true;
         if (upTo && m_total == *upTo) {
             m_end = i;
             break;
@@ -107,7 +110,7 @@ bool Replay::start(std::vector<std::string> lines, Speed speed, std::optional<in
 }
 
 void Replay::skipToAction() {
-    while (m_next < m_end && !isScriptAction(m_lines[m_next]))
+    while (m_next < m_end && !m_isAction[m_next])
         ++m_next;
 }
 

@@ -89,6 +89,7 @@ private:
     RunLine m_run;
     Played m_onPlayed;
     std::vector<std::string> m_lines;
+    std::vector<bool> m_isAction;
     std::size_t m_next = 0;
     std::size_t m_end = 0;
     Speed m_speed = Speed::Normal;
