@@ -29,10 +29,9 @@ std::uint64_t ActionRecorder::add(LogEntry& entry, bool always) {
     // is there to be found.
     const bool parentKept = !top || top->sequence != LogEntry::none;
     const bool keep = parentKept && (always || m_keptInAction < m_log.limits().entriesPerAction);
-    // Read only for an entry that is kept (for the event log to show): past the per-action
-    // limit nothing is timed.
+    // Read only for an entry that is kept or told: past the per-action limit nothing is timed.
     entry.sinceAction = {};
-    if (keep && !m_actions.empty() && entry.kind != EntryKind::Action) {
+    if (!m_actions.empty() && entry.kind != EntryKind::Action && (keep || m_log.toldEveryEntry())) {
         const OpenAction& open = m_actions.front();
         entry.sinceAction = std::chrono::duration_cast<std::chrono::nanoseconds>(
             std::chrono::steady_clock::now() - open.start - (m_log.pausedTime() - open.pausedAtStart));
