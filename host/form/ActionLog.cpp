@@ -78,12 +78,9 @@ struct ActionLog::Stored {
 
     const char* name;
     std::uint64_t textAt; // object, text and detail, one after the other
-
     Payload payload;
     std::uint32_t line;
     std::uint32_t parentDistance; // 0: no parent
-    // In microseconds, so that it fits the room the entry has (up to 71 minutes; longer are cut).
-    std::uint32_t sinceAction;
     std::uint16_t objectSize;
     std::uint16_t textSize;
     std::uint16_t detailSize;
@@ -197,8 +194,6 @@ std::uint64_t ActionLog::record(const LogEntry& entry, bool keep) {
             slot.parentDistance = distance <= UINT32_MAX ? static_cast<std::uint32_t>(distance) : 0;
             slot.depth = entry.depth;
             slot.kind = entry.kind;
-            slot.sinceAction = static_cast<std::uint32_t>(std::clamp<std::int64_t>(
-                std::chrono::duration_cast<std::chrono::microseconds>(entry.sinceAction).count(), 0, UINT32_MAX));
             slot.flags = static_cast<std::uint8_t>((entry.methodRan ? Stored::MethodRan : 0) |
                                                    (entry.hasText ? Stored::HasText : 0) |
                                                    (entry.number ? Stored::HasNumber : 0));
@@ -318,7 +313,6 @@ LogEntry ActionLog::entryAt(std::uint64_t sequence) const {
     entry.object = std::string_view(texts, slot.objectSize);
     entry.text = std::string_view(texts + slot.objectSize, slot.textSize);
     entry.detail = std::string_view(texts + slot.objectSize + slot.textSize, slot.detailSize);
-    entry.sinceAction = std::chrono::microseconds(slot.sinceAction);
     if (slot.kind == EntryKind::End) {
         const Stored::TotalsPart& totals = slot.payload.totals;
         entry.totals = {totals.rowsRead, totals.itemsWritten, std::chrono::nanoseconds(totals.nanoseconds),

@@ -107,9 +107,6 @@ struct LogEntry {
     std::optional<std::int64_t> number;
     SourcePlace source;  // Operation
     ActionTotals totals; // End
-    // How long after its action began the entry was recorded, on the action's clock (the time
-    // an observer paused it left out), kept to the microsecond; 0 for the action itself.
-    std::chrono::nanoseconds sinceAction{0};
 };
 
 // ---- The log ---------------------------------------------------------------------------

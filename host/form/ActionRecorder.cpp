@@ -29,13 +29,6 @@ std::uint64_t ActionRecorder::add(LogEntry& entry, bool always) {
     // is there to be found.
     const bool parentKept = !top || top->sequence != LogEntry::none;
     const bool keep = parentKept && (always || m_keptInAction < m_log.limits().entriesPerAction);
-    // Read only for an entry that is kept or told: past the per-action limit nothing is timed.
-    entry.sinceAction = {};
-    if (!m_actions.empty() && entry.kind != EntryKind::Action && (keep || m_log.toldEveryEntry())) {
-        const OpenAction& open = m_actions.front();
-        entry.sinceAction = std::chrono::duration_cast<std::chrono::nanoseconds>(
-            std::chrono::steady_clock::now() - open.start - (m_log.pausedTime() - open.pausedAtStart));
-    }
     const std::uint64_t sequence = m_log.record(entry, keep);
     if (sequence != LogEntry::none)
         ++m_keptInAction;

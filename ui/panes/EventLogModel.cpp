@@ -341,12 +341,6 @@ QVariant EventLogModel::data(const QModelIndex& index, int role) const {
     const std::optional<LogEntry> entry = m_form.actionLog().find(sequence);
     if (!found || !entry)
         return {};
-    if (index.column() == At) {
-        if (entry->kind == EntryKind::Action)
-            return {};
-        const double ms = static_cast<double>(entry->sinceAction.count()) / 1e6;
-        return QLatin1Char('+') + QString::number(ms, 'f', ms < 10 ? 3 : 1) + QLatin1String(" ms");
-    }
     if (index.column() == Where) {
         if (entry->kind != EntryKind::Operation || !entry->source.file)
             return {};
@@ -368,8 +362,6 @@ QVariant EventLogModel::data(const QModelIndex& index, int role) const {
 QVariant EventLogModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    if (section == At)
-        return tr("After");
     return section == What ? tr("What happened") : tr("Where");
 }
 

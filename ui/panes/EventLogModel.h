@@ -27,8 +27,7 @@ class Form;
 class EventLogModel : public QAbstractItemModel {
     Q_OBJECT
 public:
-    // At: how long after its action began the entry came ("+0.125 ms").
-    enum Column { What, Where, At, Columns };
+    enum Column { What, Where, Columns };
 
     explicit EventLogModel(Form& form, QObject* parent = nullptr);
 

@@ -7,9 +7,7 @@
 #include "ui/panes/ExampleHelp.h"
 #include "ui/panes/Pacing.h"
 
-#include <QCheckBox>
 #include <QClipboard>
-#include <QLineEdit>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -35,86 +33,25 @@ namespace ddl {
 
 namespace {
 
-// The operations the data services report: a table opened, read, queried or written.
-bool isDataOperation(std::string_view name) {
-    static constexpr std::string_view names[] = {
-        "open",   "attach",      "switchIndex",   "setFilter", "scan",         "step",          "locate",
-        "edit",   "insertRecord", "setField",     "endEdit",   "deleteRecord", "IsTable",       "executeQBEString",
-        "dmAddTable", "dmRemoveTable", "build",   "createTable", "createIndex", "publish"};
-    return std::find(std::begin(names), std::end(names), name) != std::end(names);
-}
-
-// Keeps the top rows whose action involves the chosen example; beneath them the entries of the
-// kinds shown; and, with a search text, the rows that hold it (and the rows above them).
-class LogFilter : public QSortFilterProxyModel {
+// Keeps the top rows whose action involves the chosen example, and everything beneath them.
+class ExampleFilter : public QSortFilterProxyModel {
 public:
-    LogFilter(Form& form, QObject* parent) : QSortFilterProxyModel(parent), m_form(form) {
-        setRecursiveFilteringEnabled(true);
-    }
+    explicit ExampleFilter(QObject* parent) : QSortFilterProxyModel(parent) {}
     int example() const { return m_example; }
     void setExample(int example) {
         m_example = example;
         invalidateFilter();
     }
-    int kinds() const { return m_kinds; }
-    void setKinds(int kinds) {
-        m_kinds = kinds;
-        invalidateFilter();
-    }
-    void setSearch(const QString& text) {
-        m_search = text;
-        invalidateFilter();
-    }
 
 protected:
     bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
-        const auto* model = static_cast<const EventLogModel*>(sourceModel());
-        const QModelIndex index = model->index(row, EventLogModel::What, parent);
-        QModelIndex top = index;
-        while (top.parent().isValid())
-            top = top.parent();
-        // Recursive filtering would show an action for a row beneath it: the example is asked
-        // of every row's action.
-        if (m_example != 0 && !model->involves(top.row(), m_example))
-            return false;
-        const bool searching = !m_search.isEmpty();
-        if (!parent.isValid())
-            return !searching || holdsSearch(*model, index);
-        if (m_kinds != EventLogPane::AllKinds) {
-            const std::optional<LogEntry> entry = m_form.actionLog().find(model->sequenceAt(index));
-            if (entry && !kindShown(*entry))
-                return false;
-        }
-        return !searching || holdsSearch(*model, index);
+        if (m_example == 0 || parent.isValid())
+            return true;
+        return static_cast<const EventLogModel*>(sourceModel())->involves(row, m_example);
     }
 
 private:
-    bool kindShown(const LogEntry& entry) const {
-        switch (entry.kind) {
-        case EntryKind::Event:
-            return m_kinds & EventLogPane::Events;
-        case EntryKind::Default:
-            return m_kinds & EventLogPane::Defaults;
-        case EntryKind::Operation:
-            return m_kinds & (isDataOperation(entry.name) ? EventLogPane::DataReads : EventLogPane::Operations);
-        default:
-            return true; // boxes, refusals, posted actions, objects made and deleted
-        }
-    }
-    bool holdsSearch(const EventLogModel& model, const QModelIndex& index) const {
-        for (int column : {EventLogModel::What, EventLogModel::Where})
-            if (model.index(index.row(), column, index.parent())
-                    .data()
-                    .toString()
-                    .contains(m_search, Qt::CaseInsensitive))
-                return true;
-        return false;
-    }
-
-    Form& m_form;
     int m_example = 0;
-    int m_kinds = EventLogPane::AllKinds;
-    QString m_search;
 };
 
 // A row and what stands beneath it as lines of text, indented by depth.
@@ -134,7 +71,7 @@ void appendText(const QAbstractItemModel& model, const QModelIndex& row, int dep
 
 EventLogPane::EventLogPane(Form& form, QWidget* parent)
     : QWidget(parent), m_form(form), m_model(new EventLogModel(form, this)),
-      m_filter(new LogFilter(form, this)), m_view(new QTreeView(this)), m_examples(new QComboBox(this)),
+      m_filter(new ExampleFilter(this)), m_view(new QTreeView(this)), m_examples(new QComboBox(this)),
       m_timer(new QTimer(this)) {
     setAccessibleName(tr("Event log"));
     m_filter->setSourceModel(m_model);
@@ -150,7 +87,7 @@ EventLogPane::EventLogPane(Form& form, QWidget* parent)
     m_examples->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_examples->setMinimumContentsLength(16);
     connect(m_examples, &QComboBox::currentIndexChanged, this, [this](int index) {
-        static_cast<LogFilter*>(m_filter)->setExample(m_examples->itemData(index).toInt());
+        static_cast<ExampleFilter*>(m_filter)->setExample(m_examples->itemData(index).toInt());
     });
     auto* showLabel = new QLabel(tr("&Show:"), this);
     showLabel->setBuddy(m_examples);
@@ -175,7 +112,6 @@ EventLogPane::EventLogPane(Form& form, QWidget* parent)
     m_view->header()->setStretchLastSection(false);
     m_view->header()->setSectionResizeMode(EventLogModel::What, QHeaderView::Stretch);
     m_view->header()->setSectionResizeMode(EventLogModel::Where, QHeaderView::ResizeToContents);
-    m_view->header()->setSectionResizeMode(EventLogModel::At, QHeaderView::ResizeToContents);
     // Newest last: a view scrolled to its end stays there as actions come.
     connect(m_filter, &QAbstractItemModel::rowsAboutToBeInserted, this, [this](const QModelIndex& above) {
         QScrollBar* bar = m_view->verticalScrollBar();
@@ -184,39 +120,6 @@ EventLogPane::EventLogPane(Form& form, QWidget* parent)
     connect(m_filter, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& above) {
         if (!above.isValid() && m_view->property("atEnd").toBool())
             m_view->scrollToBottom();
-    });
-
-    // Which kinds of entry show beneath the actions, and a text to look for.
-    auto* kindsRow = new QHBoxLayout;
-    struct KindBox {
-        const char* text;
-        Kinds kind;
-    };
-    for (const KindBox& each : {KindBox{"E&vents", Events}, KindBox{"&Operations", Operations},
-                                KindBox{"&Default handling", Defaults}, KindBox{"Data &reads", DataReads}}) {
-        auto* box = new QCheckBox(tr(each.text), this);
-        box->setChecked(true);
-        box->setObjectName(QStringLiteral("kind%1").arg(int(each.kind)));
-        connect(box, &QCheckBox::toggled, this, [this, kind = each.kind](bool on) {
-            setKinds(on ? (kinds() | kind) : (kinds() & ~kind));
-        });
-        kindsRow->addWidget(box);
-    }
-    m_search = new QLineEdit(this);
-    m_search->setPlaceholderText(tr("Search"));
-    m_search->setAccessibleName(tr("Search the event log"));
-    m_search->setClearButtonEnabled(true);
-    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
-        static_cast<LogFilter*>(m_filter)->setSearch(text);
-        if (!text.isEmpty())
-            m_view->expandAll();
-    });
-    kindsRow->addWidget(m_search, 1);
-
-    // An action selected outlines on the page, for a moment, the objects it changed.
-    connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
-        if (current.isValid() && !current.parent().isValid())
-            emit actionSelected(changedBy(actionOf(current)));
     });
 
     auto* controls = new QHBoxLayout;
@@ -228,7 +131,6 @@ EventLogPane::EventLogPane(Form& form, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addLayout(controls);
-    layout->addLayout(kindsRow);
     layout->addWidget(m_view, 1);
     setFocusProxy(m_view);
 
@@ -237,7 +139,7 @@ EventLogPane::EventLogPane(Form& form, QWidget* parent)
 }
 
 int EventLogPane::example() const {
-    return static_cast<LogFilter*>(m_filter)->example();
+    return static_cast<ExampleFilter*>(m_filter)->example();
 }
 
 void EventLogPane::setExample(int example) {
@@ -345,54 +247,6 @@ void EventLogPane::save() {
 } // namespace ddl
 
 namespace ddl {
-
-int EventLogPane::kinds() const {
-    return static_cast<LogFilter*>(m_filter)->kinds();
-}
-
-void EventLogPane::setKinds(int kinds) {
-    static_cast<LogFilter*>(m_filter)->setKinds(kinds);
-    for (QCheckBox* box : findChildren<QCheckBox*>())
-        if (box->objectName().startsWith(QStringLiteral("kind"))) {
-            const QSignalBlocker quiet(box);
-            box->setChecked((kinds & box->objectName().mid(4).toInt()) != 0);
-        }
-}
-
-void EventLogPane::setSearch(const QString& text) {
-    m_search->setText(text);
-}
-
-std::vector<std::string> EventLogPane::changedBy(std::uint64_t action) const {
-    // What a method or the user wrote: the objects the setting operations name, and the
-    // object of an action that edits or chooses.
-    static constexpr std::string_view setters[] = {"count",  "selection", "value",  "dataSource", "fieldName",
-                                                   "reSync", "action",    "create", "delete"};
-    static constexpr std::string_view edits[] = {"type", "key", "cut", "pick", "dropdown", "inspector", "paste"};
-    std::vector<std::string> changed;
-    const auto add = [&changed](std::string_view name) {
-        if (!name.empty() && std::find(changed.begin(), changed.end(), name) == changed.end())
-            changed.emplace_back(name);
-    };
-    const ActionLog& log = m_form.actionLog();
-    const std::optional<LogEntry> first = log.find(action);
-    if (!first || first->kind != EntryKind::Action)
-        return changed;
-    if (std::find(std::begin(edits), std::end(edits), first->name) != std::end(edits))
-        add(first->object);
-    for (std::uint64_t at = action + 1; at < log.nextSequence(); ++at) {
-        const std::optional<LogEntry> entry = log.find(at);
-        if (!entry || entry->kind == EntryKind::Action)
-            break;
-        if (entry->kind == EntryKind::Operation &&
-            std::find(std::begin(setters), std::end(setters), entry->name) != std::end(setters) &&
-            m_form.find(entry->object))
-            add(entry->object);
-        if (entry->kind == EntryKind::Created)
-            add(entry->object);
-    }
-    return changed;
-}
 
 std::uint64_t EventLogPane::actionOf(const QModelIndex& row) const {
     QModelIndex top = row;

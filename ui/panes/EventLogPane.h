@@ -8,11 +8,8 @@
 #include <QWidget>
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
 class QComboBox;
-class QLineEdit;
 class QModelIndex;
 class QPoint;
 class QSortFilterProxyModel;
@@ -37,15 +34,6 @@ public:
     // 0: every action; 1 to 14: the actions that involve that example.
     int example() const;
     void setExample(int example);
-    // The kinds of entry shown beneath the actions (all unless the boxes say otherwise), and
-    // the text looked for: the rows holding it in What or Where, with the rows above them.
-    enum Kinds { Events = 1, Operations = 2, Defaults = 4, DataReads = 8, AllKinds = 15 };
-    int kinds() const;
-    void setKinds(int kinds);
-    void setSearch(const QString& text);
-    // The objects of the page the action changed: those the operations that set something
-    // name (count, selection, value, …, create), and the object of an edit or a choice.
-    std::vector<std::string> changedBy(std::uint64_t action) const;
 
     // Brings the tree up to the log (also every 200 ms while shown), and with `follow` shows the
     // entry of that sequence number, its action opened.
@@ -62,8 +50,6 @@ public:
 signals:
     // Run to here, from a row's context menu: the form to be brought to the end of `action`.
     void runToHereRequested(std::uint64_t action);
-    // An action row became current: the objects it changed, to be outlined on the page.
-    void actionSelected(const std::vector<std::string>& objects);
     // From an event's or an operation's context menu: stop there the next time.
     void breakpointRequested(const ddl::Breakpoint& breakpoint);
 
@@ -87,7 +73,6 @@ private:
     QSortFilterProxyModel* m_filter;
     QTreeView* m_view;
     QComboBox* m_examples;
-    QLineEdit* m_search = nullptr;
     QTimer* m_timer;
 };
 

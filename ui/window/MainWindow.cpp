@@ -125,8 +125,6 @@ MainWindow::MainWindow(Form& form, SampleData* samples, QWidget* parent)
         ScriptRecorder::Typing::Apart, [this] { return m_form.actionLog().nextSequence(); });
     m_view->addRecorder(*m_historyRecorder);
     connect(m_eventLog, &EventLogPane::runToHereRequested, this, [this](std::uint64_t action) { runToHere(action); });
-    connect(m_eventLog, &EventLogPane::actionSelected, this,
-            [this](const std::vector<std::string>& objects) { m_view->outline(objects); });
     connect(m_eventLog, &EventLogPane::breakpointRequested, this, [this](const Breakpoint& breakpoint) {
         m_pacing->addBreakpoint(breakpoint);
         statusBar()->showMessage(tr("Breakpoint: %1").arg(breakpoint.text()), 5000);

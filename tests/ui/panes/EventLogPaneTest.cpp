@@ -20,7 +20,6 @@
 #include <QTimer>
 #include <QTreeView>
 
-#include <algorithm>
 #include <array>
 #include <fstream>
 #include <functional>
@@ -247,77 +246,6 @@ TEST_F(EventLogPaneTest, SavedLinesAreTheDriversTraceOpsLinesForTheSameAction) {
         ASSERT_GT(expected.size(), 5u);
         EXPECT_EQ(withoutTime(parseLines(saved)), expected) << saved;
     }
-}
-
-// Every row beneath `parent`, deepest too, as its What text.
-void allRows(const QAbstractItemModel& model, const QModelIndex& parent, std::vector<std::string>& into) {
-    for (int row = 0; row < model.rowCount(parent); ++row) {
-        into.push_back(textAt(model, parent, row).toStdString());
-        allRows(model, model.index(row, 0, parent), into);
-    }
-}
-
-TEST_F(EventLogPaneTest, KindsAndASearchNarrowTheTreeAndEachEntrySaysWhenItCame) {
-    press(Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
-    EventLogPane& log = window().eventLog();
-    log.clear();
-    clickOnPage("#BUTTON5"); // Example 1: events, its operations, data reads, default handling
-    const QAbstractItemModel& model = *log.view().model();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.rowCount() == 1; }));
-    const QModelIndex top = model.index(0, 0);
-
-    const auto starts = [](const std::vector<std::string>& rows, std::string_view prefix) {
-        return std::count_if(rows.begin(), rows.end(), [&](const std::string& row) { return row.starts_with(prefix); });
-    };
-    struct Row {
-        int kinds;
-        QString search;
-        std::vector<std::pair<std::string_view, bool>> shown; // a row's beginning, and whether any shows
-    };
-    const std::vector<Row> rows{
-        {EventLogPane::AllKinds, {}, {{"pushButton", true}, {"step Load1", true}, {"loadDropDownList1.count", true}}},
-        {EventLogPane::Events, {}, {{"pushButton", true}, {"step Load1", false}, {"loadDropDownList1.count", false}}},
-        {EventLogPane::DataReads, {}, {{"pushButton", true}, {"step Load1", true}, {"loadDropDownList1.count", false}}},
-        {EventLogPane::Operations, {}, {{"step Load1", false}, {"loadDropDownList1.count", true}}},
-        // A search keeps the rows that hold it and the rows above them.
-        {EventLogPane::AllKinds, QStringLiteral("COUNT"), {{"pushButton", true}, {"step Load1", false},
-                                                          {"loadDropDownList1.count", true}}},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.kinds);
-        log.setKinds(row.kinds);
-        log.setSearch(row.search);
-        std::vector<std::string> shown;
-        allRows(model, model.index(0, 0), shown);
-        for (const auto& [prefix, any] : row.shown)
-            EXPECT_EQ(starts(shown, prefix) > 0, any) << prefix;
-        EXPECT_EQ(model.rowCount(), 1) << "the action stays";
-    }
-    log.setKinds(EventLogPane::AllKinds);
-    log.setSearch({});
-
-    // Each entry's time after its action began, in the order they came.
-    double last = 0;
-    int timed = 0;
-    const std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
-        for (int child = 0; child < model.rowCount(parent); ++child) {
-            const QString at = textAt(model, parent, child, EventLogModel::At);
-            ASSERT_TRUE(at.startsWith(QLatin1Char('+')) && at.endsWith(QStringLiteral(" ms"))) << at.toStdString();
-            const double ms = at.mid(1, at.size() - 4).toDouble();
-            EXPECT_GE(ms, last);
-            last = ms;
-            ++timed;
-            walk(model.index(child, 0, parent));
-        }
-    };
-    walk(top);
-    EXPECT_GT(timed, 30);
-    EXPECT_TRUE(textAt(model, QModelIndex(), 0, EventLogModel::At).isEmpty()) << "the action itself";
-
-    // Selected, the action outlines on the page the objects it changed.
-    view().outline({});
-    log.view().setCurrentIndex(top);
-    EXPECT_EQ(view().outlined(), (std::vector<std::string>{"loadDropDownField1", "loadDropDownList1"}));
 }
 
 } // namespace
