@@ -2,8 +2,9 @@
 //   - a key typed into a field of the form's view while its input is recorded (the window's
 //     record of every action and a recording to a file), beside the same key unrecorded;
 //   - 10,000 actions of a script replayed in the program's window at Normal speed (the page
-//     shown as they come, the event loop turning between slices), beside the same lines run
-//     through the script driver without a window;
+//     shown as they come, the event loop turning between slices), until the lines have run and
+//     until the window has drawn their result too, beside the same lines run through the
+//     script driver without a window;
 //   - Run to here after 1,000 recorded actions on the ten records: the window and the form
 //     made anew and the 1,000 actions replayed, beside a fresh session that opens the form and
 //     runs the same lines through the driver.
@@ -63,6 +64,7 @@ void keyIntoField(benchmark::State& state, bool recorded) {
         form.clickInto("loadDropDownField1");
         ddl::bench::settle();
         int typed = 0;
+        std::size_t reached = 0;
         for (auto _ : state) {
             QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
             QCoreApplication::sendEvent(&view, &press);
@@ -71,6 +73,7 @@ void keyIntoField(benchmark::State& state, bool recorded) {
             // A field holds what a user types; it is emptied now and then, out of the timing.
             if (++typed == 200) {
                 state.PauseTiming();
+                reached += form.field("loadDropDownField1").value().size();
                 form.field("loadDropDownField1").setValue("");
                 typed = 0;
                 state.ResumeTiming();
@@ -79,8 +82,9 @@ void keyIntoField(benchmark::State& state, bool recorded) {
         everyAction.flush();
         view.removeRecorder(everyAction);
         view.removeRecorder(toFile);
-        if (form.field("loadDropDownField1").value().find('x') == std::string::npos && state.iterations() > 1)
-            state.SkipWithError("the key did not reach the field");
+        reached += form.field("loadDropDownField1").value().size();
+        if (reached != static_cast<std::size_t>(state.iterations()))
+            state.SkipWithError("a key did not reach the field");
         if (recorded && history.empty())
             state.SkipWithError("nothing was recorded");
     } catch (const std::exception& error) {
@@ -117,7 +121,7 @@ void replayThroughDriver(benchmark::State& state) {
     }
 }
 
-void replayInWindow(benchmark::State& state) {
+void replayInWindow(benchmark::State& state, bool untilDrawn) {
     try {
         ddl::Session session(benchDirectory() / "replay-window");
         std::ostream nowhere(nullptr);
@@ -131,9 +135,16 @@ void replayInWindow(benchmark::State& state) {
         ddl::bench::settle();
         const std::vector<std::string> lines = actionLines(10'000);
         for (auto _ : state) {
+            const int frames = window.formWidget().framesDrawn();
             const auto start = std::chrono::steady_clock::now();
             window.replayLines(lines, ddl::Speed::Normal);
-            if (!ddl::bench::processUntil([&] { return !window.replay().running(); }, 60'000))
+            // Until the lines have run (the window drawing between its slices), or until the
+            // window has drawn what they did as well.
+            if (!ddl::bench::processUntil(
+                    [&] {
+                        return !window.replay().running() && (!untilDrawn || window.formWidget().framesDrawn() != frames);
+                    },
+                    60'000))
                 throw std::runtime_error("the replay did not end");
             state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
             if (window.replay().failedLine() != 0 || window.replay().played() != 10'000)
@@ -220,12 +231,16 @@ void rewindInWindow(benchmark::State& state) {
 const bool registered = [] {
     ddl::bench::compareWithBaselines({{"key into a field/recorded", "key into a field/not recorded"},
                                       {"replay 10000 actions/window, Normal", "replay 10000 actions/script driver"},
+                                      {"replay 10000 actions/window, Normal, and drawn", "replay 10000 actions/script driver"},
                                       {"run to here, 1000 actions/window", "run to here, 1000 actions/script driver"}});
     benchmark::RegisterBenchmark("key into a field/not recorded", keyIntoField, false)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("key into a field/recorded", keyIntoField, true)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("replay 10000 actions/script driver", replayThroughDriver)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("replay 10000 actions/window, Normal", replayInWindow)
+    benchmark::RegisterBenchmark("replay 10000 actions/window, Normal", replayInWindow, false)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("replay 10000 actions/window, Normal, and drawn", replayInWindow, true)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("run to here, 1000 actions/script driver", rewindThroughDriver)

@@ -73,6 +73,8 @@ public:
 
     // An operation waits for step() or continueToEnd().
     bool waitingForStep() const { return m_waitingForStep; }
+    // Whether an operation waits now, at Slow or Step (a method is under way beneath the wait).
+    bool waiting() const { return m_loop != nullptr; }
     // How many operations have waited, at Slow and at Step.
     int waits() const { return m_waits; }
     // The operation reached last; its sequence is none once its action has ended.

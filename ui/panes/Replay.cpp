@@ -91,9 +91,12 @@ bool Replay::start(std::vector<std::string> lines, Speed speed, std::optional<in
     m_played = 0;
     m_total = 0;
     m_end = m_lines.size();
+    // Which lines are actions, read once: the replay skips the others as it goes.
+    m_isAction.assign(m_lines.size(), false);
     for (std::size_t i = 0; i < m_lines.size(); ++i) {
         if (!isScriptAction(m_lines[i]))
             continue;
+        m_isAction[i] = true;
         if (upTo && m_total == *upTo) {
             m_end = i;
             break;
@@ -107,7 +110,7 @@ bool Replay::start(std::vector<std::string> lines, Speed speed, std::optional<in
 }
 
 void Replay::skipToAction() {
-    while (m_next < m_end && !isScriptAction(m_lines[m_next]))
+    while (m_next < m_end && !m_isAction[m_next])
         ++m_next;
 }
 
@@ -123,7 +126,8 @@ bool Replay::runNext() {
         return false;
     }
     ++m_played;
-    emit linePlayed(line, mark);
+    if (m_onPlayed)
+        m_onPlayed(line, mark);
     return true;
 }
 
@@ -135,8 +139,10 @@ void Replay::advance() {
         // As many lines as a slice holds, each shown as it comes; then the event loop turns.
         QElapsedTimer slice;
         slice.start();
-        // Only the last line of a slice can be seen: the page is drawn between slices.
+        // Only the last line of a slice can be seen: the page is drawn between slices, whole.
         std::size_t lastShown = m_end;
+        m_view.setBurst(true);
+        int sinceLook = 0;
         do {
             skipToAction();
             if (m_next >= m_end)
@@ -144,7 +150,9 @@ void Replay::advance() {
             lastShown = m_next;
             if (!runNext())
                 return finish();
-        } while (m_running && std::chrono::milliseconds(slice.elapsed()) < sliceTime);
+            // The clock is read every few lines: a line takes about a microsecond.
+        } while (m_running && (++sinceLook % 16 != 0 || std::chrono::milliseconds(slice.elapsed()) < sliceTime));
+        m_view.setBurst(false);
         if (lastShown < m_end) {
             const Cue cue = cueFor(m_lines[lastShown]);
             m_view.outline(cue.objects, cue.label);
@@ -202,6 +210,7 @@ void Replay::stop() {
 }
 
 void Replay::finish() {
+    m_view.setBurst(false);
     const bool wasRunning = m_running || !m_lines.empty();
     m_running = false;
     m_lines.clear();

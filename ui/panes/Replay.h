@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -34,6 +35,10 @@ public:
     Replay(FormWidget& view, RunLine run, QObject* parent = nullptr);
 
     bool canRun() const { return static_cast<bool>(m_run); }
+    // Told of every line that ran, with the account's next sequence number when it began: a
+    // plain call rather than a signal, as it comes at every line.
+    using Played = std::function<void(const std::string& line, std::uint64_t mark)>;
+    void setPlayed(Played played) { m_onPlayed = std::move(played); }
     // Plays `lines` (the first numbered 1) from the first line on, or only the first `upTo`
     // actions of them (blank lines and comments not counted). False when it cannot begin (no
     // runner, or a replay under way).
@@ -67,8 +72,7 @@ signals:
     // A line is about to run (at Step: waits for step()).
     void lineReached(int number, const QString& line);
     void progress(int played, int total);
-    // A line ran, which began when the account's next sequence number was `mark`.
-    void linePlayed(const std::string& line, quint64 mark);
+
     void waitingForStepChanged(bool waiting);
     // The replay is over: it ran to its end, was stopped, or failed at `failedLine()`.
     void finished();
@@ -83,7 +87,9 @@ private:
 
     FormWidget& m_view;
     RunLine m_run;
+    Played m_onPlayed;
     std::vector<std::string> m_lines;
+    std::vector<bool> m_isAction;
     std::size_t m_next = 0;
     std::size_t m_end = 0;
     Speed m_speed = Speed::Normal;

@@ -245,8 +245,11 @@ QRect drawnRect(const UIObject& object) {
 } // namespace
 
 void FormWidget::objectChanged(const UIObject* object) {
-    // Pages and the form stand for everything on them.
-    if (!object || object->kind() == ObjectKind::Page || object->kind() == ObjectKind::Form)
+    if (m_frameDirty && m_dirtyRect.isNull())
+        return; // all of it already
+    // Pages and the form stand for everything on them; in a burst of many actions every change
+    // is drawn at once, at its end.
+    if (m_burst || !object || object->kind() == ObjectKind::Page || object->kind() == ObjectKind::Form)
         markDirty(QRect());
     else
         markDirty(drawnRect(*object));

@@ -76,6 +76,11 @@ public:
     void addRecorder(ScriptRecorder& recorder) { m_recorders.push_back(&recorder); }
     void removeRecorder(ScriptRecorder& recorder) { std::erase(m_recorders, &recorder); }
 
+    // While on, a change of any object marks the whole page to be drawn again: for a burst of
+    // many actions (a replay), whose changes are drawn together at its end, this costs one
+    // frame rather than a rectangle worked out at every change.
+    void setBurst(bool burst) { m_burst = burst; }
+
     // Outlines the objects named for a moment (about a second, or until the next call) and
     // writes `label` beside the first, over the page: a replayed key's name beside its field,
     // a clicked object, what an action changed. Names no longer on the shown page are left
@@ -192,6 +197,7 @@ private:
     int m_framesDrawn = 0;
     int m_pageRenders = 0;
     std::vector<ScriptRecorder*> m_recorders;
+    bool m_burst = false;
     // What a replay outlines: the object its line goes to, and the key or text beside it.
     std::vector<std::string> m_replayOutlined;
     QString m_replayLabel;

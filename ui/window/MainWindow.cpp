@@ -658,7 +658,7 @@ void MainWindow::setScriptRunner(Replay::RunLine run) {
             statusBar()->showMessage(tr("Replaying: %1 of %2 actions (Escape stops)").arg(played).arg(total));
     });
     connect(m_replay, &Replay::finished, this, &MainWindow::replayEnded);
-    connect(m_replay, &Replay::linePlayed, this, [this](const std::string& line, quint64 mark) {
+    m_replay->setPlayed([this](const std::string& line, std::uint64_t mark) {
         m_historyRecorder->flush();
         m_history.push_back({line, mark});
     });
@@ -757,7 +757,7 @@ bool MainWindow::replayLines(std::vector<std::string> lines, Speed speed) {
     return m_replay->start(std::move(lines), speed);
 }
 
-const std::vector<MainWindow::HistoryLine>& MainWindow::history() {
+const std::deque<MainWindow::HistoryLine>& MainWindow::history() {
     m_historyRecorder->flush();
     return m_history;
 }
@@ -771,8 +771,12 @@ std::vector<std::string> MainWindow::historyUpTo(std::uint64_t action) {
 }
 
 bool MainWindow::runToHere(std::uint64_t action) {
-    if (m_replay->running())
+    // Not from inside a method under way (a paced wait, long work turning the event loop): the
+    // form it runs on would go from beneath it.
+    if (m_replay->running() || m_pacing->waiting() || m_longWork->busy()) {
+        statusBar()->showMessage(tr("Run to Here waits until the action under way has ended"), 5000);
         return false;
+    }
     std::vector<std::string> lines = historyUpTo(action);
     bool restore = false;
     if (m_tableChanged && m_tableChanged()) {

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 
 #include <cstdint>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -108,7 +109,7 @@ public:
         std::string line;
         std::uint64_t mark;
     };
-    const std::vector<HistoryLine>& history();
+    const std::deque<HistoryLine>& history();
     // The lines that bring the form from its start to the end of the account's action
     // `action`.
     std::vector<std::string> historyUpTo(std::uint64_t action);
@@ -197,7 +198,8 @@ private:
     QAction* m_stopReplay = nullptr;
     std::unique_ptr<ScriptRecorder> m_recorder;
     std::unique_ptr<ScriptRecorder> m_historyRecorder;
-    std::vector<HistoryLine> m_history;
+    // A deque: it grows by a replay's thousands of lines without moving what it holds.
+    std::deque<HistoryLine> m_history;
     std::function<bool()> m_tableChanged;
     std::ofstream m_recordFile;
     QString m_recordName;

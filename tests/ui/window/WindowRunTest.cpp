@@ -7,11 +7,13 @@
 #include "app/ScriptDriver.h"
 #include "host/form/ActionLog.h"
 #include "host/form/Form.h"
+#include "ui/panes/Pacing.h"
 #include "ui/panes/Replay.h"
 #include "ui/window/MainWindow.h"
 #include "ui/window/WindowRun.h"
 
 #include <QTest>
+#include <QTimer>
 
 #include <chrono>
 #include <filesystem>
@@ -125,6 +127,24 @@ TEST_F(WindowRunTest, ATableChangedSinceTheStartIsSaidAndTheRewindMayStartFromIt
     EXPECT_NE(m_boxes->boxes().back().detail.find("Load1 has changed"), std::string::npos);
     EXPECT_FALSE(m_restored);
     EXPECT_EQ(form().list("loadDropDownList1").count(), 10);
+}
+
+TEST_F(WindowRunTest, NoRewindFromInsideAMethodThatWaitsForItsStep) {
+    m_run->window().setSpeed(Speed::Step);
+    bool refused = false;
+    Pacing& pacing = m_run->window().pacing();
+    const QMetaObject::Connection stepping = QObject::connect(&pacing, &Pacing::waitingForStepChanged, [&](bool waiting) {
+        if (!waiting)
+            return;
+        refused = !m_run->window().runToHere(form().actionLog().nextSequence());
+        QTimer::singleShot(0, &m_run->window(), [&pacing] { pacing.continueToEnd(); });
+    });
+    clickOnPage("#BUTTON5");
+    QObject::disconnect(stepping);
+    EXPECT_TRUE(refused);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_run->rewinds(), 0);
+    EXPECT_EQ(form().list("loadDropDownList1").count(), 10) << "the method ran to its end";
 }
 
 } // namespace
