@@ -201,11 +201,10 @@ const bool registered = [] {
         const std::string timed = std::string(each.name) + "/account on, entries timed";
         const std::string heard = std::string(each.name) + "/account on, two observers of actions";
         const std::string all = std::string(each.name) + "/account keeping all";
-        ddl::bench::compareWithBaselines(
-            {{on.c_str(), off.c_str()},
-             {timed.c_str(), off.c_str()},
-             {heard.c_str(), off.c_str()},
-             {all.c_str(), off.c_str()}});
+        ddl::bench::compareWithBaselines({{on.c_str(), off.c_str()},
+                                          {timed.c_str(), off.c_str()},
+                                          {heard.c_str(), off.c_str()},
+                                          {all.c_str(), off.c_str()}});
         benchmark::RegisterBenchmark(off.c_str(), each.run, Account::Off)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(on.c_str(), each.run, Account::On)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(timed.c_str(), each.run, Account::Timed)->Unit(benchmark::kMillisecond);

@@ -9,9 +9,9 @@
 // account off. Run with --benchmark_enable_random_interleaving=true, as the runs share one heap.
 //
 // Besides, the event log narrowed over a full account (eight presses of Example 1, each kept to
-// its first 4,096 entries, as many as the account's buffers hold: "entries"): to a search ("East", which some of the value writes
-// hold) and to the data reads alone, each beside a plain loop over the same entries that finds
-// those holding the text in their own texts.
+// its first 4,096 entries, as many as the account's buffers hold: "entries"): to a search
+// ("East", which some of the value writes hold) and to the data reads alone, each beside a
+// plain loop over the same entries that finds those holding the text in their own texts.
 //
 // Sections: the window; the press; the key; narrowing the log; main.
 
@@ -27,8 +27,8 @@
 #include "ui/panes/EventLogModel.h"
 #include "ui/panes/EventLogPane.h"
 #include "ui/view/FormWidget.h"
-#include "ui/window/MainWindow.h"
 #include "ui/view/PagePainter.h"
+#include "ui/window/MainWindow.h"
 
 #include <QApplication>
 #include <QDockWidget>
@@ -275,9 +275,12 @@ const bool registered = [] {
     const std::string search = "event log, full account/narrowed to \"East\"";
     const std::string reads = "event log, full account/narrowed to the data reads";
     ddl::bench::compareWithBaselines({{search.c_str(), plain.c_str()}, {reads.c_str(), plain.c_str()}});
-    for (const auto& [name, how] : {std::pair{plain, Narrowed::PlainSearch}, std::pair{search, Narrowed::Search},
-                                    std::pair{reads, Narrowed::DataReads}})
-        benchmark::RegisterBenchmark(name.c_str(), narrowEventLog, how)->UseManualTime()->Unit(benchmark::kMillisecond);
+    for (const auto& [name, how] :
+         {std::pair{plain, Narrowed::PlainSearch}, std::pair{search, Narrowed::Search},
+          std::pair{reads, Narrowed::DataReads}})
+        benchmark::RegisterBenchmark(name.c_str(), narrowEventLog, how)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
     return true;
 }();
 

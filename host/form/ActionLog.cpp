@@ -194,18 +194,18 @@ std::uint64_t ActionLog::record(const LogEntry& entry, bool keep) {
             slot.parentDistance = distance <= UINT32_MAX ? static_cast<std::uint32_t>(distance) : 0;
             slot.depth = entry.depth;
             slot.kind = entry.kind;
-            slot.flags = static_cast<std::uint8_t>((entry.methodRan ? Stored::MethodRan : 0) |
-                                                   (entry.hasText ? Stored::HasText : 0) |
-                                                   (entry.number ? Stored::HasNumber : 0) |
-                                                   (entry.sinceAction ? Stored::HasTime : 0));
+            slot.flags = static_cast<std::uint8_t>(
+                (entry.methodRan ? Stored::MethodRan : 0) | (entry.hasText ? Stored::HasText : 0) |
+                (entry.number ? Stored::HasNumber : 0) | (entry.sinceAction ? Stored::HasTime : 0));
             if (entry.kind == EntryKind::End) {
                 slot.payload.totals = {entry.totals.rowsRead, entry.totals.itemsWritten,
                                        static_cast<std::int64_t>(entry.totals.elapsed.count()),
                                        entry.totals.notKept};
                 slot.line = 0;
             } else {
-                slot.payload.operation = {entry.source.file, entry.number.value_or(0),
-                                          entry.sinceAction ? static_cast<std::int64_t>(entry.sinceAction->count()) : 0};
+                slot.payload.operation = {
+                    entry.source.file, entry.number.value_or(0),
+                    entry.sinceAction ? static_cast<std::int64_t>(entry.sinceAction->count()) : 0};
                 slot.line = entry.source.line;
             }
             m_textNext = at + bytes;

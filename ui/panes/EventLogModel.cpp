@@ -91,10 +91,10 @@ QString whereText(const LogEntry& entry, int role) {
 // The data services' operations that read a table, by the names the account gives them.
 bool readsData(std::string_view operation) {
     static const std::array reads{
-        dataOperationName(DataOperation::Open),      dataOperationName(DataOperation::Attach),
+        dataOperationName(DataOperation::Open),        dataOperationName(DataOperation::Attach),
         dataOperationName(DataOperation::SwitchIndex), dataOperationName(DataOperation::SetFilter),
-        dataOperationName(DataOperation::Scan),      dataOperationName(DataOperation::ScanStep),
-        dataOperationName(DataOperation::Locate),    dataOperationName(DataOperation::NRecords),
+        dataOperationName(DataOperation::Scan),        dataOperationName(DataOperation::ScanStep),
+        dataOperationName(DataOperation::Locate),      dataOperationName(DataOperation::NRecords),
         dataOperationName(DataOperation::ReadRecords)};
     return std::find(reads.begin(), reads.end(), operation) != reads.end();
 }
@@ -366,8 +366,8 @@ void EventLogModel::narrow(Node& found, const LogEntry& entry) const {
         break;
     }
     const bool searched = m_narrowing.search.isEmpty() || (above && (above->narrowed & SearchFound)) ||
-                        whatText(found, entry).contains(m_narrowing.search, Qt::CaseInsensitive) ||
-                        whereText(entry, Qt::DisplayRole).contains(m_narrowing.search, Qt::CaseInsensitive);
+                          whatText(found, entry).contains(m_narrowing.search, Qt::CaseInsensitive) ||
+                          whereText(entry, Qt::DisplayRole).contains(m_narrowing.search, Qt::CaseInsensitive);
     found.narrowed = static_cast<std::uint8_t>((chosen ? KindChosen : 0) | (searched ? SearchFound : 0) |
                                                (chosen && searched ? Kept : 0));
 }
@@ -410,7 +410,8 @@ std::vector<std::string> EventLogModel::changedBy(int row) const {
     std::vector<std::string> names;
     if (row < 0 || row >= static_cast<int>(m_top.size()))
         return names;
-    const std::optional<LogEntry> end = m_form.actionLog().find(node(m_top[static_cast<std::size_t>(row)])->end);
+    const std::optional<LogEntry> end =
+        m_form.actionLog().find(node(m_top[static_cast<std::size_t>(row)])->end);
     if (!end)
         return names;
     std::string_view rest = end->detail;

@@ -5,7 +5,9 @@
 // count that is nought left out), and beneath it the events raised, the operations each method
 // called (column "Where": the line of the method's source), the default handling, boxes,
 // refusals, posted actions and objects created or deleted. Actions, events and refusals name
-// their object by what the user sees of it, its design name in "Where". It copies no texts: a row reads its entry from the log when a view asks.
+// their object by what the user sees of it, its design name in "Where"; column "Time" gives each
+// entry's time since its action began. It copies no texts: a row reads its entry from the log
+// when a view asks.
 //
 // refresh() brings the rows up to the log: new entries become new rows beneath their parents,
 // and the actions the log has dropped (the oldest, or all of them after a clear) leave.
@@ -38,7 +40,13 @@ public:
     // The kinds of entry a narrowing may keep. Data reads are the operations of the data
     // services that read a table (open, attach, switchIndex, setFilter, scan, step, locate,
     // nRecords, readRecords); every other operation a method called is an operation.
-    enum Kind : std::uint8_t { Events = 1, Operations = 2, DefaultHandling = 4, DataReads = 8, AllKinds = 15 };
+    enum Kind : std::uint8_t {
+        Events = 1,
+        Operations = 2,
+        DefaultHandling = 4,
+        DataReads = 8,
+        AllKinds = 15
+    };
     struct Narrowing {
         std::uint8_t kinds = AllKinds;
         QString search; // found in a row's What or Where, letter case ignored

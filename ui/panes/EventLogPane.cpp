@@ -117,7 +117,8 @@ EventLogPane::EventLogPane(Form& form, QWidget* parent)
         EventLogModel::Kind kind;
         const char* tip;
     } kinds[] = {
-        {QT_TR_NOOP("&Events"), EventLogModel::Events, QT_TR_NOOP("The events raised and whether a method ran")},
+        {QT_TR_NOOP("&Events"), EventLogModel::Events,
+         QT_TR_NOOP("The events raised and whether a method ran")},
         {QT_TR_NOOP("&Operations"), EventLogModel::Operations,
          QT_TR_NOOP("The host operations the methods called, but the data reads")},
         {QT_TR_NOOP("Defa&ult handling"), EventLogModel::DefaultHandling,

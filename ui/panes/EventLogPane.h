@@ -1,12 +1,13 @@
 #pragma once
 
 // The event log: the host's account as a tree, newest last, one top row per user action with its
-// totals. It follows the newest action while scrolled to the end or while the newest row is
-// selected; Enter or a double click on an operation's row asks for its line of source. It can show the actions of one example only, be narrowed to kinds of entry and to a
-// search, be cleared, copied as text and saved as JSON lines (the lines the script driver's
-// --trace=ops prints for the same actions). Each entry shows its time since its action began.
-// Choosing an action outlines on the page, for a moment, the objects it changed. It reads the
-// log only while it is shown.
+// totals, and each entry's time since its action began. It follows the newest action while
+// scrolled to the end or while the newest row is selected; Enter or a double click on an
+// operation's row asks for its line of source. It can show the actions of one example only, be
+// narrowed to kinds of entry and to a search, be cleared, copied as text and saved as JSON lines
+// (the lines the script driver's --trace=ops prints for the same actions). Choosing an action
+// outlines on the page, for a moment, the objects it changed. It reads the log only while it is
+// shown.
 
 #include <QWidget>
 

@@ -709,7 +709,8 @@ TEST_F(ActionLogTest, AnActionsEndNamesTheObjectsItChanged) {
         std::vector<std::string> changed;
     };
     const std::vector<Row> rows{
-        {"a method writes a list and a field", [&] { form.click("pressButton"); },
+        {"a method writes a list and a field",
+         [&] { form.click("pressButton"); },
          {"colourList", "labeledValue"}},
         {"a click into a field", [&] { form.clickInto("fruitField"); }, {"fruitField"}},
         {"a typed character", [&] { form.typeChar("C"); }, {"fruitField", "fruitList"}},

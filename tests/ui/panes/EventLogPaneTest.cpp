@@ -307,8 +307,8 @@ TEST_F(EventLogPaneTest, EachEntryShowsItsTimeSinceItsActionBegan) {
     const std::function<void(const QModelIndex&)> visit = [&](const QModelIndex& parent) {
         for (int row = 0; row < model.rowCount(parent); ++row) {
             const QString shown = textAt(model, parent, row, EventLogModel::Time);
-            EXPECT_TRUE(time.match(shown).hasMatch()) << textAt(model, parent, row).toStdString() << ": "
-                                                      << shown.toStdString();
+            EXPECT_TRUE(time.match(shown).hasMatch())
+                << textAt(model, parent, row).toStdString() << ": " << shown.toStdString();
             ++rows;
             visit(model.index(row, 0, parent));
         }
@@ -366,22 +366,33 @@ TEST_F(EventLogPaneTest, KindsAndASearchNarrowTheLogToTheEntriesThatMatchAndThei
         "LoadingExamples.cpp:" +
         std::to_string(lineOf("examples/loading/LoadingExamples.cpp", "void loadFromTable(", "setCount(0)"));
     const std::vector<Row> rows{
-        {"a search in the Where column", K::AllKinds, countLine, {press, event, "    loadDropDownList1.count = 0"}},
+        {"a search in the Where column",
+         K::AllKinds,
+         countLine,
+         {press, event, "    loadDropDownList1.count = 0"}},
         {"data reads alone", K::DataReads, "",
          with({press, event, "    open Load1", "    scan Load1"}, steps)},
-        {"default handling alone", K::DefaultHandling, "",
+        {"default handling alone",
+         K::DefaultHandling,
+         "",
          {press, event, "    action loadDropDownField1 \"EditDropDownList\"",
           "      arrive of Example 1 field: no method", "        default of arrive: after the method",
           "    default of pushButton: after the method"}},
-        {"events alone", K::Events, "",
+        {"events alone",
+         K::Events,
+         "",
          {press, event, "    action loadDropDownField1 \"EditDropDownList\"",
           "      arrive of Example 1 field: no method"}},
-        {"a search in an operation, letter case ignored", K::AllKinds, "VALUE = \"3:",
+        {"a search in an operation, letter case ignored",
+         K::AllKinds,
+         "VALUE = \"3:",
          {press, event, "    loadDropDownList1.value = \"3: West, 17.01\""}},
-        {"a search in an event, and all beneath it", K::AllKinds, "Example 1 field: no",
+        {"a search in an event, and all beneath it",
+         K::AllKinds,
+         "Example 1 field: no",
          {press, event, "    action loadDropDownField1 \"EditDropDownList\"",
           "      arrive of Example 1 field: no method", "        default of arrive: after the method"}},
-        {"a search in the action keeps all beneath it", K::AllKinds, "Load from table", 
+        {"a search in the action keeps all beneath it", K::AllKinds, "Load from table",
          std::vector<std::string>(everything.begin(), everything.end() - 1)},
         {"a search and a kind together", K::DataReads, "Load from table",
          with({press, event, "    open Load1", "    scan Load1"}, steps)},
