@@ -82,7 +82,7 @@ class LineObserver {
 public:
     virtual ~LineObserver() = default;
     // Whether a method should stop before its lines at all (a step, a breakpoint, slow motion).
-    // Asked when a method starts and after each stop.
+    // Asked when a method starts, every 20 ms while it runs, and after each stop.
     virtual bool linesWanted() const = 0;
     // Whether to stop before `line` of `file`.
     virtual bool stopsAt(const char* file, int line) = 0;
