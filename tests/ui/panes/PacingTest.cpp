@@ -130,7 +130,9 @@ TEST_F(PacingTest, SlowWaitsAtEveryOperationAndLeavesTheWaitsOutOfTheActionsTime
     QObject::connect(&pacing, &Pacing::operationReached, [&] { rows.push_back(popup.model()->rowCount()); });
     const int renders = view().pageRenders();
 
+    const auto pressed = std::chrono::steady_clock::now();
     clickOnPage("#BUTTON5");
+    const auto took = std::chrono::steady_clock::now() - pressed;
 
     ASSERT_EQ(pacing.waits(), 4 + 3 * 10);
     ASSERT_EQ(rows.size(), 34u);
@@ -139,11 +141,12 @@ TEST_F(PacingTest, SlowWaitsAtEveryOperationAndLeavesTheWaitsOutOfTheActionsTime
     for (std::size_t i = 4; i < rows.size(); ++i)
         EXPECT_EQ(rows[i], static_cast<int>(i - 4) / 3) << "operation " << i;
     EXPECT_GE(view().pageRenders() - renders, pacing.waits()) << "the page drawn before each wait";
-    // The press's own time, without its 34 waits of 10 ms.
+    // The press's own time, without its 34 waits of 10 ms: at most what the press took less the
+    // waits (a timer may fire a little early, so nine tenths of each), however fast the machine.
     const std::vector<LogEntry> entries = form().actionLog().entries();
     ASSERT_FALSE(entries.empty());
     ASSERT_EQ(entries.back().kind, EntryKind::End);
-    EXPECT_LT(entries.back().totals.elapsed, delay * pacing.waits() / 2);
+    EXPECT_LE(entries.back().totals.elapsed, took - delay * pacing.waits() * 9 / 10);
 
     // Back at Normal nothing waits.
     window().setSpeed(Speed::Normal);
