@@ -473,11 +473,14 @@ TEST_F(ActionLogTest, TheUsersTimeInABoxIsNotTheHosts) {
     constexpr auto wait = std::chrono::milliseconds(300);
     view.duringBox = [&] { std::this_thread::sleep_for(wait); };
     form.onPushButton("pressButton", [](Form& self, Event&) { self.msgInfo("Hello", "A box"); });
+    const auto pressed = std::chrono::steady_clock::now();
     form.click("pressButton");
+    const auto took = std::chrono::steady_clock::now() - pressed;
     const std::optional<LogEntry> end = log().find(log().nextSequence() - 1);
     ASSERT_TRUE(end.has_value());
     ASSERT_EQ(end->kind, EntryKind::End);
-    EXPECT_LT(end->totals.elapsed, wait);
+    // At most what the press took less the box's wait, however fast the machine.
+    EXPECT_LE(end->totals.elapsed, took - wait);
     EXPECT_THAT(outline(), ElementsAre("press pressButton", "  event pressButton.pushButton",
                                        "    op TestForm.msgInfo Hello", "      box Hello: A box",
                                        "    default after", "  end rows 0 items 0"));
