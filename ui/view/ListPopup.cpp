@@ -118,8 +118,10 @@ int ListPopup::itemWidth(int row) const {
         }
     } else {
         width = sizeHintForIndex(index).width();
-        if (oneLine)
-            // The delegate rounds its text's width to the nearest pixel.
+        // The delegate rounds its text's width to the nearest pixel. A text with blanks at an
+        // end is no measure of the margins: its advance counts them, its layout does not.
+        const bool plain = oneLine && !text.isEmpty() && !text.front().isSpace() && !text.back().isSpace();
+        if (plain)
             m_textMargin = std::max(0, width - qRound(QFontMetricsF(font()).horizontalAdvance(text)));
     }
     // Bounded: a key that walks a long list measures a few new rows each time.
