@@ -519,7 +519,8 @@ std::string collatorVersion() {
 // ---- String and SmallInt -------------------------------------------------------------------
 
 std::string String(std::int64_t number) {
-    return std::to_string(number);
+    char digits[24];
+    return std::string(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
 }
 
 std::string String(double number) {
@@ -540,12 +541,16 @@ std::string String(Money amount) {
     // In unsigned arithmetic so that the most negative amount has a magnitude too.
     const std::uint64_t magnitude =
         hundredths < 0 ? 0 - static_cast<std::uint64_t>(hundredths) : static_cast<std::uint64_t>(hundredths);
-    std::string text = hundredths < 0 ? "-" : "";
-    text += std::to_string(magnitude / 100);
-    text += '.';
-    text += static_cast<char>('0' + magnitude % 100 / 10);
-    text += static_cast<char>('0' + magnitude % 10);
-    return text;
+    // Written into one buffer, then made a string once.
+    char text[32];
+    char* end = text;
+    if (hundredths < 0)
+        *end++ = '-';
+    end = std::to_chars(end, text + sizeof text, magnitude / 100).ptr;
+    *end++ = '.';
+    *end++ = static_cast<char>('0' + magnitude % 100 / 10);
+    *end++ = static_cast<char>('0' + magnitude % 10);
+    return std::string(text, end);
 }
 
 std::int16_t SmallInt(std::int64_t number) {

@@ -112,6 +112,10 @@ void ExampleCode::readMethods(const File& read) {
     static const std::regex attach(
         R"re(\bform\.on([A-Za-z]+)\(\s*"([^"]+)"\s*,\s*([A-Za-z_][A-Za-z_0-9]*)\s*\))re");
     for (std::string_view line : read.lines) {
+        // Only the few lines that attach anything are worth the expression, which the window
+        // would otherwise run over every line of the examples at its start.
+        if (line.find("form.on") == std::string_view::npos)
+            continue;
         const std::string text(line);
         for (auto match = std::sregex_iterator(text.begin(), text.end(), attach);
              match != std::sregex_iterator(); ++match) {

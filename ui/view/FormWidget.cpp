@@ -145,7 +145,9 @@ void FormWidget::syncNow() {
     // The page is drawn here, between host operations, and never in the middle of one: a
     // paint that comes while a method runs (the status line's) shows the last frame. Only
     // what the host said changed is drawn again.
-    if (m_frameDirty) {
+    // The first frame waits for the first paint: a widget made before its form has opened
+    // would otherwise draw the page once as designed and again as opened.
+    if (m_frameDirty && !(m_frame.isNull() && !isVisible())) {
         const QRect part = m_dirtyRect;
         renderFrame(devicePixelRatioF());
         update(part.isNull() || m_wholeRendered ? rect() : zoomed(part));

@@ -61,6 +61,7 @@ void ListPopup::present(const List* list, QSize viewSize, qreal zoom) {
         zoomed.setPointSizeF(zoomed.pointSizeF() * zoom);
         setFont(zoomed);
         m_textMargin = -1;
+        m_textWidths.clear();
         forgetWidths();
     }
     if (list != m_model->list()) {
@@ -107,16 +108,27 @@ int ListPopup::itemWidth(int row) const {
         std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c.category() == QChar::Other_Control; });
     int width = 0;
     if (oneLine && m_textMargin >= 0) {
-        width = qCeil(QFontMetricsF(font()).horizontalAdvance(text)) + m_textMargin;
+        // Many lists repeat their texts (a region per record, say): each is measured once.
+        const auto known = m_textWidths.constFind(text);
+        if (known != m_textWidths.cend()) {
+            width = *known;
+        } else {
+            width = qCeil(QFontMetricsF(font()).horizontalAdvance(text)) + m_textMargin;
+            m_textWidths.insert(text, width);
+        }
     } else {
         width = sizeHintForIndex(index).width();
-        if (oneLine)
-            // The delegate rounds its text's width to the nearest pixel.
+        // The delegate rounds its text's width to the nearest pixel. A text with blanks at an
+        // end is no measure of the margins: its advance counts them, its layout does not.
+        const bool plain = oneLine && !text.isEmpty() && !text.front().isSpace() && !text.back().isSpace();
+        if (plain)
             m_textMargin = std::max(0, width - qRound(QFontMetricsF(font()).horizontalAdvance(text)));
     }
     // Bounded: a key that walks a long list measures a few new rows each time.
     if (m_itemWidths.size() >= 8192)
         m_itemWidths.clear();
+    if (m_textWidths.size() >= 8192)
+        m_textWidths.clear();
     m_itemWidths.emplace(row, width);
     return width;
 }

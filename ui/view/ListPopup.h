@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QListView>
+#include <QString>
 
 #include <cstdint>
 #include <unordered_map>
@@ -64,6 +66,8 @@ private:
     // around it again.
     mutable int m_sampledWidth = -1;
     mutable std::unordered_map<int, int> m_itemWidths;
+    // The same by text, for the font: they stay while the items change.
+    mutable QHash<QString, int> m_textWidths;
     // What the delegate puts around a row's text, for the font (-1: not yet measured).
     mutable int m_textMargin = -1;
 };

@@ -338,6 +338,13 @@ TEST(StringBuiltIn, GivesPlainDigitsShortestDoublesAndTwoDecimalMoney) {
     EXPECT_EQ(String(Money::fromDouble(22.40)), "22.40");
     EXPECT_EQ(String(Money::fromHundredths(-50)), "-0.50");
     EXPECT_EQ(String(Money::fromHundredths(5)), "0.05");
+    // The longest texts there are, which a buffer too short for them would cut.
+    constexpr std::int64_t lowest = std::numeric_limits<std::int64_t>::min();
+    constexpr std::int64_t highest = std::numeric_limits<std::int64_t>::max();
+    EXPECT_EQ(String(Money::fromHundredths(lowest)), "-92233720368547758.08");
+    EXPECT_EQ(String(Money::fromHundredths(highest)), "92233720368547758.07");
+    EXPECT_EQ(String(lowest), "-9223372036854775808");
+    EXPECT_EQ(String(highest), "9223372036854775807");
 }
 
 TEST(SmallIntBuiltIn, RefusesValuesOutsideSixteenBits) {

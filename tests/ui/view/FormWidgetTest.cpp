@@ -451,6 +451,25 @@ TEST_F(WindowInput, AListChangedWhileClosedShowsTheChangeWhenItOpensAgain) {
     }
 }
 
+// A view made before its form is shown draws the page once, at its first paint, and it draws
+// what the form holds then, not what it held when the view was made.
+TEST_F(WindowInput, AViewMadeBeforeItIsShownDrawsThePageOnceWhenFirstPainted) {
+    FormWidget late(form());
+    form().field("loadDropDownField1").setValue("set before the first paint");
+    widget().syncNow();
+    late.syncNow();
+    EXPECT_EQ(late.pageRenders(), 0) << "nothing drawn while hidden";
+
+    late.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&late));
+    QTRY_VERIFY(late.framesDrawn() > 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(late.pageRenders(), 1);
+    const QImage drawn = late.grab().toImage();
+    const QRect field = rectOf("loadDropDownField1");
+    EXPECT_GT(countDark(drawn, field.adjusted(3, 3, -3, -3)), 20) << "the value set before the paint is drawn";
+}
+
 // The window draws again only the part of the page that an input changed; what it shows must
 // still be what drawing the whole form afresh shows, after every kind of input.
 TEST_F(WindowInput, AfterEachInputTheWindowShowsWhatAFreshDrawingShows) {
