@@ -1233,12 +1233,10 @@ void* LuaMethod::allocate(void* ud, void* ptr, std::size_t osize, std::size_t ns
     // Room to raise the error once the limit is met.
     const std::size_t limit = method.m_limit + (method.m_fatal != Fatal::None ? (std::size_t{1} << 20) : 0);
     if (nsize > old && method.m_used - old + nsize > limit) {
-        // Lua collects its garbage and asks again before it gives up: a second refusal in a row
-        // is the end.
         if (method.m_depth > 0 && method.m_fatal == Fatal::None) {
-            if (method.m_allocationFailed)
-                method.m_fatal = Fatal::Memory;
-            // Where it stands now: the error that follows names no line.
+            // Where it stands now, at every refusal: the error that follows names no line, and
+            // while Lua collects its garbage it gives up at the first refusal, before the
+            // watchdog may have noted a place.
             lua_Debug ar;
             for (int level = 0; lua_getstack(method.m_lua, level, &ar); ++level) {
                 lua_getinfo(method.m_lua, "Sl", &ar);
@@ -1248,6 +1246,10 @@ void* LuaMethod::allocate(void* ud, void* ptr, std::size_t osize, std::size_t ns
                     break;
                 }
             }
+            // Lua collects its garbage and asks again before it gives up: a second refusal in a
+            // row is the end.
+            if (method.m_allocationFailed)
+                method.m_fatal = Fatal::Memory;
         }
         method.m_allocationFailed = true;
         return nullptr;

@@ -130,6 +130,10 @@ void LuaEditor::resizeEvent(QResizeEvent* event) {
     QPlainTextEdit::resizeEvent(event);
     const QRect inside = contentsRect();
     m_gutter->setGeometry(QRect(inside.left(), inside.top(), gutterWidth(), inside.height()));
+    // The Locals coming up at a stop shrink the editor after its line was scrolled to: keep the
+    // line about to run in sight.
+    if (m_running > 0)
+        ensureCursorVisible();
 }
 
 void LuaEditor::paintGutter(QPaintEvent* event) {

@@ -217,7 +217,7 @@ void MainWindow::setMethodEdits(MethodEdits* edits) {
     connect(m_source, &SourcePane::breakpointsChanged, m_pacing, &Pacing::setBreakpoints);
 
     // View > Methods: which twin of every example's method runs.
-    QMenu* methods = new QMenu(tr("&Methods"), this);
+    QMenu* methods = new QMenu(tr("Me&thods"), this);
     m_viewMenu->insertMenu(m_viewMenu->actions().value(0), methods);
     m_languages = new QActionGroup(this);
     for (const auto& [text, language] : {std::pair{tr("&C++"), MethodLanguage::Cpp}, std::pair{tr("&Lua"), MethodLanguage::Lua}}) {

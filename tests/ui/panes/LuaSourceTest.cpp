@@ -103,6 +103,10 @@ TEST_F(LuaSourceTest, ResetBringsBackTheShippedTextAndForgetsTheEdit) {
 
 TEST_F(LuaSourceTest, ABreakpointStopsTheLuaMethodThereF10StepsByLinesAndF5Continues) {
     ASSERT_TRUE(source().apply()); // the shipped text, as Lua: the form runs its Lua methods
+    // A pane of a small window's height, where the Locals coming up leave the editor few lines.
+    window().sourceDock().setFloating(true);
+    window().sourceDock().resize(480, 460);
+    QTest::qWait(20);
     const QString text = shipped9();
     const int line =
         static_cast<int>(text.left(text.indexOf(QStringLiteral("list.selection = pointer"))).count(QLatin1Char('\n'))) + 1;
@@ -111,6 +115,13 @@ TEST_F(LuaSourceTest, ABreakpointStopsTheLuaMethodThereF10StepsByLinesAndF5Conti
     struct Stop {
         int line;
         QStringList locals;
+        bool inView;
+    };
+    // Whether the marked line stands inside the editor's visible text, the Locals shown beside.
+    const auto markInView = [&] {
+        LuaEditor* editor = source().luaEditor();
+        const QTextBlock block = editor->document()->findBlockByNumber(editor->runningLine() - 1);
+        return block.isValid() && editor->viewport()->rect().contains(editor->cursorRect(QTextCursor(block)).center());
     };
     std::vector<Stop> stops;
     int presses = 0;
@@ -118,7 +129,7 @@ TEST_F(LuaSourceTest, ABreakpointStopsTheLuaMethodThereF10StepsByLinesAndF5Conti
     QObject::connect(&stepper, &QTimer::timeout, [&] {
         if (!window().pacing().waitingForStep())
             return;
-        stops.push_back({source().luaEditor()->runningLine(), source().locals()});
+        stops.push_back({source().luaEditor()->runningLine(), source().locals(), markInView()});
         // Two steps by F10, then the breakpoint off (a click in the gutter) and F5.
         if (++presses == 3)
             source().luaEditor()->toggleBreakpoint(line);
@@ -135,6 +146,8 @@ TEST_F(LuaSourceTest, ABreakpointStopsTheLuaMethodThereF10StepsByLinesAndF5Conti
         << stops[0].locals.join(", ").toStdString();
     EXPECT_EQ(stops[1].line, line + 1);
     EXPECT_GT(stops[2].line, 0);
+    for (const Stop& stop : stops)
+        EXPECT_TRUE(stop.inView) << "line " << stop.line << " is marked out of sight";
     // F5 let it run to its end: the letter picked its item.
     EXPECT_FALSE(value9().empty());
 }

@@ -448,6 +448,8 @@ TEST_F(MainWindowTest, F6PassesOverAPaneBehindAnotherInItsTabs) {
 // and the panes' buttons and labels share one set of mnemonics, and each menu has its own.
 TEST_F(MainWindowTest, EveryMnemonicIsUniqueInTheWindowAndInEachMenu) {
     MainWindow window(form());
+    // As the program runs it: with the Lua twins, which add View > Methods and the Lua tab.
+    window.setMethodEdits(m_session.get());
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     for (QDockWidget* dock : {&window.eventLogDock(), &window.sourceDock(), &window.inspectorDock()})
