@@ -270,6 +270,7 @@ void FormWidget::statusChanged(const std::string& text) {
 void FormWidget::showStatus(bool now) {
     if (m_statusLabel) {
         m_statusLabel->setText(view::toQString(m_shownStatus));
+        emit statusShown();
         if (now && m_statusLabel->isVisible())
             m_statusLabel->repaint();
     } else if (now) {

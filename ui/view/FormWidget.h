@@ -114,6 +114,8 @@ public:
 
 signals:
     void zoomChanged(qreal zoom);
+    // The status line shows a new message of the form's (in the caller's label).
+    void statusShown();
     // Ctrl+click on the page: the object under the pointer (the page's own name over its bare
     // ground), for the inspector. The host is not told.
     void objectInspected(const QString& name);

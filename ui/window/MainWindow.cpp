@@ -92,6 +92,9 @@ MainWindow::MainWindow(Form& form, SampleData* samples, QWidget* parent)
     m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     statusBar()->addWidget(m_status, 1);
     m_view->showStatusIn(m_status);
+    // The window's own notes (a recording under way, a stop at a breakpoint) share the bar's
+    // left with the form's status line and hide it while shown: a method's new message wins.
+    connect(m_view, &FormWidget::statusShown, statusBar(), &QStatusBar::clearMessage);
     // Permanent widgets stand at the right, apart from any message: the progress, then the meter.
     m_progress->setObjectName(QStringLiteral("longWork"));
     m_progress->setAccessibleName(tr("Items written so far"));

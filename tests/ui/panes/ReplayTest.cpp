@@ -14,6 +14,8 @@
 #include "ui/window/MainWindow.h"
 
 #include <QAction>
+#include <QLabel>
+#include <QStatusBar>
 #include <QTest>
 
 #include <fstream>
@@ -101,6 +103,24 @@ TEST_F(ReplayTest, WhatTheUserDidOnThePageIsAScriptThatRunsAloneToTheSameState) 
     EXPECT_EQ(replayed.lines[2]["selection"], form().list("useDropDownList9").selection());
     EXPECT_EQ(replayed.lines[3]["selection"], form().list("useDropDownList10").selection());
     EXPECT_FALSE(form().field("loadDropDownField1").value().empty());
+}
+
+// The window's note that a recording runs shares the status bar's left with the form's status
+// line; a method's message during the recording is seen all the same.
+TEST_F(ReplayTest, WhileRecordingTheStatusLineShowsTheMethodsMessages) {
+    const std::filesystem::path file = m_dir.path() / "did.script";
+    ASSERT_TRUE(window().startRecording(QString::fromStdString(file.string())));
+    EXPECT_FALSE(window().statusBar()->currentMessage().isEmpty()) << "the recording is said";
+    clickOnPage("#BUTTON94");
+    clickOnPage("useDropDownField10");
+    typeText("ma");
+    const auto* status = window().findChild<QLabel*>(QStringLiteral("formStatus"));
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->text().toStdString(), form().status());
+    EXPECT_FALSE(form().status().empty());
+    EXPECT_TRUE(status->isVisible());
+    EXPECT_TRUE(window().statusBar()->currentMessage().isEmpty());
+    window().stopRecording();
 }
 
 TEST_F(ReplayTest, AReplayFillsTheAccountAsIfTypedAndStopsAtTheFirstLineThatCannotRun) {
