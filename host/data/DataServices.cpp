@@ -203,13 +203,22 @@ void DataServices::executeQBEString(std::string_view queryText) {
 }
 
 std::vector<std::string> DataServices::fieldValues(std::string_view tableRef, std::string_view field) {
+    std::vector<std::string> values;
+    eachFieldValue(tableRef, field, [&values](std::string_view value) { values.emplace_back(value); });
+    return values;
+}
+
+void DataServices::eachFieldValue(std::string_view tableRef, std::string_view field,
+                                  const std::function<void(std::string_view)>& take) {
     OperationScope scope("dataSource");
     const auto store = m_storage->store(tableRef);
     const std::size_t column = store->field(field);
     if (const std::vector<std::string>* presented = store->presentedValues(column)) {
         // The answer's records, as its query handed them over: read, as far as the account goes.
         m_rowsRead += static_cast<std::int64_t>(presented->size());
-        return *presented;
+        for (const std::string& value : *presented)
+            take(value);
+        return;
     }
     std::string columns = sql::quote(store->fields()[column].name);
     int keyColumn = -1;
@@ -222,11 +231,12 @@ std::vector<std::string> DataServices::fieldValues(std::string_view tableRef, st
     }
     sql::Statement select(store->db(), "SELECT " + columns + " FROM record_data" + store->orderBy(nullptr),
                           store->display());
-    std::vector<std::string> values;
-    while (select.step())
-        values.push_back(String(store->read(select, 0, column, keyColumn)));
-    m_rowsRead += static_cast<std::int64_t>(values.size());
-    return values;
+    std::int64_t read = 0;
+    while (select.step()) {
+        take(String(store->read(select, 0, column, keyColumn)));
+        ++read;
+    }
+    m_rowsRead += read;
 }
 
 DataServices::Dump DataServices::dump(std::string_view tableRef) {

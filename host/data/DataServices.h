@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,6 +87,10 @@ public:
     // The values of one field of a table, in key order, as `String` gives them. Serves the
     // bracketed data sources "[Load1.Field 1]" and "[:PRIV:Answer.Field 1]".
     std::vector<std::string> fieldValues(std::string_view tableRef, std::string_view field);
+    // The same values handed to `take` one at a time, each valid until it returns: for a caller
+    // that packs them where it keeps them, with no string of its own per value.
+    void eachFieldValue(std::string_view tableRef, std::string_view field,
+                        const std::function<void(std::string_view)>& take);
 
     // All records of a table in key order, values as `String` gives them, and its field
     // names: for the script driver's `table` command.

@@ -37,6 +37,18 @@ void ItemStore::assign(const std::vector<std::string>& texts) {
         append(text);
 }
 
+void ItemStore::assign(std::string_view packed, const std::vector<std::size_t>& ends) {
+    clear();
+    m_slots.reserve(ends.size());
+    if (!packed.empty())
+        addBlock(std::min(packed.size(), std::size_t{std::numeric_limits<std::uint32_t>::max()}));
+    std::size_t begin = 0;
+    for (const std::size_t end : ends) {
+        append(packed.substr(begin, end - begin));
+        begin = end;
+    }
+}
+
 void ItemStore::set(std::size_t index, std::string_view text) {
     Slot& slot = m_slots[index];
     const std::uint32_t length = checkedLength(text.size());

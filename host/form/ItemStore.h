@@ -65,6 +65,8 @@ public:
 
     // Replaces every item; the new texts get one block of exactly their size.
     void assign(const std::vector<std::string>& texts);
+    // The same from texts packed one after another in `packed`, each ending where `ends` says.
+    void assign(std::string_view packed, const std::vector<std::size_t>& ends);
     void set(std::size_t index, std::string_view text);
     void append(std::string_view text);
     // Adds empty items or drops the tail.

@@ -339,18 +339,32 @@ void List::prepareSearch() const {
 void List::setDataSource(std::string source, CallSite where) {
     const ActionRecorder::Scope operation = recorded(*this, "dataSource", source, std::nullopt, where);
     DataServices& data = form().data();
-    std::vector<std::string> items;
+    // The values packed one after another as they are read, then taken into the list at once:
+    // no string of their own per item on the way.
+    std::string packed;
+    std::vector<std::size_t> ends;
+    const auto take = [&packed, &ends](std::string_view value) {
+        packed += value;
+        ends.push_back(packed.size());
+    };
     if (!source.empty() && source.front() == '[') {
         if (source.size() < 2 || source.back() != ']')
             throw HostError("dataSource", name() + ": " + inQuotes(source) + " lacks its closing bracket");
         const FieldReference ref = splitFieldReference(std::string_view(source).substr(1, source.size() - 2));
-        items = data.fieldValues(ref.table, ref.field);
+        data.eachFieldValue(ref.table, ref.field, take);
     } else {
+        // The data model hands its values over in strings of their own already.
         const FieldReference ref = splitFieldReference(source);
-        items = data.dataModel().presentedValues(ref.table, ref.field);
+        setItems(data.dataModel().presentedValues(ref.table, ref.field));
+        m_dataSource = std::move(source);
+        return;
     }
     // The items are a copy: later changes to the source do not reach the list.
-    setItems(std::move(items));
+    countItemsWritten(*this, static_cast<std::int64_t>(ends.size()));
+    const std::int64_t before = count();
+    m_items.assign(packed, ends);
+    m_selection = m_items.empty() ? 0 : 1;
+    itemsChanged(1, std::max(before, count()));
     m_dataSource = std::move(source);
 }
 

@@ -55,6 +55,16 @@ TEST_F(DataSourceTest, ABracketedTableFieldGivesOneItemPerRecordInKeyOrder) {
     EXPECT_EQ(list.count(), 4);
 }
 
+// Each value is an item of its own, a blank one too, and numbers read as String gives them.
+TEST_F(DataSourceTest, BlankAndNumberValuesAreItemsAsStringGivesThem) {
+    insert({{"00000", "", 0.25}});
+    List& list = fruitList();
+    list.setDataSource("[Stock.Name]");
+    EXPECT_THAT(list.items(), ElementsAre("", "plum", "apple", "pear", "plum"));
+    list.setDataSource("[Stock.Price]");
+    EXPECT_THAT(list.items(), ElementsAre("0.25", "1.5", "9", "3", "2"));
+}
+
 TEST_F(DataSourceTest, ThePrivateAnswerIsReadInItsOrder) {
     form.executeQBEString("QUERY\n\nStock.DB | Name |\n | CHECK |\n\nENDQUERY\n");
     List& list = fruitList();
