@@ -37,6 +37,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cstddef>
@@ -620,6 +621,10 @@ void MainWindow::buildStepping() {
     m_next->setTextFormat(Qt::PlainText);
     m_next->setMinimumWidth(1);
     m_stepping->addWidget(m_next);
+    // The button a narrow window shows for the tool bar's overflow is Qt's, with no name.
+    for (QToolButton* button : m_stepping->findChildren<QToolButton*>())
+        if (!button->defaultAction())
+            button->setAccessibleName(tr("More of the Stepping tool bar"));
     addToolBar(Qt::TopToolBarArea, m_stepping);
 }
 
