@@ -25,6 +25,7 @@
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -109,6 +110,9 @@ EventLogPane::EventLogPane(Form& form, QWidget* parent)
     m_search->setPlaceholderText(tr("Text in What or Where"));
     m_search->setClearButtonEnabled(true);
     m_search->setAccessibleName(tr("Find"));
+    // The clear button is Qt's own, with no name of its own.
+    for (QToolButton* button : m_search->findChildren<QToolButton*>())
+        button->setAccessibleName(tr("Clear Find"));
     connect(m_search, &QLineEdit::textChanged, this, &EventLogPane::narrow);
     auto* findLabel = new QLabel(tr("&Find:"), this);
     findLabel->setBuddy(m_search);

@@ -37,6 +37,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cstddef>
@@ -267,6 +268,34 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     stopRecording();
     saveSettings();
     QMainWindow::closeEvent(event);
+}
+
+bool MainWindow::event(QEvent* event) {
+    const bool handled = QMainWindow::event(event);
+    // The docks' layout is applied by now.
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize)
+        tidyPaneTabs();
+    return handled;
+}
+
+void MainWindow::tidyPaneTabs() {
+    // With fewer than two panes to switch between, Qt moves a dock area's tab bar off the
+    // window but leaves it shown, so a screen reader would find a tab list at a place nobody
+    // can see. Only a bar hidden here is shown again: Qt hides the bars it no longer uses.
+    static constexpr const char* hiddenHere = "ddlHiddenOffWindow";
+    for (QTabBar* tabs : findChildren<QTabBar*>(Qt::FindDirectChildrenOnly)) {
+        if (tabs->accessibleName().isEmpty())
+            tabs->setAccessibleName(tr("Panes"));
+        const QRect at = tabs->geometry();
+        const bool away = at.right() < 0 || at.bottom() < 0;
+        if (away && !tabs->isHidden()) {
+            tabs->setProperty(hiddenHere, true);
+            tabs->hide();
+        } else if (!away && tabs->property(hiddenHere).toBool()) {
+            tabs->setProperty(hiddenHere, false);
+            tabs->show();
+        }
+    }
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
@@ -595,6 +624,10 @@ void MainWindow::buildStepping() {
     m_next->setTextFormat(Qt::PlainText);
     m_next->setMinimumWidth(1);
     m_stepping->addWidget(m_next);
+    // The button a narrow window shows for the tool bar's overflow is Qt's, with no name.
+    for (QToolButton* button : m_stepping->findChildren<QToolButton*>())
+        if (!button->defaultAction())
+            button->setAccessibleName(tr("More of the Stepping tool bar"));
     addToolBar(Qt::TopToolBarArea, m_stepping);
 }
 

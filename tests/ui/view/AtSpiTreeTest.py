@@ -135,6 +135,26 @@ def main(program):
         check(action in names, f"{node.name!r} offers {action} among {names}")
         actions.doAction(names.index(action))
 
+    controls = {"push button", "check box", "radio button", "toggle button", "combo box", "text",
+                "page tab", "page tab list", "spin button", "slider", "tree", "table", "tool bar"}
+
+    def off_screen(node):
+        at = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        return at.x + at.width <= 0 or at.y + at.height <= 0
+
+    def check_window_controls(frame, when):
+        """Every control of the window is named, and nothing showing lies off the screen."""
+        nodes = walk(frame)
+        # A tab bar with no tabs is one Qt keeps for later: there is nothing in it to name.
+        unnamed = [node.getRoleName() for node in nodes
+                   if node.getRoleName() in controls and not node.name
+                   and not (node.getRoleName() == "page tab list" and
+                            not any(tab.getRoleName() == "page tab" for tab in children(node)))]
+        check(unnamed == [], f"every control of the window is named {when} (unnamed: {unnamed})")
+        away = [f"{node.getRoleName()} {node.name!r}" for node in nodes
+                if has(node, pyatspi.STATE_SHOWING) and off_screen(node)]
+        check(away == [], f"nothing showing lies off the screen {when} (off: {away})")
+
     def form_of(application):
         # The form stands in the window's scroll area, a few levels under the frame.
         for frame in children(application):
@@ -270,6 +290,12 @@ def main(program):
               "the labeled fields are edit texts named by their labels, described by their examples")
         check("Example 13, Check Test Value" in [box.name for box in by_role(page, "combo box")],
               "a drop-down field in a panel without a caption is named by its button's label")
+
+        # ---- Beside the form: the panes, tool bar and menus ----
+        main_frame = form
+        while main_frame.getRoleName() != "frame":
+            main_frame = main_frame.parent
+        check_window_controls(main_frame, "with every pane hidden")
     except Failure as failure:
         print(f"FAILED: {failure}")
         return 1
