@@ -26,17 +26,9 @@
 namespace {
 
 using ddl::bench::benchDirectory;
+using ddl::bench::generatedItems;
 
 constexpr int itemsRead = 100;
-
-// "item 1" to "item N".
-std::vector<std::string> generatedItems(std::int64_t count) {
-    std::vector<std::string> items;
-    items.reserve(static_cast<std::size_t>(count));
-    for (std::int64_t n = 1; n <= count; ++n)
-        items.push_back("item " + std::to_string(n));
-    return items;
-}
 
 // Reads the name and state of the first items of `list`, as a client walking it does.
 std::int64_t readItems(QAccessibleInterface& list) {

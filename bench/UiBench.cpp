@@ -60,17 +60,9 @@ using ddl::bench::PaintCounter;
 using ddl::bench::waitForPaint;
 
 using ddl::bench::benchDirectory;
+using ddl::bench::generatedItems;
 
 // ---- Helpers ---------------------------------------------------------------------------
-
-// "item 1" to "item N".
-std::vector<std::string> generatedItems(std::int64_t count) {
-    std::vector<std::string> items;
-    items.reserve(static_cast<std::size_t>(count));
-    for (std::int64_t n = 1; n <= count; ++n)
-        items.push_back("item " + std::to_string(n));
-    return items;
-}
 
 QStringList toQStrings(const std::vector<std::string>& items) {
     QStringList texts;

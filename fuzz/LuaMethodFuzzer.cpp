@@ -16,43 +16,18 @@
 #include <cstdint>
 #include <string>
 
-namespace {
-
-struct DataDirectory {
-    std::filesystem::path path = ddl::fuzz::scratchDirectory() / "data";
-    std::filesystem::path run = ddl::fuzz::scratchDirectory() / "run";
-    std::string tableBytes;
-    std::string files;
-
-    DataDirectory() {
-        {
-            ddl::Session session(path);
-            session.open();
-        }
-        tableBytes = ddl::fuzz::fileBytes(path / "Load1.DB");
-        files = ddl::fuzz::listing(path);
-        if (tableBytes.empty())
-            ddl::fuzz::broken("the form's opening makes Load1", files);
-    }
-};
-
-DataDirectory& dataDirectory() {
-    static DataDirectory instance;
-    return instance;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     using namespace std::chrono_literals;
-    DataDirectory& directory = dataDirectory();
+    const ddl::fuzz::SeededData& directory = ddl::fuzz::seededData();
+    // Each input runs on a fresh copy, since a method may change the tables.
+    static const std::filesystem::path run = ddl::fuzz::scratchDirectory() / "run";
     const std::string text(reinterpret_cast<const char*>(bytes), size);
     const std::string cwdBefore = ddl::fuzz::listing(std::filesystem::current_path());
-    std::filesystem::remove_all(directory.run);
-    std::filesystem::copy(directory.path, directory.run, std::filesystem::copy_options::recursive);
+    std::filesystem::remove_all(run);
+    std::filesystem::copy(directory.path, run, std::filesystem::copy_options::recursive);
     const std::string scratchBefore = ddl::fuzz::listing(ddl::fuzz::scratchDirectory());
     {
-        ddl::Session session(directory.run, ddl::MethodLanguage::Lua);
+        ddl::Session session(run, ddl::MethodLanguage::Lua);
         session.scripts().setLimits({100ms, std::size_t{8} << 20});
         ddl::Form& form = session.form();
         ddl::reportHostErrors(form, [&] { session.open(); });
@@ -64,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         (void)session.scripts().attach(*ddl::scriptedMethod("Example13"), text);
         ddl::reportHostErrors(form, [&] { form.click("#BUTTON5"); });
         ddl::reportHostErrors(form, [&] { form.click("#BUTTON14"); });
-        if (ddl::fuzz::fileBytes(directory.run / "Load1.DB") == directory.tableBytes &&
+        if (ddl::fuzz::fileBytes(run / "Load1.DB") == directory.tableBytes &&
             form.list("loadDropDownList2").count() != 3)
             ddl::fuzz::broken("Example 2 still fills its list after a Lua method ran", text);
         ddl::reportHostErrors(form, [&] { form.showPage("Page2_Uses"); });

@@ -14,34 +14,8 @@
 #include <sstream>
 #include <string>
 
-namespace {
-
-struct DataDirectory {
-    std::filesystem::path path = ddl::fuzz::scratchDirectory() / "data";
-    std::string tableBytes;
-    std::string files;
-
-    DataDirectory() {
-        {
-            ddl::Session session(path);
-            session.open();
-        }
-        tableBytes = ddl::fuzz::fileBytes(path / "Load1.DB");
-        files = ddl::fuzz::listing(path);
-        if (tableBytes.empty())
-            ddl::fuzz::broken("the form's opening makes Load1", files);
-    }
-};
-
-DataDirectory& dataDirectory() {
-    static DataDirectory instance;
-    return instance;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
-    DataDirectory& directory = dataDirectory();
+    const ddl::fuzz::SeededData& directory = ddl::fuzz::seededData();
     const std::string script(reinterpret_cast<const char*>(bytes), size);
 
     std::ostringstream out;

@@ -9,7 +9,7 @@
 
 namespace ddl {
 
-// Made at build time from examples/lua (script/EmbedLua.cmake).
+// Made at build time from examples/lua (cmake/EmbedFiles.cmake).
 std::span<const std::pair<std::string_view, std::string_view>> shippedLuaFiles();
 
 namespace {

@@ -27,6 +27,14 @@ const std::filesystem::path& benchDirectory() {
     return dir;
 }
 
+std::vector<std::string> generatedItems(std::int64_t count) {
+    std::vector<std::string> items;
+    items.reserve(static_cast<std::size_t>(count));
+    for (std::int64_t n = 1; n <= count; ++n)
+        items.push_back("item " + std::to_string(n));
+    return items;
+}
+
 std::vector<std::string> numberedItems(int count, std::string_view stem, int digits) {
     std::vector<std::string> items;
     items.reserve(static_cast<std::size_t>(count));

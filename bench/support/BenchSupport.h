@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -28,6 +29,9 @@ const std::filesystem::path& benchDirectory();
 // accented, share the list in runs of equal length; neither the host's comparison nor its
 // upper-casing can take an ASCII shortcut on them.
 std::vector<std::string> accentedItems(int count);
+
+// "item 1" to "item N", numbers as written, unpadded.
+std::vector<std::string> generatedItems(std::int64_t count);
 
 // `count` items "STEM 000000", "STEM 000001" and on, their numbers `digits` wide.
 std::vector<std::string> numberedItems(int count, std::string_view stem = "Item", int digits = 6);

@@ -1,7 +1,7 @@
 #pragma once
 
 // The examples' own source as the program was built from it: their files, embedded at build
-// time (EmbedSources.cmake turns examples/*/*.cpp into string constants), the functions each
+// time (cmake/EmbedFiles.cmake turns examples/*/*.cpp into string constants), the functions each
 // file defines with the lines they span, and the methods that the attach functions attach to
 // the form's objects. The method source pane shows the code that ran from here, and finds in
 // it the lines that the account's operations were called from. Nothing here needs Qt.

@@ -243,6 +243,19 @@ protected:
                 also(m_caught.back());
         });
     }
+    // Once the list holds a hundred items, the window is told of progress no more (so that the
+    // fill runs on) and `input` comes next from the event loop, as a user's keys arrive while
+    // the window catches up. m_inputSent says whether it came to that.
+    bool m_inputSent = false;
+    void inputOnceAHundredAreIn(std::function<void()> input) {
+        watchCatchingUp([this, input = std::move(input)](const Caught& seen) {
+            if (m_inputSent || seen.inList < 100)
+                return;
+            m_inputSent = true;
+            form().actionLog().setProgressInterval(1h);
+            QTimer::singleShot(0, input);
+        });
+    }
 };
 
 TEST_F(LongWorkTest, ALongFillShowsTheBusyCursorAndTheItemsWrittenOfTheRecordsScanned) {
@@ -286,22 +299,14 @@ TEST_F(LongWorkTest, ShortWorkShowsNeither) {
 }
 
 TEST_F(LongWorkTest, EscapeStopsTheFillWithAnInformationBoxAndOtherInputMeanwhileRunsNothing) {
-    bool asked = false;
-    watchCatchingUp([&](const Caught& seen) {
-        if (asked || seen.inList < 100)
-            return;
-        asked = true;
-        form().actionLog().setProgressInterval(1h);
-        // Pressed while the window catches up, as a user's keys arrive: F1 (a shortcut) and a
-        // click on the menu bar first, then Escape.
-        QTimer::singleShot(0, [this] {
-            QTest::keyClick(&window(), Qt::Key_F1);
-            QTest::mouseClick(window().menuBar(), Qt::LeftButton, {}, QPoint(5, 5));
-            QTest::keyClick(&view(), Qt::Key_Escape);
-        });
+    // F1 (a shortcut) and a click on the menu bar first, then Escape.
+    inputOnceAHundredAreIn([this] {
+        QTest::keyClick(&window(), Qt::Key_F1);
+        QTest::mouseClick(window().menuBar(), Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::keyClick(&view(), Qt::Key_Escape);
     });
     clickOnPage("#BUTTON5");
-    ASSERT_TRUE(asked);
+    ASSERT_TRUE(m_inputSent);
     ASSERT_EQ(m_boxes->boxes().size(), 1u);
     EXPECT_EQ(m_boxes->boxes()[0].name, "Stopped");
     EXPECT_EQ(m_boxes->icons()[0], QMessageBox::Information) << "the user asked for it: no error";
@@ -326,16 +331,9 @@ TEST_F(LongWorkTest, EscapeStopsTheFillWithAnInformationBoxAndOtherInputMeanwhil
 // Closing the window during a long press is not dropped: it stops the method, as Escape does,
 // and the window closes once the press has ended.
 TEST_F(LongWorkTest, ClosingTheWindowStopsTheFillAndThenCloses) {
-    bool asked = false;
-    watchCatchingUp([&](const Caught& seen) {
-        if (asked || seen.inList < 100)
-            return;
-        asked = true;
-        form().actionLog().setProgressInterval(1h);
-        QTimer::singleShot(0, [this] { window().close(); });
-    });
+    inputOnceAHundredAreIn([this] { window().close(); });
     clickOnPage("#BUTTON5");
-    ASSERT_TRUE(asked);
+    ASSERT_TRUE(m_inputSent);
     ASSERT_EQ(m_boxes->boxes().size(), 1u);
     EXPECT_EQ(m_boxes->boxes()[0].detail, "pushButton of #BUTTON5: stopped by the user");
     EXPECT_LT(form().list("loadDropDownList1").count(), 100'000);
@@ -343,19 +341,12 @@ TEST_F(LongWorkTest, ClosingTheWindowStopsTheFillAndThenCloses) {
 }
 
 TEST_F(LongWorkTest, EscapeDuringAComparedPressStopsItAndTheComparison) {
-    bool asked = false;
-    watchCatchingUp([&](const Caught& seen) {
-        if (asked || seen.inList < 100)
-            return;
-        asked = true;
-        form().actionLog().setProgressInterval(1h);
-        QTimer::singleShot(0, [this] { QTest::keyClick(&view(), Qt::Key_Escape); });
-    });
+    inputOnceAHundredAreIn([this] { QTest::keyClick(&view(), Qt::Key_Escape); });
     window().compareTechniques();
     CompareDialog* dialog = window().comparison();
     ASSERT_NE(dialog, nullptr);
     QTRY_VERIFY_WITH_TIMEOUT(!dialog->running(), 60'000);
-    ASSERT_TRUE(asked);
+    ASSERT_TRUE(m_inputSent);
     ASSERT_EQ(dialog->table().rowCount(), 1) << "no press after the stopped one";
     EXPECT_EQ(dialog->table().item(0, 3)->text(), QStringLiteral("stopped"));
     // Its bar drawn apart and named as stopped.

@@ -36,7 +36,16 @@
 namespace ddl::test {
 namespace {
 
-using EventLogPaneTest = PanesTest;
+class EventLogPaneTest : public PanesTest {
+protected:
+    // The event log shown by its shortcut, emptied of the form's opening.
+    EventLogPane& emptyLog() {
+        press(Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+        EventLogPane& log = window().eventLog();
+        log.clear();
+        return log;
+    }
+};
 
 QString textAt(const QAbstractItemModel& model, const QModelIndex& parent, int row, int column = 0) {
     return model.index(row, column, parent).data().toString();
@@ -72,10 +81,8 @@ int lineOf(const std::string& file, const std::string& anchor, const std::string
 
 TEST_F(EventLogPaneTest, APressShowsAsOneTopRowWithItsTotalsAndTheTreeBeneath) {
     EXPECT_FALSE(window().eventLogDock().isVisible()) << "off until the View menu shows it";
-    press(Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+    EventLogPane& log = emptyLog();
     ASSERT_TRUE(window().eventLogDock().isVisible());
-    EventLogPane& log = window().eventLog();
-    log.clear();
 
     clickOnPage("#BUTTON5"); // Example 1, "Load from table"
     const QAbstractItemModel& model = *log.view().model();
@@ -131,9 +138,7 @@ TEST_F(EventLogPaneTest, APressShowsAsOneTopRowWithItsTotalsAndTheTreeBeneath) {
 }
 
 TEST_F(EventLogPaneTest, TheFilterShowsTheActionsOfOneExample) {
-    press(Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
-    EventLogPane& log = window().eventLog();
-    log.clear();
+    EventLogPane& log = emptyLog();
     clickOnPage("#BUTTON5");  // Example 1
     clickOnPage("#BUTTON14"); // Example 2
     clickOnPage("#BUTTON5");
@@ -177,9 +182,7 @@ protected:
 // A top row tells what the user did in the words of what the user sees (the design's name in
 // Where), with the counts that are not nought, grouped in threes, and the time with its unit.
 TEST_F(EventLogOnSampleTest, ActionsReadInWhatTheUserSeesWithTheCountsThatAreNotNought) {
-    press(Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
-    EventLogPane& log = window().eventLog();
-    log.clear();
+    EventLogPane& log = emptyLog();
     QTest::mouseClick(&view(), Qt::LeftButton, {}, QPoint(5, 5)); // the bare page
     clickOnPage("loadDropDownField1");
     typeText(QStringLiteral("x"));
@@ -208,11 +211,9 @@ TEST_F(EventLogOnSampleTest, ActionsReadInWhatTheUserSeesWithTheCountsThatAreNot
 // Scrolled away from the end, the log stays where the user looks; with the newest row selected
 // it follows the newest again, even with rows opened beneath it.
 TEST_F(EventLogOnSampleTest, SelectingTheNewestRowResumesFollowingTheNewest) {
-    press(Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
-    EventLogPane& log = window().eventLog();
+    EventLogPane& log = emptyLog();
     QTreeView& tree = log.view();
     const QAbstractItemModel& model = *tree.model();
-    log.clear();
     clickOnPage("#BUTTON5");
     clickOnPage("#BUTTON5");
     log.refresh();
@@ -247,11 +248,9 @@ TEST_F(EventLogOnSampleTest, SelectingTheNewestRowResumesFollowingTheNewest) {
 // Enter or a double click on an operation's row opens its method in the method source pane,
 // the text cursor on the line the operation was called from; other rows have no line.
 TEST_F(EventLogPaneTest, AnOperationsRowOpensItsMethodAtItsLine) {
-    press(Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
-    EventLogPane& log = window().eventLog();
+    EventLogPane& log = emptyLog();
     QTreeView& tree = log.view();
     const QAbstractItemModel& model = *tree.model();
-    log.clear();
     clickOnPage("#BUTTON5");
     log.refresh();
     const QModelIndex top = model.index(0, 0);
@@ -292,9 +291,7 @@ TEST_F(EventLogPaneTest, AnOperationsRowOpensItsMethodAtItsLine) {
 // Each row beneath an action tells, in column Time, how long after the action began it came,
 // with its unit; the action's own row has its whole time in its totals.
 TEST_F(EventLogPaneTest, EachEntryShowsItsTimeSinceItsActionBegan) {
-    press(Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
-    EventLogPane& log = window().eventLog();
-    log.clear();
+    EventLogPane& log = emptyLog();
     clickOnPage("#BUTTON5");
     log.refresh();
     const QAbstractItemModel& model = *log.view().model();
@@ -336,9 +333,7 @@ std::vector<std::string> shownRows(const QAbstractItemModel& model, const QModel
 // text, or that of a row above it, holds the search, with the rows above it as its context; an
 // action with no such entry goes. New actions come in narrowed as the narrowing stands.
 TEST_F(EventLogPaneTest, KindsAndASearchNarrowTheLogToTheEntriesThatMatchAndTheirActions) {
-    press(Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
-    EventLogPane& log = window().eventLog();
-    log.clear();
+    EventLogPane& log = emptyLog();
     clickOnPage("#BUTTON5");
     QTest::mouseClick(&view(), Qt::LeftButton, {}, QPoint(5, 5)); // the bare page: no entries
     log.refresh();
@@ -442,10 +437,8 @@ TEST_F(EventLogPaneTest, KindsAndASearchNarrowTheLogToTheEntriesThatMatchAndThei
 // the objects it changed (a list by its field); an action that changed nothing there outlines
 // nothing, and the outline goes by itself.
 TEST_F(EventLogPaneTest, ChoosingAnActionOutlinesTheObjectsItChangedForAMoment) {
-    press(Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
-    EventLogPane& log = window().eventLog();
+    EventLogPane& log = emptyLog();
     QTreeView& tree = log.view();
-    log.clear();
     clickOnPage("#BUTTON5");  // Example 1: its field and its list
     clickOnPage("#BUTTON14"); // Example 2 likewise
     const QPoint bare(5, 5);

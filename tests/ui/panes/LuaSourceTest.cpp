@@ -21,6 +21,7 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
+#include <functional>
 #include <string>
 
 namespace ddl::test {
@@ -48,6 +49,22 @@ protected:
         return text;
     }
     std::string value9() { return form().field("useDropDownField9").value(); }
+    // The line, counted from 1, on which `marker` first stands in `text`.
+    static int lineOf(const QString& text, const QString& marker) {
+        return static_cast<int>(text.left(text.indexOf(marker)).count(QLatin1Char('\n'))) + 1;
+    }
+    // Does `act`, calling `atStop` each time a method waits at a breakpoint or a step; `atStop`
+    // presses the key that goes on.
+    void whileStepping(const std::function<void()>& atStop, const std::function<void()>& act) {
+        QTimer stepper;
+        QObject::connect(&stepper, &QTimer::timeout, [&] {
+            if (window().pacing().waitingForStep())
+                atStop();
+        });
+        stepper.start(5);
+        act();
+        stepper.stop();
+    }
 };
 
 TEST_F(LuaSourceTest, ApplyAttachesTheEditAtOnceWithTheFormsStateKeptAndKeepsItForTheNextStart) {
@@ -108,8 +125,7 @@ TEST_F(LuaSourceTest, ABreakpointStopsTheLuaMethodThereF10StepsByLinesAndF5Conti
     window().sourceDock().resize(480, 460);
     QTest::qWait(20);
     const QString text = shipped9();
-    const int line =
-        static_cast<int>(text.left(text.indexOf(QStringLiteral("list.selection = pointer"))).count(QLatin1Char('\n'))) + 1;
+    const int line = lineOf(text, QStringLiteral("list.selection = pointer"));
     source().luaEditor()->toggleBreakpoint(line);
 
     struct Stop {
@@ -125,19 +141,15 @@ TEST_F(LuaSourceTest, ABreakpointStopsTheLuaMethodThereF10StepsByLinesAndF5Conti
     };
     std::vector<Stop> stops;
     int presses = 0;
-    QTimer stepper;
-    QObject::connect(&stepper, &QTimer::timeout, [&] {
-        if (!window().pacing().waitingForStep())
-            return;
-        stops.push_back({source().luaEditor()->runningLine(), source().locals(), markInView()});
-        // Two steps by F10, then the breakpoint off (a click in the gutter) and F5.
-        if (++presses == 3)
-            source().luaEditor()->toggleBreakpoint(line);
-        press(presses < 3 ? Qt::Key_F10 : Qt::Key_F5);
-    });
-    stepper.start(5);
-    form().typeChar("C");
-    stepper.stop();
+    whileStepping(
+        [&] {
+            stops.push_back({source().luaEditor()->runningLine(), source().locals(), markInView()});
+            // Two steps by F10, then the breakpoint off (a click in the gutter) and F5.
+            if (++presses == 3)
+                source().luaEditor()->toggleBreakpoint(line);
+            press(presses < 3 ? Qt::Key_F10 : Qt::Key_F5);
+        },
+        [&] { form().typeChar("C"); });
 
     ASSERT_EQ(stops.size(), 3u);
     EXPECT_EQ(stops[0].line, line);
@@ -151,12 +163,6 @@ TEST_F(LuaSourceTest, ABreakpointStopsTheLuaMethodThereF10StepsByLinesAndF5Conti
     // F5 let it run to its end: the letter picked its item.
     EXPECT_FALSE(value9().empty());
 }
-
-} // namespace
-} // namespace ddl::test
-
-namespace ddl::test {
-namespace {
 
 // In a pane narrower than the code, a long line wraps at the pane's edge, in both twins: none
 // is cut off, and no sideways scrolling is needed.
@@ -182,12 +188,6 @@ TEST_F(LuaSourceTest, LongLinesWrapAtThePanesEdgeInBothTwins) {
     }
 }
 
-} // namespace
-} // namespace ddl::test
-
-namespace ddl::test {
-namespace {
-
 // View > Methods chooses the twin that runs; the pane's heading says which.
 TEST_F(LuaSourceTest, ViewMethodsChoosesTheTwinAndThePaneSaysWhichRuns) {
     QAction* lua = nullptr;
@@ -206,12 +206,6 @@ TEST_F(LuaSourceTest, ViewMethodsChoosesTheTwinAndThePaneSaysWhichRuns) {
     EXPECT_FALSE(value9().empty());
 }
 
-} // namespace
-} // namespace ddl::test
-
-namespace ddl::test {
-namespace {
-
 // Escape stops a Lua method that loops for ever without calling the host, as it stops a long
 // C++ one: the same box, and the form goes on.
 TEST_F(LuaSourceTest, EscapeStopsAnEndlessLuaLoopAsItStopsACppMethod) {
@@ -228,12 +222,6 @@ TEST_F(LuaSourceTest, EscapeStopsAnEndlessLuaLoopAsItStopsACppMethod) {
     EXPECT_FALSE(value9().empty());
 }
 
-} // namespace
-} // namespace ddl::test
-
-namespace ddl::test {
-namespace {
-
 // Example 5's custom method FillDropDownFiltered is shown beside its method, read only; a stop
 // inside it shows it with the line marked.
 TEST_F(LuaSourceTest, AStopInExample5sCustomMethodShowsThatFileWithTheLineMarked) {
@@ -241,26 +229,21 @@ TEST_F(LuaSourceTest, AStopInExample5sCustomMethodShowsThatFileWithTheLineMarked
     source().showExample(5);
     ASSERT_TRUE(source().apply());
     const QString custom = QString::fromUtf8(shippedLuaText("examples/lua/FillDropDownFiltered.lua").data());
-    const int line =
-        static_cast<int>(custom.left(custom.indexOf(QStringLiteral("form.executeQBEString"))).count(QLatin1Char('\n'))) + 1;
+    const int line = lineOf(custom, QStringLiteral("form.executeQBEString"));
     window().pacing().setBreakpoints(QStringLiteral("examples/lua/FillDropDownFiltered.lua"), {line});
 
     QString shown;
     int marked = 0;
     bool readOnly = false;
-    QTimer stepper;
-    QObject::connect(&stepper, &QTimer::timeout, [&] {
-        if (!window().pacing().waitingForStep())
-            return;
-        shown = source().luaEditor()->toPlainText();
-        marked = source().luaEditor()->runningLine();
-        readOnly = source().luaEditor()->isReadOnly();
-        window().pacing().setBreakpoints(QStringLiteral("examples/lua/FillDropDownFiltered.lua"), {});
-        press(Qt::Key_F5);
-    });
-    stepper.start(5);
-    form().click("#BUTTON31");
-    stepper.stop();
+    whileStepping(
+        [&] {
+            shown = source().luaEditor()->toPlainText();
+            marked = source().luaEditor()->runningLine();
+            readOnly = source().luaEditor()->isReadOnly();
+            window().pacing().setBreakpoints(QStringLiteral("examples/lua/FillDropDownFiltered.lua"), {});
+            press(Qt::Key_F5);
+        },
+        [&] { form().click("#BUTTON31"); });
 
     EXPECT_EQ(shown, custom);
     EXPECT_EQ(marked, line);
