@@ -7,6 +7,7 @@
 // Sections: the forms; Examples 9 and 10; Example 1; Apply; the line hook.
 
 #include "app/Session.h"
+#include "bench/support/BenchPage.h"
 #include "bench/support/BenchSupport.h"
 #include "bench/support/Comparison.h"
 #include "host/form/Form.h"
@@ -30,25 +31,16 @@ constexpr int accentedCount = 100'000;
 // ---- The forms -------------------------------------------------------------------------
 
 // Page 2 with 100,000 accented items in the lists of Examples 9 and 10, its methods in `language`.
-class UsingPage {
+class UsingPage : public ddl::bench::BenchPage {
 public:
     explicit UsingPage(MethodLanguage language)
-        : m_session(benchDirectory() / (language == MethodLanguage::Lua ? "lua" : "cpp"), language) {
-        m_session.open();
+        : BenchPage(benchDirectory() / (language == MethodLanguage::Lua ? "lua" : "cpp"), language) {
         form().click("#BUTTON94");
         const std::vector<std::string> items = ddl::bench::accentedItems(accentedCount);
         for (const char* list : {"useDropDownList9", "useDropDownList10"})
             form().list(list).setItems(items);
-        form().setView(&m_watch);
+        watchErrors();
     }
-    ~UsingPage() { form().setView(nullptr); }
-    ddl::Form& form() { return m_session.form(); }
-    ddl::Session& session() { return m_session; }
-    bool failed(benchmark::State& state) const { return m_watch.failed(state); }
-
-private:
-    ddl::Session m_session;
-    ErrorWatch m_watch;
 };
 
 // ---- Examples 9 and 10 -----------------------------------------------------------------

@@ -16,6 +16,7 @@
 
 #include "app/ScriptDriver.h"
 #include "app/Session.h"
+#include "bench/support/BenchPage.h"
 #include "bench/support/BenchSupport.h"
 #include "bench/support/Comparison.h"
 #include "host/form/Form.h"
@@ -84,7 +85,6 @@ void operator delete[](void* block, std::size_t) noexcept {
 namespace {
 
 using ddl::bench::benchDirectory;
-using ddl::bench::ErrorWatch;
 
 // The peak of live bytes from now on is measured above what is live now.
 std::size_t resetPeak() {
@@ -107,23 +107,9 @@ std::string_view typedCharacter(std::int64_t n, bool accented) {
     return letters.substr(static_cast<std::size_t>(n % 26), 1);
 }
 
-class LoadingPage {
+class LoadingPage : public ddl::bench::BenchPage {
 public:
-    LoadingPage() : m_session(benchDirectory()) {
-        m_session.open();
-        form().setView(&m_watch);
-    }
-    ~LoadingPage() { form().setView(nullptr); }
-    LoadingPage(const LoadingPage&) = delete;
-    LoadingPage& operator=(const LoadingPage&) = delete;
-
-    ddl::Form& form() { return m_session.form(); }
-    ddl::Session& session() { return m_session; }
-    bool failed(benchmark::State& state) const { return m_watch.failed(state); }
-
-private:
-    ddl::Session m_session;
-    ErrorWatch m_watch;
+    LoadingPage() : BenchPage(benchDirectory()) { watchErrors(); }
 };
 
 // Arguments: the characters typed, the list's items (3: the three stored ones; else that many

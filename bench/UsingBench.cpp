@@ -9,6 +9,7 @@
 // Sections: the list and the session; Example 9; Example 10; the baselines; against a frame.
 
 #include "app/Session.h"
+#include "bench/support/BenchPage.h"
 #include "bench/support/BenchSupport.h"
 #include "bench/support/Comparison.h"
 #include "host/form/Form.h"
@@ -29,7 +30,6 @@
 namespace {
 
 using ddl::bench::benchDirectory;
-using ddl::bench::ErrorWatch;
 
 constexpr int itemCount = 10'000;
 
@@ -50,33 +50,20 @@ std::vector<std::string> generatedItems() {
 
 // The form on page 2 with the items (by default the 10,000 above) in the lists of Examples 7,
 // 9 and 10.
-class UsingPage {
+class UsingPage : public ddl::bench::BenchPage {
 public:
-    explicit UsingPage(const std::vector<std::string>& items = generatedItems())
-        : m_session(benchDirectory()) {
-        m_session.open();
+    explicit UsingPage(const std::vector<std::string>& items = generatedItems()) : BenchPage(benchDirectory()) {
         form().click("#BUTTON94");
         for (const char* list : {"useDropDownList7", "useDropDownList9", "useDropDownList10"})
             form().list(list).setItems(items);
-        form().setView(&m_watch);
+        watchErrors();
     }
-    ~UsingPage() { form().setView(nullptr); }
-    UsingPage(const UsingPage&) = delete;
-    UsingPage& operator=(const UsingPage&) = delete;
-
-    ddl::Form& form() { return m_session.form(); }
 
     // Types `keys` one character at a time into the field that has focus.
     void type(std::string_view keys) {
         for (char key : keys)
             form().typeChar(std::string(1, key));
     }
-
-    bool failed(benchmark::State& state) const { return m_watch.failed(state); }
-
-private:
-    ddl::Session m_session;
-    ErrorWatch m_watch;
 };
 
 // ---- Example 9 -------------------------------------------------------------------------

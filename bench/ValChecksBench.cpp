@@ -7,6 +7,7 @@
 // Sections: the page; Example 11.
 
 #include "app/Session.h"
+#include "bench/support/BenchPage.h"
 #include "bench/support/BenchSupport.h"
 #include "bench/support/Comparison.h"
 #include "host/form/Form.h"
@@ -20,35 +21,22 @@
 namespace {
 
 using ddl::bench::benchDirectory;
-using ddl::bench::ErrorWatch;
 
 constexpr int itemCount = 100'000;
 
 // ---- The page --------------------------------------------------------------------------
 
 // The form on page 3 with the accented items in the lists of Examples 11 and 12.
-class ValChecksPage {
+class ValChecksPage : public ddl::bench::BenchPage {
 public:
-    ValChecksPage() : m_session(benchDirectory()) {
-        m_session.open();
+    ValChecksPage() : BenchPage(benchDirectory()) {
         form().click("#BUTTON94");
         form().click("#BUTTON38");
         const std::vector<std::string> items = ddl::bench::accentedItems(itemCount);
         for (const char* list : {"checkDropDownList11", "checkDropDownList12"})
             form().list(list).setItems(items);
-        form().setView(&m_watch);
+        watchErrors();
     }
-    ~ValChecksPage() { form().setView(nullptr); }
-    ValChecksPage(const ValChecksPage&) = delete;
-    ValChecksPage& operator=(const ValChecksPage&) = delete;
-
-    ddl::Form& form() { return m_session.form(); }
-
-    bool failed(benchmark::State& state) const { return m_watch.failed(state); }
-
-private:
-    ddl::Session m_session;
-    ErrorWatch m_watch;
 };
 
 // ---- Example 11 ------------------------------------------------------------------------

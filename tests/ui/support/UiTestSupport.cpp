@@ -12,6 +12,14 @@
 
 namespace ddl::test {
 
+std::vector<std::string> itemsUpTo(int count) {
+    std::vector<std::string> items;
+    items.reserve(static_cast<std::size_t>(count));
+    for (int n = 1; n <= count; ++n)
+        items.push_back("item " + std::to_string(n));
+    return items;
+}
+
 BoxCatcher::BoxCatcher() {
     m_timer.setInterval(5);
     QObject::connect(&m_timer, &QTimer::timeout, [this] {

@@ -25,6 +25,9 @@
 
 namespace ddl::test {
 
+// "item 1" to "item N": a long list whose items are told apart by their numbers.
+std::vector<std::string> itemsUpTo(int count);
+
 // Closes every modal message box as soon as it shows, and keeps it as a record: the box's
 // title as the name, its text as the detail; and its icon.
 class BoxCatcher {

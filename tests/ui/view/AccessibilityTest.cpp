@@ -227,12 +227,8 @@ TEST_F(AccessibleWindow, APressThroughTheButtonsActionFillsTheListAClientReads) 
 }
 
 TEST_F(AccessibleWindow, AMillionItemListIsReadItemByItem) {
-    std::vector<std::string> items;
-    items.reserve(1'000'000);
-    for (int n = 1; n <= 1'000'000; ++n)
-        items.push_back("item " + std::to_string(n));
     List& own = form().list("loadDropDownList3");
-    own.setItems(std::move(items));
+    own.setItems(itemsUpTo(1'000'000));
     own.setSelection(999'999);
 
     QAccessibleInterface* list = find(QAccessible::ComboBox, "Example 3, Load using DataSource")->child(0);

@@ -336,12 +336,8 @@ TEST_F(WindowInput, KeysAndClicksOnTheOpenListGoToTheHost) {
 }
 
 TEST_F(WindowInput, AMillionItemsOpenAndFollowTheSelection) {
-    std::vector<std::string> items;
-    items.reserve(1'000'000);
-    for (int n = 1; n <= 1'000'000; ++n)
-        items.push_back("item " + std::to_string(n));
     List& list = form().list("loadDropDownList3");
-    list.setItems(std::move(items));
+    list.setItems(itemsUpTo(1'000'000));
     list.setSelection(999'999);
 
     clickOn("loadDropDownList3");
