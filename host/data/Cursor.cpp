@@ -44,8 +44,19 @@ void toFirstRecord(CursorState& state) {
 } // namespace
 
 std::size_t CursorState::fieldIndex(std::string_view name) const {
+    // Read once per field and record in a scan, so compared in place: a table's field names
+    // often share their beginning ("Field 1", "Field 2") and differ at the end, which is
+    // compared first.
+    const auto same = [name](std::string_view known) {
+        if (known.size() != name.size())
+            return false;
+        for (std::size_t i = name.size(); i-- > 0;)
+            if (known[i] != name[i])
+                return false;
+        return true;
+    };
     for (const auto& [known, position] : lookups)
-        if (known == name)
+        if (same(known))
             return position;
     const std::size_t position = store->field(name);
     lookups.emplace_back(std::string(name), position);

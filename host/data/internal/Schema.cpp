@@ -232,13 +232,15 @@ Value readValue(const sql::Statement& statement, int column, const FieldInfo& fi
         const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(stored));
         const std::string_view text(bytes, static_cast<std::size_t>(sqlite3_value_bytes(stored)));
         // Printable ASCII, the usual case, is valid and one byte a character.
-        const bool ascii =
-            std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+        // Without an early exit, so that the test runs over many bytes at once.
+        bool ascii = true;
+        for (const char c : text)
+            ascii &= c >= 0x20 && c < 0x7F;
         if (!ascii && !isValidText(text))
             damage = "bytes that are not UTF-8";
         else if ((ascii ? static_cast<std::int64_t>(text.size()) : size(text)) > field.length)
             damage = "more characters than its type allows";
-        return std::string(text);
+        return Value(std::in_place_type<std::string>, text);
     }
     case FieldKind::Money:
         if (type == SQLITE_INTEGER)
