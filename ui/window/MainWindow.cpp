@@ -270,34 +270,6 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     QMainWindow::closeEvent(event);
 }
 
-bool MainWindow::event(QEvent* event) {
-    const bool handled = QMainWindow::event(event);
-    // The docks' layout is applied by now.
-    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize)
-        tidyPaneTabs();
-    return handled;
-}
-
-void MainWindow::tidyPaneTabs() {
-    // With fewer than two panes to switch between, Qt moves a dock area's tab bar off the
-    // window but leaves it shown, so a screen reader would find a tab list at a place nobody
-    // can see. Only a bar hidden here is shown again: Qt hides the bars it no longer uses.
-    static constexpr const char* hiddenHere = "ddlHiddenOffWindow";
-    for (QTabBar* tabs : findChildren<QTabBar*>(Qt::FindDirectChildrenOnly)) {
-        if (tabs->accessibleName().isEmpty())
-            tabs->setAccessibleName(tr("Panes"));
-        const QRect at = tabs->geometry();
-        const bool away = at.right() < 0 || at.bottom() < 0;
-        if (away && !tabs->isHidden()) {
-            tabs->setProperty(hiddenHere, true);
-            tabs->hide();
-        } else if (!away && tabs->property(hiddenHere).toBool()) {
-            tabs->setProperty(hiddenHere, false);
-            tabs->show();
-        }
-    }
-}
-
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     fitPanesToPage();

@@ -139,11 +139,8 @@ protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    bool event(QEvent* event) override;
 
 private:
-    // Hides a dock area's tab bar that Qt has moved off the window, shows it again when placed.
-    void tidyPaneTabs();
     QDockWidget* addPane(QWidget* pane, const QString& title, const char* name, Qt::DockWidgetArea area);
     void buildMenus();
     // F6 and Shift+F6: the keyboard to the next or previous of the page and the shown panes,

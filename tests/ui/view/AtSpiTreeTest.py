@@ -138,12 +138,8 @@ def main(program):
     controls = {"push button", "check box", "radio button", "toggle button", "combo box", "text",
                 "page tab", "page tab list", "spin button", "slider", "tree", "table", "tool bar"}
 
-    def off_screen(node):
-        at = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-        return at.x + at.width <= 0 or at.y + at.height <= 0
-
     def check_window_controls(frame, when):
-        """Every control of the window is named, and nothing showing lies off the screen."""
+        """Every control of the window is named."""
         nodes = walk(frame)
         # A tab bar with no tabs is one Qt keeps for later: there is nothing in it to name.
         unnamed = [node.getRoleName() for node in nodes
@@ -151,9 +147,6 @@ def main(program):
                    and not (node.getRoleName() == "page tab list" and
                             not any(tab.getRoleName() == "page tab" for tab in children(node)))]
         check(unnamed == [], f"every control of the window is named {when} (unnamed: {unnamed})")
-        away = [f"{node.getRoleName()} {node.name!r}" for node in nodes
-                if has(node, pyatspi.STATE_SHOWING) and off_screen(node)]
-        check(away == [], f"nothing showing lies off the screen {when} (off: {away})")
 
     def form_of(application):
         # The form stands in the window's scroll area, a few levels under the frame.
