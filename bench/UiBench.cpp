@@ -139,6 +139,10 @@ void reportFirstFrame() {
 int runStartUpChild(std::string_view what, const char* dataDirectory) {
     static char name[] = "dropdownlist";
     static char* qtArgv[] = {name, nullptr};
+    // Settings of its own, so that every start is a first one (the panes off), whatever the
+    // user's own runs of the program left.
+    const std::string settings = (std::filesystem::path(dataDirectory) / "settings").string();
+    ::setenv("XDG_CONFIG_HOME", settings.c_str(), 1);
     if (what == "form") {
         ddl::Session session(dataDirectory);
         return ddl::runWindow(session.form(), 1, qtArgv, [&session] {

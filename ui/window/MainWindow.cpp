@@ -61,15 +61,17 @@ QSettings settings() {
 
 MainWindow::MainWindow(Form& form, SampleData* samples, QWidget* parent)
     : QMainWindow(parent), m_form(form), m_scroll(new QScrollArea(this)), m_view(new FormWidget(form)),
-      m_pacing(new Pacing(form, *m_view, this)), m_eventLog(new EventLogPane(form)),
-      m_source(new SourcePane(form, ExampleCode::embedded())), m_inspector(new InspectorPane(form)),
-      m_eventLogDock(addPane(m_eventLog, tr("Event log"), "eventLog", Qt::BottomDockWidgetArea)),
-      m_sourceDock(addPane(m_source, tr("Method source"), "methodSource", Qt::RightDockWidgetArea)),
-      m_inspectorDock(addPane(m_inspector, tr("Inspector"), "inspector", Qt::RightDockWidgetArea)),
+      m_pacing(new Pacing(form, *m_view, this)),
+      m_eventLogDock(addPane(tr("Event log"), "eventLog", Qt::BottomDockWidgetArea)),
+      m_sourceDock(addPane(tr("Method source"), "methodSource", Qt::RightDockWidgetArea)),
+      m_inspectorDock(addPane(tr("Inspector"), "inspector", Qt::RightDockWidgetArea)),
       m_status(new QLabel(this)), m_progress(new QProgressBar(this)), m_meter(new CostMeter(form, this)),
       m_longWork(new LongWork(form, *m_view, *m_progress, this)) {
     // The data menu sets the window's title, which names the sample size.
     m_data = new DataMenu(form, samples, this);
+    // The event log's Time column: the account notes each entry's time from the start, before
+    // the log is first shown.
+    form.actionLog().setTimesEntries(true);
     // The page keeps its design size; a larger window shows it in the middle, a smaller one
     // scrolls.
     m_scroll->setAlignment(Qt::AlignCenter);
@@ -110,28 +112,25 @@ MainWindow::MainWindow(Form& form, SampleData* samples, QWidget* parent)
                                                         .arg(operation.file.section(QLatin1Char('/'), -1))
                                                         .arg(operation.line)));
         // The panes follow only while shown.
-        if (m_eventLog->isVisible())
+        if (m_eventLog && m_eventLog->isVisible())
             m_eventLog->follow(operation.sequence);
-        m_source->markRunning(operation.file, operation.line);
-        if (m_inspector->isVisible())
+        m_runningFile = operation.file;
+        m_runningLine = operation.line;
+        if (m_source)
+            m_source->markRunning(operation.file, operation.line);
+        if (m_inspector && m_inspector->isVisible())
             m_inspector->refresh();
     });
     connect(m_pacing, &Pacing::actionEnded, this, [this] {
         m_next->clear();
-        m_source->markRunning(QString(), 0);
+        m_runningFile.clear();
+        m_runningLine = 0;
+        if (m_source)
+            m_source->markRunning(QString(), 0);
     });
     connect(m_pacing, &Pacing::waitingForStepChanged, this, [this](bool waiting) {
         m_step->setEnabled(waiting);
         m_continue->setEnabled(waiting);
-    });
-    // An action chosen in the event log outlines on the page what it changed.
-    m_eventLog->setOutliner(m_view);
-    // A row of the event log opens the method at the line the operation was called from.
-    connect(m_eventLog, &EventLogPane::sourceLineChosen, this, [this](const QString& file, int line) {
-        if (m_sourceDock->isHidden())
-            showPane(m_sourceDock, false);
-        m_sourceDock->raise();
-        m_source->showLine(file, line);
     });
 
     // Every action is kept as a line of a script, one typed character a line, so that the
@@ -140,11 +139,6 @@ MainWindow::MainWindow(Form& form, SampleData* samples, QWidget* parent)
         [this](const std::string& line) { m_history.push_back({line, m_historyRecorder->writtenMark()}); },
         ScriptRecorder::Typing::Apart, [this] { return m_form.actionLog().nextSequence(); });
     m_view->addRecorder(*m_historyRecorder);
-    connect(m_eventLog, &EventLogPane::runToHereRequested, this, [this](std::uint64_t action) { runToHere(action); });
-    connect(m_eventLog, &EventLogPane::breakpointRequested, this, [this](const Breakpoint& breakpoint) {
-        m_pacing->addBreakpoint(breakpoint);
-        statusBar()->showMessage(tr("Breakpoint: %1").arg(breakpoint.text()), 5000);
-    });
     // At a breakpoint the pacing goes to Step of its own accord; the window follows.
     connect(m_pacing, &Pacing::speedChanged, this, [this](Speed speed) { showSpeed(speed); });
     // The method source comes into view, to show the line it stopped at.
@@ -153,10 +147,6 @@ MainWindow::MainWindow(Form& form, SampleData* samples, QWidget* parent)
         if (m_sourceDock->isHidden())
             showPane(m_sourceDock, false);
         m_sourceDock->raise();
-    });
-    // The inspector's edits are the window's: recorded with the rest of the user's input.
-    m_inspector->setEditor([this](const QString& object, const QString& property, const QString& value) {
-        return editProperty(object, property, value);
     });
     connect(m_view, &FormWidget::objectInspected, this, [this](const QString& name) {
         if (m_inspectorDock->isHidden())
@@ -171,6 +161,10 @@ MainWindow::MainWindow(Form& form, SampleData* samples, QWidget* parent)
     if (read)
         m_view->setZoom(zoom);
     restoreState(kept.value(panesKey).toByteArray());
+    // The panes the last run left shown are made now, before the window is laid out.
+    for (QDockWidget* dock : {m_eventLogDock, m_sourceDock, m_inspectorDock})
+        if (!dock->isHidden())
+            makePane(dock);
     // Stepping starts at Normal speed whatever the last run left.
     m_stepping->setVisible(false);
     connect(m_view, &FormWidget::zoomChanged, this, [this](qreal now) {
@@ -203,7 +197,8 @@ MainWindow::~MainWindow() {
 
 void MainWindow::setMethodEdits(MethodEdits* edits) {
     m_edits = edits;
-    m_source->setMethodEdits(edits);
+    if (m_source)
+        m_source->setMethodEdits(edits);
     if (!edits)
         return;
     edits->scripts().setLineObserver(m_pacing);
@@ -215,10 +210,11 @@ void MainWindow::setMethodEdits(MethodEdits* edits) {
             showPane(m_sourceDock, false);
         m_sourceDock->raise();
         m_source->showStop(stop);
-        if (m_inspector->isVisible())
+        if (m_inspector && m_inspector->isVisible())
             m_inspector->refresh();
     });
-    connect(m_source, &SourcePane::breakpointsChanged, m_pacing, &Pacing::setBreakpoints);
+    if (m_source)
+        connectSourceToEdits();
 
     // View > Methods: which twin of every example's method runs.
     QMenu* methods = new QMenu(tr("Me&thods"), this);
@@ -239,11 +235,16 @@ void MainWindow::setMethodEdits(MethodEdits* edits) {
             } catch (const std::exception& error) {
                 QMessageBox::warning(this, tr("Methods"), QString::fromUtf8(error.what()));
             }
-            m_source->setMethodEdits(m_edits);
+            if (m_source)
+                m_source->setMethodEdits(m_edits);
             for (QAction* each : m_languages->actions())
                 each->setChecked(each->data().toBool() == (m_edits->methods() == MethodLanguage::Lua));
         });
     }
+}
+
+void MainWindow::connectSourceToEdits() {
+    connect(m_source, &SourcePane::breakpointsChanged, m_pacing, &Pacing::setBreakpoints);
     connect(m_source, &SourcePane::methodsChanged, this, [this] {
         for (QAction* each : m_languages->actions())
             each->setChecked(each->data().toBool() == (m_edits->methods() == MethodLanguage::Lua));
@@ -352,16 +353,118 @@ void MainWindow::growPanes(int room, Qt::Orientation orientation, Qt::DockWidget
 
 // ---- Panes -----------------------------------------------------------------------------
 
-QDockWidget* MainWindow::addPane(QWidget* pane, const QString& title, const char* name,
-                                 Qt::DockWidgetArea area) {
+QDockWidget* MainWindow::addPane(const QString& title, const char* name, Qt::DockWidgetArea area) {
     auto* dock = new QDockWidget(title, this);
     dock->setObjectName(QString::fromLatin1(name));
     dock->setAccessibleName(title);
-    dock->setWidget(pane);
     addDockWidget(area, dock);
     // Off until the View menu shows it.
     dock->hide();
+    // Its pane is made when it is first shown, however that comes about.
+    dock->installEventFilter(this);
     return dock;
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShowToParent)
+        if (auto* dock = qobject_cast<QDockWidget*>(watched); dock && !dock->widget())
+            makePane(dock);
+    return QMainWindow::eventFilter(watched, event);
+}
+
+EventLogPane& MainWindow::eventLog() const {
+    const_cast<MainWindow*>(this)->makeEventLog();
+    return *m_eventLog;
+}
+
+SourcePane& MainWindow::source() const {
+    const_cast<MainWindow*>(this)->makeSource();
+    return *m_source;
+}
+
+InspectorPane& MainWindow::inspector() const {
+    const_cast<MainWindow*>(this)->makeInspector();
+    return *m_inspector;
+}
+
+QDockWidget& MainWindow::eventLogDock() const {
+    eventLog();
+    return *m_eventLogDock;
+}
+
+QDockWidget& MainWindow::sourceDock() const {
+    source();
+    return *m_sourceDock;
+}
+
+QDockWidget& MainWindow::inspectorDock() const {
+    inspector();
+    return *m_inspectorDock;
+}
+
+void MainWindow::makePane(QDockWidget* dock) {
+    if (dock == m_eventLogDock)
+        makeEventLog();
+    else if (dock == m_sourceDock)
+        makeSource();
+    else if (dock == m_inspectorDock)
+        makeInspector();
+}
+
+namespace {
+
+// Puts `pane` in `dock`, shown at once if the dock already is (Qt would show it only later).
+void placePane(QDockWidget* dock, QWidget* pane) {
+    dock->setWidget(pane);
+    if (!dock->isHidden())
+        pane->show();
+}
+
+} // namespace
+
+void MainWindow::makeEventLog() {
+    if (m_eventLog)
+        return;
+    m_eventLog = new EventLogPane(m_form);
+    // An action chosen in the event log outlines on the page what it changed.
+    m_eventLog->setOutliner(m_view);
+    // A row of the event log opens the method at the line the operation was called from.
+    connect(m_eventLog, &EventLogPane::sourceLineChosen, this, [this](const QString& file, int line) {
+        if (m_sourceDock->isHidden())
+            showPane(m_sourceDock, false);
+        m_sourceDock->raise();
+        m_source->showLine(file, line);
+    });
+    connect(m_eventLog, &EventLogPane::runToHereRequested, this, [this](std::uint64_t action) { runToHere(action); });
+    connect(m_eventLog, &EventLogPane::breakpointRequested, this, [this](const Breakpoint& breakpoint) {
+        m_pacing->addBreakpoint(breakpoint);
+        statusBar()->showMessage(tr("Breakpoint: %1").arg(breakpoint.text()), 5000);
+    });
+    placePane(m_eventLogDock, m_eventLog);
+}
+
+void MainWindow::makeSource() {
+    if (m_source)
+        return;
+    m_source = new SourcePane(m_form, ExampleCode::embedded());
+    if (m_edits) {
+        m_source->setMethodEdits(m_edits);
+        connectSourceToEdits();
+    }
+    if (!m_runningFile.isEmpty())
+        m_source->markRunning(m_runningFile, m_runningLine);
+    placePane(m_sourceDock, m_source);
+}
+
+void MainWindow::makeInspector() {
+    if (m_inspector)
+        return;
+    m_inspector = new InspectorPane(m_form);
+    // The inspector's edits are the window's: recorded with the rest of the user's input.
+    m_inspector->setEditor([this](const QString& object, const QString& property, const QString& value) {
+        return editProperty(object, property, value);
+    });
+    placePane(m_inspectorDock, m_inspector);
 }
 
 bool MainWindow::inFront(QDockWidget* dock) const {
@@ -381,7 +484,7 @@ void MainWindow::cycleFocus(bool forward) {
     // its tabs, is passed over.
     std::vector<QWidget*> stops{m_view};
     for (QDockWidget* dock : {m_eventLogDock, m_sourceDock, m_inspectorDock})
-        if (dock->isVisible() && dock->widget()->isVisible() && inFront(dock))
+        if (dock->isVisible() && dock->widget() && dock->widget()->isVisible() && inFront(dock))
             stops.push_back(dock);
     const QWidget* focused = QApplication::focusWidget();
     const auto count = static_cast<std::ptrdiff_t>(stops.size());
@@ -403,6 +506,7 @@ void MainWindow::cycleFocus(bool forward) {
 }
 
 void MainWindow::showPane(QDockWidget* dock, bool takeKeyboard) {
+    makePane(dock);
     // Shown by its action, the pane is already on and may have widened the window.
     const QSize before = dock->isHidden() ? size() : m_sizeBeforePane;
     dock->show();
@@ -467,6 +571,8 @@ void MainWindow::buildMenus() {
         // before the pane's least size widens it.
         connect(toggle, &QAction::toggled, this, [this, dock](bool shown) {
             if (shown) {
+                // Before the dock's own handler shows it.
+                makePane(dock);
                 m_sizeBeforePane = size();
                 return;
             }
@@ -827,7 +933,7 @@ void MainWindow::aboutThisExample() {
     if (const UIObject* focus = m_form.focusedObject())
         example = exampleOf(*focus);
     if (example == 0)
-        example = m_source->example();
+        example = source().example();
     if (m_sourceDock->isHidden())
         showPane(m_sourceDock, false);
     m_sourceDock->raise();

@@ -65,12 +65,13 @@ public:
     FormWidget& formWidget() const { return *m_view; }
     DataMenu& dataMenu() const { return *m_data; }
     Pacing& pacing() const { return *m_pacing; }
-    EventLogPane& eventLog() const { return *m_eventLog; }
-    SourcePane& source() const { return *m_source; }
-    InspectorPane& inspector() const { return *m_inspector; }
-    QDockWidget& eventLogDock() const { return *m_eventLogDock; }
-    QDockWidget& sourceDock() const { return *m_sourceDock; }
-    QDockWidget& inspectorDock() const { return *m_inspectorDock; }
+    // Each pane is made when it is first shown or asked for, so that a start shows the page sooner.
+    EventLogPane& eventLog() const;
+    SourcePane& source() const;
+    InspectorPane& inspector() const;
+    QDockWidget& eventLogDock() const;
+    QDockWidget& sourceDock() const;
+    QDockWidget& inspectorDock() const;
     CostMeter& costMeter() const { return *m_meter; }
     LongWork& longWork() const { return *m_longWork; }
     QProgressBar& progressBar() const { return *m_progress; }
@@ -136,12 +137,20 @@ public slots:
     void aboutProgram();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    QDockWidget* addPane(QWidget* pane, const QString& title, const char* name, Qt::DockWidgetArea area);
+    QDockWidget* addPane(const QString& title, const char* name, Qt::DockWidgetArea area);
+    // The pane of `dock`, made and connected now if it was not yet.
+    void makePane(QDockWidget* dock);
+    void makeEventLog();
+    void makeSource();
+    void makeInspector();
+    // The source pane follows the learner's edits of the methods.
+    void connectSourceToEdits();
     void buildMenus();
     // F6 and Shift+F6: the keyboard to the next or previous of the page and the shown panes,
     // round.
@@ -175,9 +184,12 @@ private:
     QScrollArea* m_scroll;
     FormWidget* m_view;
     Pacing* m_pacing;
-    EventLogPane* m_eventLog;
-    SourcePane* m_source;
-    InspectorPane* m_inspector;
+    EventLogPane* m_eventLog = nullptr;
+    SourcePane* m_source = nullptr;
+    InspectorPane* m_inspector = nullptr;
+    // The line a paced method stands at, for a source pane made while it stands there.
+    QString m_runningFile;
+    int m_runningLine = 0;
     QDockWidget* m_eventLogDock;
     QDockWidget* m_sourceDock;
     QDockWidget* m_inspectorDock;

@@ -564,5 +564,48 @@ TEST_F(MainWindowTest, PanesAreOffUntilTheViewMenuShowsThemAndStayWhereTheyWereF
     EXPECT_FALSE(again.inspectorDock().isVisible());
 }
 
+// Each pane's keys work on a window just started, before anything has asked for the pane: the
+// pane comes up whole, with the keyboard in it; and the next start shows it again, whole.
+TEST_F(MainWindowTest, APanesKeysShowItWholeFromTheStartAndTheNextStartShowsItAgain) {
+    const struct {
+        const char* dock;
+        Qt::Key key;
+    } rows[] = {
+        {"eventLog", Qt::Key_L},
+        {"methodSource", Qt::Key_M},
+        {"inspector", Qt::Key_I},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.dock);
+        {
+            MainWindow window(form());
+            window.show();
+            window.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+            auto* dock = window.findChild<QDockWidget*>(QString::fromLatin1(row.dock));
+            ASSERT_NE(dock, nullptr);
+            QTest::keyClick(&window.formWidget(), row.key, Qt::ControlModifier | Qt::ShiftModifier);
+            ASSERT_TRUE(dock->isVisible());
+            ASSERT_NE(dock->widget(), nullptr);
+            EXPECT_TRUE(dock->widget()->isVisible());
+            EXPECT_TRUE(dock->isAncestorOf(QApplication::focusWidget())) << "the pane takes the keyboard";
+            EXPECT_GT(dock->widget()->findChildren<QWidget*>().size(), 1) << "the pane's own parts are in it";
+            window.close();
+        }
+        MainWindow again(form());
+        again.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
+        auto* dock = again.findChild<QDockWidget*>(QString::fromLatin1(row.dock));
+        ASSERT_NE(dock, nullptr);
+        EXPECT_TRUE(dock->isVisible());
+        ASSERT_NE(dock->widget(), nullptr);
+        EXPECT_TRUE(dock->widget()->isVisible());
+        EXPECT_GT(dock->widget()->width(), 0);
+        // Hidden again, for the next row's start.
+        dock->toggleViewAction()->trigger();
+        again.close();
+    }
+}
+
 } // namespace
 } // namespace ddl::test
