@@ -82,7 +82,6 @@ public:
 
     // The breakpoints of a Lua file ("examples/lua/Example9.lua"), lines from 1.
     void setBreakpoints(const QString& file, const std::set<int>& lines);
-    bool hasBreakpoints() const { return !m_lineBreakpoints.empty(); }
 
     // LineObserver.
     bool linesWanted() const override;

@@ -108,7 +108,6 @@ public:
     void outlineObjects(const std::vector<std::string>& names) override;
     // How long an outline stands before it fades (about a second unless set), and how long it
     // takes to fade.
-    std::chrono::milliseconds outlineTime() const { return m_outlineTime; }
     void setOutlineTime(std::chrono::milliseconds time) { m_outlineTime = time; }
     static constexpr std::chrono::milliseconds outlineFadeTime{400};
 

@@ -48,7 +48,6 @@ void WindowRun::rewind(const std::vector<std::string>& lines, bool restoreTable)
     QGuiApplication::setQuitOnLastWindowClosed(quitOnClose);
     ++m_rewinds;
     m_window->replayLines(lines, Speed::Normal);
-    emit rewound();
 }
 
 } // namespace ddl

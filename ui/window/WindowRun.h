@@ -29,10 +29,6 @@ public:
     // How many times the form was started again.
     int rewinds() const { return m_rewinds; }
 
-signals:
-    // A rewind made the window anew (`window()` is the new one) and began its replay.
-    void rewound();
-
 private:
     void makeWindow();
     void rewind(const std::vector<std::string>& lines, bool restoreTable);
