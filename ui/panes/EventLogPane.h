@@ -71,6 +71,9 @@ signals:
     void runToHereRequested(std::uint64_t action);
     // From an event's or an operation's context menu: stop there the next time.
     void breakpointRequested(const ddl::Breakpoint& breakpoint);
+    // Enter or a double click on an operation's row: the line of the method's source it was
+    // called from.
+    void sourceLineChosen(const QString& file, int line);
 
 public slots:
     void clear();
@@ -79,11 +82,6 @@ public slots:
     void copy() const;
     // Asks for a file and saves there.
     void save();
-
-signals:
-    // Enter or a double click on an operation's row: the line of the method's source it was
-    // called from.
-    void sourceLineChosen(const QString& file, int line);
 
 protected:
     void showEvent(QShowEvent* event) override;
