@@ -343,7 +343,7 @@ int ScriptDriver::run(std::istream& script) {
 }
 
 void ScriptDriver::runLine(std::string_view line, int lineNumber) {
-    const std::optional<std::string> error = execute(line);
+    const std::optional<std::string> error = runOne(line);
     if (!error)
         return;
     m_anyError = true;
@@ -354,10 +354,6 @@ void ScriptDriver::runLine(std::string_view line, int lineNumber) {
 }
 
 std::optional<std::string> ScriptDriver::runOne(std::string_view line) {
-    return execute(line);
-}
-
-std::optional<std::string> ScriptDriver::execute(std::string_view line) {
     // Scripts written on another system may end their lines with a carriage return.
     if (!line.empty() && line.back() == '\r')
         line.remove_suffix(1);
@@ -403,19 +399,10 @@ std::optional<std::string> ScriptDriver::execute(std::string_view line) {
 
 // ---- Recording -------------------------------------------------------------------------
 
-namespace {
-
-// What a user does, as opposed to what a script asks about or writes elsewhere: the lines that
-// `record` keeps.
-bool isQuestion(std::string_view command) {
-    return command == "show" || command == "page" || command == "status" || command == "table" ||
-           command == "screenshot" || command == "record";
-}
-
-} // namespace
-
 bool ScriptDriver::recordsAction(std::string_view command) {
-    return !isQuestion(command);
+    // What a user does, as opposed to what a script asks about or writes elsewhere.
+    return command != "show" && command != "page" && command != "status" && command != "table" &&
+           command != "screenshot" && command != "record";
 }
 
 void ScriptDriver::record(std::string_view argument) {

@@ -73,10 +73,8 @@ private:
     // Prints the account's entries that the trace's own lines do not already show.
     void entryRecorded(ActionLog& log, const LogEntry& entry) override;
 
-    // Runs one line, numbered from 1 for its error line.
+    // Runs one line, numbered from 1 for its error line, and prints its error.
     void runLine(std::string_view line, int lineNumber);
-    // Runs one line; the error's text when it could not run.
-    std::optional<std::string> execute(std::string_view line);
     void print(const std::string& line);
 
     // The commands, in the order of the table in ScriptDriver.cpp.
