@@ -536,8 +536,9 @@ void FormWidget::press(QMouseEvent* event, bool secondOfDouble) {
     m_mouseDown = true;
     const Clicks clicks = secondOfDouble ? Clicks::Double : Clicks::Single;
     const Extend extend = event->modifiers() & Qt::ShiftModifier ? Extend::Yes : Extend::No;
+    const PointerAt named = recordedAt(at);
     for (ScriptRecorder* recorder : m_recorders)
-        recorder->mouseDown(recordedAt(at), clicks, extend);
+        recorder->mouseDown(named, clicks, extend);
     forward([this, &at, clicks, extend] { m_form.mouseDown(at, clicks, extend); });
 }
 
@@ -575,8 +576,9 @@ void FormWidget::mouseMoveEvent(QMouseEvent* event) {
     if (!m_mouseDown || !(event->buttons() & Qt::LeftButton))
         return;
     const PointerAt at = pointerAt(event->position());
+    const PointerAt named = recordedAt(at);
     for (ScriptRecorder* recorder : m_recorders)
-        recorder->mouseMove(recordedAt(at));
+        recorder->mouseMove(named);
     forward([this, &at] { m_form.mouseMove(at); });
 }
 
@@ -585,8 +587,9 @@ void FormWidget::mouseReleaseEvent(QMouseEvent* event) {
         return;
     m_mouseDown = false;
     const PointerAt at = pointerAt(event->position());
+    const PointerAt named = recordedAt(at);
     for (ScriptRecorder* recorder : m_recorders)
-        recorder->mouseUp(recordedAt(at));
+        recorder->mouseUp(named);
     forward([this, &at] { m_form.mouseUp(at); });
     // A drag or a double click selected text.
     offerSelection();
