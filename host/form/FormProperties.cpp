@@ -5,11 +5,11 @@
 
 #include "host/text/HostError.h"
 #include "host/text/Text.h"
-#include "host/text/TextPositions.h"
 
+#include <algorithm>
 #include <charconv>
+#include <optional>
 #include <string>
-#include <vector>
 
 namespace ddl {
 
@@ -41,12 +41,12 @@ bool truthIn(std::string_view text, const std::string& what) {
 // A text for a field or an item: UTF-8, on one line, with no control characters, as a user
 // could type it.
 void requireOneLine(std::string_view text, const std::string& what) {
-    const std::optional<std::vector<std::string>> characters = typedCharacters(text);
-    if (!characters)
+    if (!isValidText(text))
         refuse(what + ": the text is not valid UTF-8");
-    for (const std::string& character : *characters)
-        if (character.size() == 1 && isControlCharacter(static_cast<unsigned char>(character[0])))
-            refuse(what + ": the text holds a control character; a field holds one line");
+    // Each control character is a byte of its own in UTF-8, so the bytes tell.
+    if (std::any_of(text.begin(), text.end(),
+                    [](char c) { return isControlCharacter(static_cast<unsigned char>(c)); }))
+        refuse(what + ": the text holds a control character; a field holds one line");
 }
 
 // "list.item.3" and the like: the item number after `prefix`, which must stand within

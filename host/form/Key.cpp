@@ -58,7 +58,13 @@ constexpr std::array<ModifierName, 3> modifierTable{{
     {"Alt", Modifiers::Alt},
     {"Shift", Modifiers::Shift},
 }};
-constexpr std::array<std::string_view, 3> modifierNameList{"Ctrl", "Alt", "Shift"};
+// The same names, as modifierNames hands them out.
+constexpr auto modifierNameList = [] {
+    std::array<std::string_view, modifierTable.size()> names{};
+    for (std::size_t i = 0; i < modifierTable.size(); ++i)
+        names[i] = modifierTable[i].name;
+    return names;
+}();
 
 std::optional<Key> oneName(std::string_view name) {
     for (const NamedKey& entry : keyTable)

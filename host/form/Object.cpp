@@ -301,12 +301,16 @@ void List::setValue(std::string_view text, CallSite where) {
     itemsChanged(m_selection, m_selection);
 }
 
-void List::setItems(const std::vector<std::string>& items) {
-    countItemsWritten(*this, static_cast<std::int64_t>(items.size()));
+template <class Fill> void List::replaceItems(std::size_t newCount, const Fill& fill) {
+    countItemsWritten(*this, static_cast<std::int64_t>(newCount));
     const std::int64_t before = count();
-    m_items.assign(items);
+    fill(m_items);
     m_selection = m_items.empty() ? 0 : 1;
     itemsChanged(1, std::max(before, count()));
+}
+
+void List::setItems(const std::vector<std::string>& items) {
+    replaceItems(items.size(), [&items](ItemStore& store) { store.assign(items); });
 }
 
 namespace {
@@ -352,19 +356,13 @@ void List::setDataSource(std::string source, CallSite where) {
             throw HostError("dataSource", name() + ": " + inQuotes(source) + " lacks its closing bracket");
         const FieldReference ref = splitFieldReference(std::string_view(source).substr(1, source.size() - 2));
         data.eachFieldValue(ref.table, ref.field, take);
+        replaceItems(ends.size(), [&packed, &ends](ItemStore& store) { store.assign(packed, ends); });
     } else {
         // The data model hands its values over in strings of their own already.
         const FieldReference ref = splitFieldReference(source);
         setItems(data.dataModel().presentedValues(ref.table, ref.field));
-        m_dataSource = std::move(source);
-        return;
     }
     // The items are a copy: later changes to the source do not reach the list.
-    countItemsWritten(*this, static_cast<std::int64_t>(ends.size()));
-    const std::int64_t before = count();
-    m_items.assign(packed, ends);
-    m_selection = m_items.empty() ? 0 : 1;
-    itemsChanged(1, std::max(before, count()));
     m_dataSource = std::move(source);
 }
 

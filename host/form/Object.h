@@ -233,6 +233,9 @@ public:
 private:
     // Items `first` to `last` (from 1) changed, were added or were dropped.
     void itemsChanged(std::int64_t first, std::int64_t last);
+    // Replaces every item with the `newCount` that `fill` puts into the store; the selection
+    // goes to the first.
+    template <class Fill> void replaceItems(std::size_t newCount, const Fill& fill);
 
     ItemStore m_items;
     std::int64_t m_selection = 0;
