@@ -204,6 +204,21 @@ TEST_F(ScriptSetAndRecordTest, ARecordingRunsAloneToTheSameState) {
     EXPECT_EQ(replayed.lines[1], recorded.lines[2]);
 }
 
+TEST_F(ScriptSetAndRecordTest, ARecordingKeepsTheActionsAndNoneOfTheQuestions) {
+    const std::filesystem::path file = m_dir.path() / "asked.script";
+    const ScriptResult result = run("record " + file.string() +
+                                    "\n"
+                                    "show loadDropDownList1\n"
+                                    "page\n"
+                                    "status\n"
+                                    "table Load1\n"
+                                    "press #BUTTON5\n");
+    ASSERT_EQ(result.status, 0);
+    EXPECT_EQ(result.lines.size(), 4u) << "each question answered";
+    EXPECT_EQ(fileText(file), "// Recorded by DropDownList; run it with dropdownlist --script FILE\n"
+                              "press #BUTTON5\n");
+}
+
 TEST_F(ScriptSetAndRecordTest, RecordNeverWritesOverAFileAndRecordsIntoOneFileAtATime) {
     const std::filesystem::path kept = m_dir.path() / "kept.script";
     std::ofstream(kept) << "press #BUTTON5\n";
