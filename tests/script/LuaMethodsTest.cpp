@@ -221,6 +221,48 @@ TEST_F(LuaMethodsTest, AStopByTheUserEndsAnEndlessLuaMethodAsItEndsACppOne) {
     EXPECT_EQ(lines[1], json::parse(R"({"status":"going"})"));
 }
 
+// Asks the method under way to stop once it has shown a message, so that its next host
+// operation is the one that reports the stop.
+class StopAfterAMessage : public ActionLog::Observer {
+public:
+    explicit StopAfterAMessage(Form*& form) : m_form(form) {}
+    void entryRecorded(ActionLog&, const LogEntry& entry) override {
+        if (m_form && entry.name == "message" && entry.text == "going")
+            m_form->requestStop();
+    }
+    void actionProgress(ActionLog&, const ActionProgress&) override {}
+
+private:
+    Form*& m_form;
+};
+
+TEST_F(LuaMethodsTest, AStopThatAHostOperationReportsEndsTheMethodThoughItCatchesIt) {
+    // The stop comes back from form.message as its error; the method's pcall must not hold it,
+    // and no later message is shown.
+    const std::string file = luaFile("Caught.lua", "function pushButton(eventInfo)\n"
+                                                   "    form.message(\"going\")\n"
+                                                   "    for i = 1, 5 do pcall(form.message, \"held \" .. i) end\n"
+                                                   "end\n");
+    Session session(m_dir.path() / "data", MethodLanguage::Lua);
+    Form* form = &session.form();
+    StopAfterAMessage stopper(form);
+    std::ostringstream out;
+    {
+        ScriptDriver driver(session, out, {});
+        session.form().actionLog().addObserver(stopper, ActionLog::Hearing::EveryEntry);
+        std::istringstream in("method #BUTTON5 pushButton " + file + "\npress #BUTTON5\nstatus\n");
+        driver.run(in);
+        session.form().actionLog().removeObserver(stopper);
+    }
+    std::vector<json> lines;
+    std::istringstream printed(out.str());
+    for (std::string line; std::getline(printed, line);)
+        lines.push_back(json::parse(line));
+    ASSERT_EQ(lines.size(), 2u) << out.str();
+    EXPECT_EQ(lines[0], json::parse(R"({"dialog":{"title":"Stopped","text":"pushButton of #BUTTON5: stopped by the user"}})"));
+    EXPECT_EQ(lines[1], json::parse(R"({"status":"going"})")) << "no message after the stop was shown";
+}
+
 TEST_F(LuaMethodsTest, ACursorKeptInAGlobalIsClosedWhenItsRunEnds) {
     const std::string file = luaFile("Kept.lua", "function pushButton(eventInfo)\n"
                                                  "    if kept then\n"
