@@ -60,6 +60,14 @@ TEST_F(ScriptSetAndRecordTest, SetEditsEachPropertyThroughTheHost) {
             "set useDropDownList9.list.insert.12 Zucchini\nshow useDropDownList9",
             R"({"selection": 4, "count": 12, "items": ["Aioli", "Apple", "Bagle", "Cantalope", "Carrot",
                 "Cookie", "Maguro", "Mirugai", "Mirugai maki", "Tzatziki", "Unagi", "Zucchini"]})"},
+        // Inserted before the current item itself: that item moves down and stays current.
+        Row{"set useDropDownList9.list.selection 3\nset useDropDownList9.list.insert.3 Cake\nshow useDropDownList9",
+            R"({"selection": 4, "count": 11, "items": ["Apple", "Bagle", "Cake", "Cantalope", "Carrot",
+                "Cookie", "Maguro", "Mirugai", "Mirugai maki", "Tzatziki", "Unagi"]})"},
+        // The current item removed: the one after it, now in its place, becomes current.
+        Row{"set useDropDownList9.list.selection 5\nset useDropDownList9.list.remove.5\nshow useDropDownList9",
+            R"({"selection": 5, "count": 9, "items": ["Apple", "Bagle", "Cantalope", "Carrot", "Maguro",
+                "Mirugai", "Mirugai maki", "Tzatziki", "Unagi"]})"},
         // Removed: those after it move up, and so does the current item.
         Row{"set useDropDownList9.list.selection 5\nset useDropDownList9.list.remove.2\n"
             "set useDropDownList9.list.remove.9\nshow useDropDownList9",
@@ -194,6 +202,21 @@ TEST_F(ScriptSetAndRecordTest, ARecordingRunsAloneToTheSameState) {
     ASSERT_EQ(recorded.lines.size(), 3u);
     EXPECT_EQ(replayed.lines[0], recorded.lines[0]);
     EXPECT_EQ(replayed.lines[1], recorded.lines[2]);
+}
+
+TEST_F(ScriptSetAndRecordTest, ARecordingKeepsTheActionsAndNoneOfTheQuestions) {
+    const std::filesystem::path file = m_dir.path() / "asked.script";
+    const ScriptResult result = run("record " + file.string() +
+                                    "\n"
+                                    "show loadDropDownList1\n"
+                                    "page\n"
+                                    "status\n"
+                                    "table Load1\n"
+                                    "press #BUTTON5\n");
+    ASSERT_EQ(result.status, 0);
+    EXPECT_EQ(result.lines.size(), 4u) << "each question answered";
+    EXPECT_EQ(fileText(file), "// Recorded by DropDownList; run it with dropdownlist --script FILE\n"
+                              "press #BUTTON5\n");
 }
 
 TEST_F(ScriptSetAndRecordTest, RecordNeverWritesOverAFileAndRecordsIntoOneFileAtATime) {

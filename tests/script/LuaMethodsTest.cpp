@@ -116,6 +116,10 @@ const BadMethod badMethods[] = {
     {"ReachesForAFile", "function pushButton(eventInfo)\n    io.open(\"stolen\", \"w\")\nend\n", 2, true,
      {"global 'io'"}},
     {"RunsAProgram", "function pushButton(eventInfo)\n    os.execute(\"true\")\nend\n", 2, true, {"global 'os'"}},
+    {"RunsAnotherFile", "function pushButton(eventInfo)\n    dofile(\"/etc/hostname\")\nend\n", 2, true,
+     {"global 'dofile'"}},
+    {"LoadsAnotherFile", "function pushButton(eventInfo)\n    loadfile(\"/etc/hostname\")\nend\n", 2, true,
+     {"global 'loadfile'"}},
     {"LoadsOtherCode", "function pushButton(eventInfo)\n    load(\"return 1\")()\nend\n", 2, true,
      {"global 'load'"}},
     {"DumpsAFunction", "function pushButton(eventInfo)\n    string.dump(pushButton)\nend\n", 2, true,
@@ -215,6 +219,48 @@ TEST_F(LuaMethodsTest, AStopByTheUserEndsAnEndlessLuaMethodAsItEndsACppOne) {
     EXPECT_EQ(lines[0], json::parse(R"({"dialog":{"title":"Stopped","text":"pushButton of #BUTTON5: stopped by the user"}})"));
     // What the method wrote stays, as after a stopped C++ method.
     EXPECT_EQ(lines[1], json::parse(R"({"status":"going"})"));
+}
+
+// Asks the method under way to stop once it has shown a message, so that its next host
+// operation is the one that reports the stop.
+class StopAfterAMessage : public ActionLog::Observer {
+public:
+    explicit StopAfterAMessage(Form*& form) : m_form(form) {}
+    void entryRecorded(ActionLog&, const LogEntry& entry) override {
+        if (m_form && entry.name == "message" && entry.text == "going")
+            m_form->requestStop();
+    }
+    void actionProgress(ActionLog&, const ActionProgress&) override {}
+
+private:
+    Form*& m_form;
+};
+
+TEST_F(LuaMethodsTest, AStopThatAHostOperationReportsEndsTheMethodThoughItCatchesIt) {
+    // The stop comes back from form.message as its error; the method's pcall must not hold it,
+    // and no later message is shown.
+    const std::string file = luaFile("Caught.lua", "function pushButton(eventInfo)\n"
+                                                   "    form.message(\"going\")\n"
+                                                   "    for i = 1, 5 do pcall(form.message, \"held \" .. i) end\n"
+                                                   "end\n");
+    Session session(m_dir.path() / "data", MethodLanguage::Lua);
+    Form* form = &session.form();
+    StopAfterAMessage stopper(form);
+    std::ostringstream out;
+    {
+        ScriptDriver driver(session, out, {});
+        session.form().actionLog().addObserver(stopper, ActionLog::Hearing::EveryEntry);
+        std::istringstream in("method #BUTTON5 pushButton " + file + "\npress #BUTTON5\nstatus\n");
+        driver.run(in);
+        session.form().actionLog().removeObserver(stopper);
+    }
+    std::vector<json> lines;
+    std::istringstream printed(out.str());
+    for (std::string line; std::getline(printed, line);)
+        lines.push_back(json::parse(line));
+    ASSERT_EQ(lines.size(), 2u) << out.str();
+    EXPECT_EQ(lines[0], json::parse(R"({"dialog":{"title":"Stopped","text":"pushButton of #BUTTON5: stopped by the user"}})"));
+    EXPECT_EQ(lines[1], json::parse(R"({"status":"going"})")) << "no message after the stop was shown";
 }
 
 TEST_F(LuaMethodsTest, ACursorKeptInAGlobalIsClosedWhenItsRunEnds) {

@@ -183,6 +183,7 @@ TEST_F(CursorTest, ValuesAtTypeLimitsAreStoredExactlyOrRefusedNamingTheField) {
         Fits{"Cash", "1.5e3", "1500.00"},
         Fits{"Cash", "125E-3", "0.13"},
         Fits{"Cash", ".5", "0.50"},
+        Fits{"Cash", "000000000000000000000012.50", "12.50"},
     };
     TCursor tc(data());
     tc.open("Limits");

@@ -351,6 +351,14 @@ TEST_F(TableTest, TamperedTableDescriptionIsReportedAndNeverWritten) {
             "DROP INDEX \"index field_2_index\"; CREATE INDEX \"index field_2_index\" ON record_data "
             "(\"Field 2\", \"Key|key\", \"Key\") WHERE \"Field 2\" > 500",
             "is damaged: its index \"Field_2_Index\" is not defined as this program makes it"},
+        Row{"an index made unique",
+            "DROP INDEX \"index field_2_index\"; CREATE UNIQUE INDEX \"index field_2_index\" ON record_data "
+            "(\"Field 2\", \"Key|key\", \"Key\")",
+            "is damaged: its index \"Field_2_Index\" is not defined as this program makes it"},
+        Row{"an index in another collation",
+            "DROP INDEX \"index field_2_index\"; CREATE INDEX \"index field_2_index\" ON record_data "
+            "(\"Field 2\" COLLATE NOCASE, \"Key|key\", \"Key\")",
+            "is damaged: its index \"Field_2_Index\" is not defined as this program makes it"},
         Row{"a field's column re-typed",
             "PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = replace(sql, '\"Field 2\" INTEGER', "
             "'\"Field 2\" TEXT') WHERE name = 'record_data'",
